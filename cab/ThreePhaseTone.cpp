@@ -1,0 +1,50 @@
+#include "cab/ThreePhaseTone.h"
+
+#include <cstdint>
+
+#include "plugin/Int32.h"
+#include "plugin/PluginState.h"
+
+namespace ats {
+
+namespace {
+constexpr std::int32_t kToneIdle = 0;
+constexpr std::int32_t kToneAttack = 1;
+constexpr std::int32_t kToneSustain = 2;
+constexpr std::int32_t kLoopDelay = 421;      // ms from the most recent frame before the press
+constexpr std::int32_t kAttackOverlap = 100;  // ms the attack still sounds under the loop
+}  // namespace
+
+void PressTone() {
+    PluginState& s = pluginState;
+    if (s.toneState == kToneIdle) {
+        s.toneState = kToneAttack;
+        s.toneDeadline = SaturatingAdd(s.frameTime, kLoopDelay);
+        s.soundToneAttack = kSoundPlayOnce;
+    }
+}
+
+void ReleaseTone() {
+    PluginState& s = pluginState;
+    if (s.toneState > kToneIdle) {
+        s.toneState = kToneIdle;
+        s.soundToneAttack = kSoundStop;
+        s.soundToneLoop = kSoundStop;
+        s.soundToneRelease = kSoundPlayOnce;
+    }
+}
+
+void StepTone() {
+    PluginState& s = pluginState;
+    if (s.toneState == kToneAttack && s.toneDeadline <= s.frameTime) {
+        s.toneState = kToneSustain;
+        s.soundToneLoop = kSoundLoop;
+    }
+    // Sees the phase just set, so a late first frame starts the loop and stops the attack at once.
+    if (s.toneState == kToneSustain &&
+        SaturatingAdd(s.toneDeadline, kAttackOverlap) <= s.frameTime) {
+        s.soundToneAttack = kSoundStop;
+    }
+}
+
+}  // namespace ats

@@ -1,0 +1,40 @@
+#include "cab/TractionInterlock.h"
+
+#include <cstdint>
+
+#include "plugin/Int32.h"
+#include "plugin/PluginState.h"
+
+namespace ats {
+
+namespace {
+constexpr std::int32_t kTractionDelay = 4200;  // ms from the most recent frame
+}  // namespace
+
+void ToggleTraction() {
+    PluginState& s = pluginState;
+    if (s.tractionSwitchOn == 0) {
+        s.tractionSwitchOn = 1;
+        s.soundTractionOn = kSoundPlayOnce;
+        s.soundTractionOff = kSoundStop;
+        s.tractionArmed = 1;
+        s.tractionDeadline = SaturatingAdd(s.frameTime, kTractionDelay);
+    } else {
+        s.tractionSwitchOn = 0;
+        s.soundTractionOn = kSoundStop;
+        s.soundTractionOff = kSoundPlayOnce;
+        s.tractionEnabled = false;
+        s.tractionArmed = 0;
+    }
+}
+
+void StepTraction() {
+    PluginState& s = pluginState;
+    if (s.tractionDeadline <= s.frameTime && s.tractionArmed == 1 && s.doorsClosed) {
+        s.tractionArmed = 0;
+        s.tractionEnabled = true;
+        s.soundTractionReady = kSoundPlayOnce;
+    }
+}
+
+}  // namespace ats

@@ -1,0 +1,49 @@
+#include "plugin/Inputs.h"
+
+#include "plugin/Int32.h"
+#include "plugin/PluginState.h"
+
+namespace ats {
+
+namespace {
+constexpr std::int32_t kSupervisedSpeedLimit = 130;  // km/h
+}  // namespace
+
+void RecordVehicleSpec(const VehicleSpec& spec) {
+    pluginState.maxServiceNotch = spec.brakeNotches;
+    // A vehicle with the largest notch count wraps rather than overflows; the host never sends one.
+    pluginState.emergencyNotch = WrappingAdd(spec.brakeNotches, 1);
+}
+
+void StartRun(std::int32_t initialHandlePosition) {
+    pluginState.speedLimit = kSupervisedSpeedLimit;
+    switch (initialHandlePosition) {
+        case kStartEmergencyBrake:
+            pluginState.atsPowered = true;
+            pluginState.serviceStartLamp = false;
+            pluginState.driverBrake = pluginState.emergencyNotch;
+            break;
+        case kStartHandlesRemoved:
+            pluginState.atsPowered = false;
+            pluginState.serviceStartLamp = false;
+            pluginState.driverBrake = pluginState.emergencyNotch;
+            break;
+        default:  // service brake, and every position the host does not list
+            pluginState.atsPowered = true;
+            pluginState.serviceStartLamp = true;
+            pluginState.driverBrake = pluginState.maxServiceNotch;
+            break;
+    }
+}
+
+void RecordPower(std::int32_t notch) { pluginState.driverPower = notch; }
+
+void RecordBrake(std::int32_t notch) { pluginState.driverBrake = notch; }
+
+void RecordReverser(std::int32_t position) { pluginState.driverReverser = position; }
+
+void RecordDoorsOpen() { pluginState.doorsClosed = false; }
+
+void RecordDoorsClosed() { pluginState.doorsClosed = true; }
+
+}  // namespace ats
