@@ -1,0 +1,41 @@
+# The 32-bit Windows side: the plug-in DLL, built with no C runtime at all, and the Windows
+# programs that load it.
+enable_language(RC ASM)
+
+add_library(Halvern_ats SHARED
+    ${HALVERN_LOGIC_SOURCES}
+    plugin/DllEntry.cpp
+    plugin/version.rc
+    plugin/Halvern_ats.def)
+set_target_properties(Halvern_ats PROPERTIES
+    PREFIX ""
+    OUTPUT_NAME Halvern_ats
+    RUNTIME_OUTPUT_DIRECTORY "${HALVERN_DIST_DIR}"
+    ARCHIVE_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/implib")
+# Freestanding: no exceptions, no unwind tables, and no loop turned into a memcpy call, so that
+# nothing needs a runtime library and the DLL imports nothing.
+target_compile_options(Halvern_ats PRIVATE
+    $<$<COMPILE_LANGUAGE:CXX>:-O2 -ffreestanding -fno-exceptions -fno-rtti
+    -fno-asynchronous-unwind-tables -fno-tree-loop-distribute-patterns -fno-stack-protector>)
+target_link_options(Halvern_ats PRIVATE
+    -nostdlib -nostartfiles -s
+    -Wl,--entry,_DllEntry@12
+    -Wl,--enable-stdcall-fixup
+    -Wl,--kill-at
+    -Wl,--no-insert-timestamp)
+set_property(TARGET Halvern_ats PROPERTY LINK_LIBRARIES "")
+
+# Windows programs link their runtime statically so that Wine (or a user's machine) needs no
+# MinGW DLLs beside them.
+set(HALVERN_WINDOWS_PROGRAM_LINK -static -static-libgcc -static-libstdc++)
+
+add_library(atshost_win32 STATIC
+    host/win32/LoadedPlugin.cpp
+    host/win32/CallProbe.S)
+
+add_executable(dll_tests
+    tests/dll/DllTests.cpp
+    tests/common/FixedSequence.cpp)
+target_link_libraries(dll_tests PRIVATE atshost_win32 version)
+target_link_options(dll_tests PRIVATE ${HALVERN_WINDOWS_PROGRAM_LINK})
+add_dependencies(dll_tests Halvern_ats)

@@ -1,0 +1,33 @@
+// Calls a function of a loaded plug-in the way the simulator does, but watches the call from
+// outside: a C++ call through a typed pointer lets the compiler restore the stack afterwards, so
+// only a few lines of assembly can see how many argument bytes the callee really removed and
+// whether it kept the registers the Windows convention says it must keep.
+#pragma once
+
+#include <cstdint>
+
+namespace atshost {
+
+struct ProbeResult {
+    std::uint32_t eax;                 // the callee's 32-bit result
+    std::uint32_t bytesRemoved;        // stack bytes the callee took off on return
+    std::uint32_t ebx, esi, edi, ebp;  // as the callee left them
+};
+
+// The values the probe puts into EBX, ESI, EDI and EBP before the call.
+inline constexpr std::uint32_t kProbeEbx = 0xB0B0B0B1u;
+inline constexpr std::uint32_t kProbeEsi = 0x51515152u;
+inline constexpr std::uint32_t kProbeEdi = 0xD1D1D1D2u;
+inline constexpr std::uint32_t kProbeEbp = 0xEBEBEBE0u;
+
+extern "C" {
+// Pushes argBytes (a multiple of 4) bytes from args as the argument area, first byte at the
+// lowest address, and calls fn with them.
+void __cdecl ProbeCall(const void* fn, const void* args, std::uint32_t argBytes, ProbeResult* out);
+}
+
+inline bool KeptRegisters(const ProbeResult& r) {
+    return r.ebx == kProbeEbx && r.esi == kProbeEsi && r.edi == kProbeEdi && r.ebp == kProbeEbp;
+}
+
+}  // namespace atshost

@@ -1,0 +1,134 @@
+#include "host/win32/LoadedPlugin.h"
+
+#include <windows.h>
+
+#include <cstdio>
+
+namespace atshost {
+
+const char* const kExportNames[16] = {
+    "Dispose",    "DoorClose",   "DoorOpen",  "Elapse",         "GetPluginVersion", "HornBlow",
+    "Initialize", "KeyDown",     "KeyUp",     "Load",           "SetBeaconData",    "SetBrake",
+    "SetPower",   "SetReverser", "SetSignal", "SetVehicleSpec",
+};
+
+namespace {
+
+enum ExportIndex {
+    kDispose,
+    kDoorClose,
+    kDoorOpen,
+    kElapse,
+    kGetPluginVersion,
+    kHornBlow,
+    kInitialize,
+    kKeyDown,
+    kKeyUp,
+    kLoad,
+    kSetBeaconData,
+    kSetBrake,
+    kSetPower,
+    kSetReverser,
+    kSetSignal,
+    kSetVehicleSpec,
+};
+
+using VoidCall = void(__stdcall*)();
+using IntCall = void(__stdcall*)(std::int32_t);
+using VersionCall = std::int32_t(__stdcall*)();
+using SpecCall = void(__stdcall*)(ats::VehicleSpec);
+using BeaconCall = void(__stdcall*)(ats::BeaconData);
+using ElapseCall = ats::HandleCommand(__stdcall*)(ats::VehicleState, std::int32_t*, std::int32_t*);
+
+template <typename Call>
+Call As(const void* address) {
+    return reinterpret_cast<Call>(const_cast<void*>(address));
+}
+
+}  // namespace
+
+std::string WindowsErrorText(unsigned long code) {
+    char buffer[512] = {};
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                             code, 0, buffer, sizeof buffer, nullptr);
+    while (n > 0 && (buffer[n - 1] == '\n' || buffer[n - 1] == '\r' || buffer[n - 1] == ' ')) {
+        buffer[--n] = '\0';
+    }
+    char text[600];
+    std::snprintf(text, sizeof text, "Windows error %lu%s%s", code, n > 0 ? ": " : "", buffer);
+    return text;
+}
+
+std::unique_ptr<LoadedPlugin> LoadedPlugin::Open(const std::string& path, std::string& error) {
+    std::unique_ptr<LoadedPlugin> plugin(new LoadedPlugin());
+    plugin->path_ = path;
+    if (!plugin->Resolve(error)) return nullptr;
+    return plugin;
+}
+
+bool LoadedPlugin::Resolve(std::string& error) {
+    HMODULE module = LoadLibraryA(path_.c_str());
+    if (module == nullptr) {
+        error = path_ + ": cannot load the plug-in: " + WindowsErrorText(GetLastError());
+        return false;
+    }
+    module_ = module;
+    std::string missing;
+    for (int i = 0; i < 16; ++i) {
+        exports_[i] = reinterpret_cast<const void*>(GetProcAddress(module, kExportNames[i]));
+        if (exports_[i] == nullptr)
+            missing += std::string(missing.empty() ? "" : ", ") + kExportNames[i];
+    }
+    if (!missing.empty()) {
+        error = path_ + ": missing exports: " + missing;
+        return false;
+    }
+    return true;
+}
+
+LoadedPlugin::~LoadedPlugin() {
+    if (module_ != nullptr) FreeLibrary(static_cast<HMODULE>(module_));
+}
+
+void LoadedPlugin::Reload() {
+    FreeLibrary(static_cast<HMODULE>(module_));
+    module_ = nullptr;
+    std::string error;
+    // The same file loaded a moment ago; should it fail now, there is nothing left to drive.
+    if (!Resolve(error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        ExitProcess(2);
+    }
+}
+
+void LoadedPlugin::Load() { As<VoidCall>(exports_[kLoad])(); }
+void LoadedPlugin::Dispose() { As<VoidCall>(exports_[kDispose])(); }
+std::int32_t LoadedPlugin::GetPluginVersion() {
+    return As<VersionCall>(exports_[kGetPluginVersion])();
+}
+void LoadedPlugin::SetVehicleSpec(const ats::VehicleSpec& spec) {
+    As<SpecCall>(exports_[kSetVehicleSpec])(spec);
+}
+void LoadedPlugin::Initialize(std::int32_t position) {
+    As<IntCall>(exports_[kInitialize])(position);
+}
+ats::HandleCommand LoadedPlugin::Elapse(const ats::VehicleState& vehicle, std::int32_t* panel,
+                                        std::int32_t* sound) {
+    return As<ElapseCall>(exports_[kElapse])(vehicle, panel, sound);
+}
+void LoadedPlugin::SetPower(std::int32_t notch) { As<IntCall>(exports_[kSetPower])(notch); }
+void LoadedPlugin::SetBrake(std::int32_t notch) { As<IntCall>(exports_[kSetBrake])(notch); }
+void LoadedPlugin::SetReverser(std::int32_t position) {
+    As<IntCall>(exports_[kSetReverser])(position);
+}
+void LoadedPlugin::KeyDown(std::int32_t keyCode) { As<IntCall>(exports_[kKeyDown])(keyCode); }
+void LoadedPlugin::KeyUp(std::int32_t keyCode) { As<IntCall>(exports_[kKeyUp])(keyCode); }
+void LoadedPlugin::HornBlow(std::int32_t horn) { As<IntCall>(exports_[kHornBlow])(horn); }
+void LoadedPlugin::DoorOpen() { As<VoidCall>(exports_[kDoorOpen])(); }
+void LoadedPlugin::DoorClose() { As<VoidCall>(exports_[kDoorClose])(); }
+void LoadedPlugin::SetSignal(std::int32_t signal) { As<IntCall>(exports_[kSetSignal])(signal); }
+void LoadedPlugin::SetBeaconData(const ats::BeaconData& beacon) {
+    As<BeaconCall>(exports_[kSetBeaconData])(beacon);
+}
+
+}  // namespace atshost

@@ -1,0 +1,57 @@
+// A plug-in DLL loaded by path with LoadLibrary, its sixteen exports resolved by their plain
+// names and called with the Windows API convention, as the simulator calls them.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/Plugin.h"
+
+namespace atshost {
+
+// The sixteen export names, in the order of the export table.
+extern const char* const kExportNames[16];
+
+class LoadedPlugin final : public Plugin {
+  public:
+    // Loads the DLL and resolves every export; on failure returns null and says why in error
+    // (the file and the Windows error, or the exports that are missing).
+    static std::unique_ptr<LoadedPlugin> Open(const std::string& path, std::string& error);
+    ~LoadedPlugin() override;
+
+    void Load() override;
+    void Dispose() override;
+    std::int32_t GetPluginVersion() override;
+    void SetVehicleSpec(const ats::VehicleSpec& spec) override;
+    void Initialize(std::int32_t initialHandlePosition) override;
+    ats::HandleCommand Elapse(const ats::VehicleState& vehicle, std::int32_t* panel,
+                              std::int32_t* sound) override;
+    void SetPower(std::int32_t notch) override;
+    void SetBrake(std::int32_t notch) override;
+    void SetReverser(std::int32_t position) override;
+    void KeyDown(std::int32_t keyCode) override;
+    void KeyUp(std::int32_t keyCode) override;
+    void HornBlow(std::int32_t horn) override;
+    void DoorOpen() override;
+    void DoorClose() override;
+    void SetSignal(std::int32_t signal) override;
+    void SetBeaconData(const ats::BeaconData& beacon) override;
+    void Reload() override;
+
+    // The address of an export, by its index in kExportNames.
+    const void* Export(int index) const { return exports_[index]; }
+
+  private:
+    LoadedPlugin() = default;
+    bool Resolve(std::string& error);
+
+    std::string path_;
+    void* module_ = nullptr;
+    const void* exports_[16] = {};
+};
+
+// Windows' message for an error code, without the trailing line break.
+std::string WindowsErrorText(unsigned long code);
+
+}  // namespace atshost
