@@ -1,0 +1,149 @@
+// Key 9 and the traction interlock, through the exported functions.
+#include "tests/unit/PluginFixture.h"
+
+namespace atstest {
+namespace {
+
+class TractionTest : public PluginTest {
+  protected:
+    void SetUp() override {
+        PluginTest::SetUp();
+        StartVehicle(0);
+        SetPower(4);
+        DoorClose();
+    }
+};
+
+TEST_F(TractionTest, EnablesAtTheDeadlineAndReachesTheTrainOneFrameLater) {
+    Frame(1000);
+    KeyDown(9);
+    Frame(1016);
+    EXPECT_EQ(sound[8], 1);
+    EXPECT_EQ(sound[7], -10000);
+    Frame(5199);  // T + 4199
+    EXPECT_EQ(panel[11], 0);
+    EXPECT_EQ(sound[9], 2);
+    Frame(5200);  // T + 4200
+    EXPECT_EQ(command.power, 0);
+    EXPECT_EQ(panel[11], 1);
+    EXPECT_EQ(sound[9], 1);
+    Frame(5216);
+    EXPECT_EQ(command.power, 4);
+    EXPECT_EQ(sound[9], 2);
+}
+
+TEST_F(TractionTest, FirstPressBeforeAnyFrameCountsFromTimeZero) {
+    KeyDown(9);
+    Frame(4199);
+    EXPECT_EQ(panel[11], 0);
+    Frame(4200);
+    EXPECT_EQ(panel[11], 1);
+}
+
+TEST_F(TractionTest, ALateFirstFrameSendsAllThreeSoundsAtOnce) {
+    Frame(0);
+    KeyDown(9);
+    Frame(9000);
+    EXPECT_EQ(sound[7], -10000);
+    EXPECT_EQ(sound[8], 1);
+    EXPECT_EQ(sound[9], 1);
+}
+
+TEST_F(TractionTest, OpenDoorsHoldTheArmingUntilAFrameFindsThemClosed) {
+    DoorOpen();
+    Frame(0);
+    KeyDown(9);
+    Frames(16, 10000, 500);
+    EXPECT_EQ(panel[11], 0);
+    EXPECT_EQ(State().tractionArmed, 1);
+    DoorOpen();
+    DoorClose();
+    Frame(10016);  // no new delay
+    EXPECT_EQ(panel[11], 1);
+    EXPECT_EQ(sound[9], 1);
+    DoorOpen();  // no longer matters once enabled
+    Frame(10032);
+    EXPECT_EQ(command.power, 4);
+    EXPECT_EQ(panel[11], 1);
+}
+
+TEST_F(TractionTest, SwitchingOffWithdrawsTractionAtOnceAndCancelsArming) {
+    Frame(0);
+    KeyDown(9);
+    Frame(4200);
+    Frame(4216);
+    ASSERT_EQ(command.power, 4);
+    KeyDown(9);
+    Frame(4232);
+    EXPECT_EQ(command.power, 0);
+    EXPECT_EQ(panel[11], 0);
+    EXPECT_EQ(sound[7], 1);
+    EXPECT_EQ(sound[8], -10000);
+
+    KeyDown(9);  // arm again, then off before the deadline
+    KeyUp(9);    // the release does nothing
+    Frame(5000);
+    KeyDown(9);
+    Frames(5016, 20000, 1000);
+    EXPECT_EQ(panel[11], 0);
+    EXPECT_EQ(sound[9], 2);
+}
+
+TEST_F(TractionTest, TwoPressesBetweenFramesSendOnlyTheSecondsCommands) {
+    Frame(0);
+    KeyDown(9);
+    KeyDown(9);
+    Frame(16);
+    EXPECT_EQ(sound[7], 1);
+    EXPECT_EQ(sound[8], -10000);
+    Frame(5000);
+    EXPECT_EQ(State().tractionArmed, 0);
+    EXPECT_EQ(panel[11], 0);
+}
+
+TEST_F(TractionTest, RestartKeepsTractionAndMeasuresFromTheOldRunsLastFrame) {
+    Frame(20000);
+    Initialize(1);
+    KeyDown(9);  // deadline 24200, on the old run's clock
+    Frame(0);
+    Frame(24199);
+    EXPECT_EQ(panel[11], 0);
+    Frame(24200);
+    EXPECT_EQ(panel[11], 1);
+    Initialize(2);
+    Frame(0);
+    EXPECT_EQ(panel[11], 1);
+    EXPECT_EQ(command.power, 4);
+}
+
+struct DeadlineCase {
+    std::int32_t pressAfter;  // frame time before the press
+    std::int32_t frame;
+    bool enabled;
+};
+
+class TractionDeadlineTest : public TractionTest,
+                             public ::testing::WithParamInterface<DeadlineCase> {};
+
+// Signed comparison throughout, and a deadline that saturates at the top of the clock.
+TEST_P(TractionDeadlineTest, ReachedWhenTheDeadlineIsAtOrBeforeTheFrame) {
+    const DeadlineCase c = GetParam();
+    Frame(c.pressAfter);
+    KeyDown(9);
+    Frame(c.frame);
+    EXPECT_EQ(panel[11], c.enabled ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clock, TractionDeadlineTest,
+                         ::testing::Values(DeadlineCase{-10000, -5801, false},
+                                           DeadlineCase{-10000, -5800, true},
+                                           DeadlineCase{-10000, 0, true},
+                                           DeadlineCase{0, -1, false},
+                                           DeadlineCase{kIntMin, kIntMin + 4200, true},
+                                           DeadlineCase{kIntMax - 4200, kIntMax, true},
+                                           DeadlineCase{kIntMax - 100, kIntMax - 1, false},
+                                           DeadlineCase{kIntMax - 100, kIntMax, true},
+                                           DeadlineCase{kIntMax, kIntMin, false}));
+
+}  // namespace
+}  // namespace atstest
