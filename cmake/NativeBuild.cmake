@@ -10,4 +10,10 @@ add_library(halvern_logic_sanitized STATIC ${HALVERN_LOGIC_SOURCES} plugin/Linke
 target_compile_options(halvern_logic_sanitized PUBLIC ${HALVERN_SANITIZE})
 target_link_options(halvern_logic_sanitized PUBLIC ${HALVERN_SANITIZE})
 
+# atshost: the stand-in host, driving the plug-in logic linked into it.
+add_library(atshost_core STATIC host/Scenario.cpp host/Run.cpp host/Chart.cpp host/Files.cpp)
+add_executable(atshost host/Main.cpp host/LinkedPlugin.cpp)
+target_link_libraries(atshost PRIVATE atshost_core halvern_logic)
+set_target_properties(atshost PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${HALVERN_DIST_DIR}")
+
 add_subdirectory(tests)

@@ -39,3 +39,16 @@ add_executable(dll_tests
 target_link_libraries(dll_tests PRIVATE atshost_win32 version)
 target_link_options(dll_tests PRIVATE ${HALVERN_WINDOWS_PROGRAM_LINK})
 add_dependencies(dll_tests Halvern_ats)
+
+# atshost.exe: the stand-in host that loads any plug-in DLL by path. SSE arithmetic keeps its
+# numbers bit for bit the same as the native build's.
+add_executable(atshost
+    host/Main.cpp
+    host/Scenario.cpp
+    host/Run.cpp
+    host/Chart.cpp
+    host/Files.cpp)
+target_compile_options(atshost PRIVATE -msse2 -mfpmath=sse)
+target_link_libraries(atshost PRIVATE atshost_win32)
+target_link_options(atshost PRIVATE ${HALVERN_WINDOWS_PROGRAM_LINK})
+set_target_properties(atshost PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${HALVERN_DIST_DIR}")

@@ -1,0 +1,31 @@
+// One frame as the recorders see it: the call's inputs, the plug-in's answer and the host's
+// arrays afterwards, with the slots that changed (or, marking unwritten slots, were written).
+#pragma once
+
+#include <cstdint>
+
+#include "plugin/HostRecords.h"
+
+namespace atshost {
+
+// Slots 0 to 255 are the panel's, 256 to 511 the sound array's.
+inline constexpr int kSoundBase = 256;
+inline constexpr int kAllSlots = 512;
+
+struct FrameView {
+    std::uint64_t index;  // from 1
+    std::int64_t runMs;   // the clock's forward movement so far
+    std::int32_t time;
+    float speed;
+    ats::HandleCommand command;
+    const std::int32_t* panel;
+    const std::int32_t* sound;
+    const std::uint16_t* touched;  // the slots that changed or were written on this frame
+    int touchedCount;
+};
+
+inline std::int32_t SlotValue(const FrameView& f, int slot) {
+    return slot < kSoundBase ? f.panel[slot] : f.sound[slot - kSoundBase];
+}
+
+}  // namespace atshost

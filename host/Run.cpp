@@ -1,0 +1,409 @@
+#include "host/Run.h"
+
+#include <chrono>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "host/Chart.h"
+#include "host/Files.h"
+#include "host/FrameView.h"
+
+namespace atshost {
+
+namespace {
+
+// The trace is recorded in a compact scratch file while the run goes on (a frame costs a few
+// bytes, not a row), and turned into CSV at the end, once it is known which slots get a column.
+class TraceRecorder {
+public:
+    TraceRecorder(const std::string& path, bool markUnwritten)
+        : path_(path), markUnwritten_(markUnwritten), scratch_(path) {}
+
+    bool ok() const { return scratch_.ok(); }
+    const std::string& error() const { return scratch_.error(); }
+
+    void Frame(const FrameView& f) {
+        std::int32_t head[6] = {f.time, 0, f.command.brake, f.command.power, f.command.reverser,
+                                f.command.reserved};
+        std::memcpy(&head[1], &f.speed, sizeof(float));
+        std::uint16_t count = static_cast<std::uint16_t>(f.touchedCount);
+        std::fwrite(head, sizeof head, 1, scratch_.get());
+        std::fwrite(&count, sizeof count, 1, scratch_.get());
+        for (int i = 0; i < f.touchedCount; ++i) {
+            const std::uint16_t slot = f.touched[i];
+            const std::int32_t value = SlotValue(f, slot);
+            std::fwrite(&slot, sizeof slot, 1, scratch_.get());
+            std::fwrite(&value, sizeof value, 1, scratch_.get());
+            column_[slot] = true;
+        }
+    }
+
+    bool Write(std::string& error) {
+        AtomicFile out(path_);
+        if (!out.ok()) return (error = out.error(), false);
+        std::FILE* in = scratch_.get();
+        std::fflush(in);
+        std::rewind(in);
+        std::FILE* o = out.get();
+        std::fputs("frame,time,speed,brake,power,reverser,reserved", o);
+        for (int slot = 0; slot < kAllSlots; ++slot) {
+            if (!column_[slot]) continue;
+            if (slot < kSoundBase) {
+                std::fprintf(o, ",panel[%d]", slot);
+            } else {
+                std::fprintf(o, ",sound[%d]", slot - kSoundBase);
+            }
+        }
+        std::fputc('\n', o);
+        std::int32_t values[kAllSlots] = {};
+        bool written[kAllSlots] = {};
+        std::int32_t head[6];
+        std::uint16_t count;
+        char text[64];
+        for (std::uint64_t frame = 1; std::fread(head, sizeof head, 1, in) == 1; ++frame) {
+            if (std::fread(&count, sizeof count, 1, in) != 1) break;
+            if (markUnwritten_) std::memset(written, 0, sizeof written);
+            for (int i = 0; i < count; ++i) {
+                std::uint16_t slot;
+                std::int32_t value;
+                if (std::fread(&slot, sizeof slot, 1, in) != 1 ||
+                    std::fread(&value, sizeof value, 1, in) != 1) {
+                    return (error = path_ + ": the scratch trace is damaged", false);
+                }
+                values[slot] = value;
+                written[slot] = true;
+            }
+            float speed;
+            std::memcpy(&speed, &head[1], sizeof speed);
+            const auto end = std::to_chars(text, text + sizeof text, speed).ptr;
+            std::fprintf(o, "%llu,%ld,%.*s,%ld,%ld,%ld,%ld", static_cast<unsigned long long>(frame),
+                         static_cast<long>(head[0]), static_cast<int>(end - text), text,
+                         static_cast<long>(head[2]), static_cast<long>(head[3]),
+                         static_cast<long>(head[4]), static_cast<long>(head[5]));
+            for (int slot = 0; slot < kAllSlots; ++slot) {
+                if (!column_[slot]) continue;
+                if (markUnwritten_ && !written[slot]) {
+                    std::fputc(',', o);
+                } else {
+                    std::fprintf(o, ",%ld", static_cast<long>(values[slot]));
+                }
+            }
+            std::fputc('\n', o);
+        }
+        if (std::ferror(in)) return (error = path_ + ": cannot read back the scratch trace", false);
+        if (!out.Commit()) return (error = out.error(), false);
+        return true;
+    }
+
+private:
+    std::string path_;
+    bool markUnwritten_;
+    ScratchFile scratch_;
+    bool column_[kAllSlots] = {};
+};
+
+// Counts, per sound slot, the frames on which it held each command. Runs of one value are counted
+// when they end, so a frame costs nothing for slots that did not change.
+class SoundCounter {
+public:
+    explicit SoundCounter(bool markUnwritten) : markUnwritten_(markUnwritten) {
+        for (std::uint64_t& since : since_) since = 1;
+    }
+
+    void Frame(const FrameView& f) {
+        if (markUnwritten_) {
+            for (int i = 0; i < f.touchedCount; ++i) {
+                if (f.touched[i] < kSoundBase) continue;
+                changed_[f.touched[i] - kSoundBase] = true;
+                Add(f.touched[i] - kSoundBase, SlotValue(f, f.touched[i]), 1);
+            }
+            return;
+        }
+        for (int i = 0; i < f.touchedCount; ++i) {
+            const int slot = f.touched[i] - kSoundBase;
+            if (slot < 0) continue;
+            Close(slot, f.index);
+            changed_[slot] = true;
+            value_[slot] = f.sound[slot];
+        }
+        lastFrame_ = f.index;
+    }
+
+    std::vector<std::pair<int, SoundCounts>> Finish() {
+        std::vector<std::pair<int, SoundCounts>> result;
+        for (int slot = 0; slot < kHostSlots; ++slot) {
+            if (!markUnwritten_) Close(slot, lastFrame_ + 1);
+            if (changed_[slot]) result.emplace_back(slot, counts_[slot]);
+        }
+        return result;
+    }
+
+private:
+    void Add(int slot, std::int32_t value, std::uint64_t frames) {
+        SoundCounts& c = counts_[slot];
+        if (value == ats::kSoundStop) {
+            c.stop += frames;
+        } else if (value == ats::kSoundLoop) {
+            c.loop += frames;
+        } else if (value == ats::kSoundPlayOnce) {
+            c.once += frames;
+        } else if (value != ats::kSoundContinue) {
+            c.other += frames;
+        }
+    }
+
+    // The slot's value has held from frame since_[slot] on; the run ends before frame `until`.
+    // Counted for every slot, but reported only for those the plug-in changed.
+    void Close(int slot, std::uint64_t until) {
+        if (until > since_[slot]) Add(slot, value_[slot], until - since_[slot]);
+        since_[slot] = until;
+    }
+
+    bool markUnwritten_;
+    std::uint64_t lastFrame_ = 0;
+    bool changed_[kHostSlots] = {};
+    std::int32_t value_[kHostSlots] = {};
+    std::uint64_t since_[kHostSlots];  // first frame of each slot's current value
+    SoundCounts counts_[kHostSlots] = {};
+};
+
+class Progress {
+public:
+    Progress(bool enabled, std::uint64_t total) : enabled_(enabled), total_(total) {}
+
+    void Frame(std::uint64_t index) {
+        if (!enabled_ || (index & 0xFFFF) != 0) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - start_ < std::chrono::seconds(1)) return;
+        shown_ = true;
+        std::fprintf(stderr, "\ratshost: frame %llu of %llu (%d%%)  ",
+                     static_cast<unsigned long long>(index),
+                     static_cast<unsigned long long>(total_),
+                     total_ ? static_cast<int>(index * 100 / total_) : 100);
+        std::fflush(stderr);
+    }
+
+    ~Progress() {
+        if (shown_) std::fprintf(stderr, "\r%60s\r", "");
+    }
+
+private:
+    bool enabled_;
+    std::uint64_t total_;
+    bool shown_ = false;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+// The run time a scenario will cover, known before it runs since the scenario gives every time.
+std::int64_t PlannedRunMs(const Scenario& scenario) {
+    std::int64_t total = 0;
+    bool first = true;
+    std::int32_t last = 0;
+    for (const Statement& s : scenario.statements) {
+        const std::uint64_t n = FramesIn(s);
+        for (std::uint64_t k = 0; k < n; k += (n > 1 ? n - 1 : 1)) {
+            // Within one frames statement the clock moves forward steadily.
+            const std::int32_t t = FrameTime(s, k);
+            if (!first && t > last) total += static_cast<std::int64_t>(t) - last;
+            first = false;
+            last = t;
+        }
+    }
+    return total;
+}
+
+}  // namespace
+
+bool PlayScenario(const Scenario& scenario, Plugin& plugin, const RunOptions& options,
+                  RunReport& report) {
+    report = RunReport{};
+    std::int32_t panel[kHostSlots] = {};
+    std::int32_t sound[kHostSlots] = {};
+    std::int32_t previous[kAllSlots] = {};
+    std::uint16_t touched[kAllSlots];
+
+    std::unique_ptr<TraceRecorder> trace;
+    if (!options.tracePath.empty()) {
+        trace = std::make_unique<TraceRecorder>(options.tracePath, options.markUnwritten);
+        if (!trace->ok()) return (report.outputError = trace->error(), false);
+    }
+    std::unique_ptr<ChartRecorder> chart;
+    if (!options.chartPath.empty()) {
+        chart = std::make_unique<ChartRecorder>(PlannedRunMs(scenario), scenario.frameCount,
+                                                options.markUnwritten);
+    }
+    SoundCounter sounds(options.markUnwritten);
+    Progress progress(options.showProgress, scenario.frameCount);
+
+    bool haveFrame = false;
+    bool haveVersion = false;
+    std::int32_t version = 0;
+    ats::HandleCommand last{};
+    float lastSpeed = 0.0f;
+    std::int32_t lastTime = 0;
+
+    auto playFrame = [&](std::int32_t time, float speed) {
+        if (options.markUnwritten) {
+            for (int i = 0; i < kHostSlots; ++i) panel[i] = sound[i] = kUnwrittenMarker;
+        }
+        ats::VehicleState vehicle{};
+        vehicle.speed = speed;
+        vehicle.time = time;
+        last = plugin.Elapse(vehicle, panel, sound);
+        if (report.frames > 0 && time > lastTime) {
+            report.simulatedMs += static_cast<std::int64_t>(time) - lastTime;
+        }
+        lastTime = time;
+        ++report.frames;
+        haveFrame = true;
+        int n = 0;
+        for (int i = 0; i < kHostSlots; ++i) {
+            const std::int32_t p = panel[i];
+            if (options.markUnwritten ? p != kUnwrittenMarker : p != previous[i]) {
+                touched[n++] = static_cast<std::uint16_t>(i);
+                previous[i] = p;
+            }
+        }
+        for (int i = 0; i < kHostSlots; ++i) {
+            const std::int32_t s = sound[i];
+            if (options.markUnwritten ? s != kUnwrittenMarker : s != previous[kSoundBase + i]) {
+                touched[n++] = static_cast<std::uint16_t>(kSoundBase + i);
+                previous[kSoundBase + i] = s;
+            }
+        }
+        const FrameView view{report.frames, report.simulatedMs, time, speed, last,
+                             panel,         sound,              touched, n};
+        if (trace) trace->Frame(view);
+        if (chart) chart->Frame(view);
+        sounds.Frame(view);
+        progress.Frame(report.frames);
+    };
+
+    for (const Statement& s : scenario.statements) {
+        switch (s.op) {
+            case Op::Load: plugin.Load(); break;
+            case Op::Dispose: plugin.Dispose(); break;
+            case Op::Reload: plugin.Reload(); break;
+            case Op::Version:
+                version = plugin.GetPluginVersion();
+                haveVersion = true;
+                break;
+            case Op::Vehicle:
+                plugin.SetVehicleSpec({s.args[0], {s.args[1], s.args[2], s.args[3], s.args[4]}});
+                break;
+            case Op::Start: plugin.Initialize(s.args[0]); break;
+            case Op::Power: plugin.SetPower(s.args[0]); break;
+            case Op::Brake: plugin.SetBrake(s.args[0]); break;
+            case Op::Reverser: plugin.SetReverser(s.args[0]); break;
+            case Op::KeyDown: plugin.KeyDown(s.args[0]); break;
+            case Op::KeyUp: plugin.KeyUp(s.args[0]); break;
+            case Op::KeyPress:
+                plugin.KeyDown(s.args[0]);
+                plugin.KeyUp(s.args[0]);
+                break;
+            case Op::DoorOpen: plugin.DoorOpen(); break;
+            case Op::DoorClose: plugin.DoorClose(); break;
+            case Op::Horn: plugin.HornBlow(s.args[0]); break;
+            case Op::Signal: plugin.SetSignal(s.args[0]); break;
+            case Op::Beacon:
+                plugin.SetBeaconData({{s.args[0], s.args[1], s.args[2], s.args[3]}});
+                break;
+            case Op::Frame:
+                lastSpeed = s.hasSpeed ? s.speedFrom : lastSpeed;
+                playFrame(s.args[0], lastSpeed);
+                break;
+            case Op::Frames: {
+                const std::uint64_t n = FramesIn(s);
+                for (std::uint64_t k = 0; k < n; ++k) {
+                    lastSpeed = FrameSpeed(s, k, lastSpeed);
+                    playFrame(FrameTime(s, k), lastSpeed);
+                }
+                break;
+            }
+            case Op::Expect:
+                for (const Expectation& e : s.expectations) {
+                    const std::string where = scenario.fileName + ":" + std::to_string(s.line) + ": ";
+                    bool known = haveFrame;
+                    std::int32_t got = 0;
+                    switch (e.what) {
+                        case Expected::Brake: got = last.brake; break;
+                        case Expected::Power: got = last.power; break;
+                        case Expected::Reverser: got = last.reverser; break;
+                        case Expected::Panel: got = panel[e.slot]; break;
+                        case Expected::Sound: got = sound[e.slot]; break;
+                        case Expected::Version:
+                            known = haveVersion;
+                            got = version;
+                            break;
+                    }
+                    if (!known) {
+                        report.failures.push_back(where + "expected " + e.text + ", but " +
+                                                  (e.what == Expected::Version
+                                                       ? "no version was asked for yet"
+                                                       : "no frame has run yet"));
+                    } else if (got != e.value) {
+                        report.failures.push_back(where + "expected " + e.text + ", got " +
+                                                  std::to_string(got));
+                    } else {
+                        ++report.held;
+                    }
+                }
+                break;
+        }
+    }
+
+    report.sounds = sounds.Finish();
+    std::string error;
+    if (trace && !trace->Write(error)) return (report.outputError = error, false);
+    if (chart && !chart->Write(options.chartPath, scenario.fileName, error)) {
+        return (report.outputError = error, false);
+    }
+    return true;
+}
+
+std::string Summarize(const Scenario& scenario, const RunReport& report) {
+    std::string out;
+    char line[256];
+    std::snprintf(line, sizeof line, "%s: %llu frames, %.3f s simulated\n", scenario.fileName.c_str(),
+                  static_cast<unsigned long long>(report.frames), report.simulatedMs / 1000.0);
+    out += line;
+    std::snprintf(line, sizeof line, "expectations: %d held, %zu failed\n", report.held,
+                  report.failures.size());
+    out += line;
+    for (const std::string& failure : report.failures) out += "  " + failure + "\n";
+    if (!report.sounds.empty()) {
+        out += "sound commands, frames per slot:\n";
+        // Neighbouring slots with the same counts share a line, as a sequence of sounds does.
+        const auto& sounds = report.sounds;
+        for (std::size_t i = 0; i < sounds.size();) {
+            std::size_t j = i;
+            auto same = [](const SoundCounts& a, const SoundCounts& b) {
+                return a.stop == b.stop && a.loop == b.loop && a.once == b.once && a.other == b.other;
+            };
+            while (j + 1 < sounds.size() && sounds[j + 1].first == sounds[j].first + 1 &&
+                   same(sounds[j + 1].second, sounds[i].second)) {
+                ++j;
+            }
+            const SoundCounts& c = sounds[i].second;
+            std::string slots = "sound[" + std::to_string(sounds[i].first) + "]";
+            if (j > i) slots += " to sound[" + std::to_string(sounds[j].first) + "]";
+            std::snprintf(line, sizeof line, "  %s: play once %llu, loop %llu, stop %llu",
+                          slots.c_str(), static_cast<unsigned long long>(c.once),
+                          static_cast<unsigned long long>(c.loop),
+                          static_cast<unsigned long long>(c.stop));
+            out += line;
+            if (c.other > 0) {
+                std::snprintf(line, sizeof line, ", other values %llu",
+                              static_cast<unsigned long long>(c.other));
+                out += line;
+            }
+            out += "\n";
+            i = j + 1;
+        }
+    }
+    return out;
+}
+
+}  // namespace atshost

@@ -1,0 +1,206 @@
+// Playing scenarios: expectations, the trace and its columns, marking unwritten slots, sound
+// counts, outputs written whole or not at all, and a chart whose size does not grow with the run.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "host/LinkedPlugin.h"
+#include "host/Run.h"
+#include "host/Scenario.h"
+
+namespace atshost {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A plug-in that shows what a host must cope with: it writes panel[3] only on even frames and
+// sends one sound command per frame, cycling through stop, loop, play once and continue.
+class SparsePlugin final : public Plugin {
+public:
+    void Load() override {}
+    void Dispose() override {}
+    std::int32_t GetPluginVersion() override { return 7; }
+    void SetVehicleSpec(const ats::VehicleSpec&) override {}
+    void Initialize(std::int32_t) override {}
+    ats::HandleCommand Elapse(const ats::VehicleState& v, std::int32_t* panel,
+                              std::int32_t* sound) override {
+        ++frames_;
+        if (frames_ % 2 == 0) panel[3] = frames_;
+        static const std::int32_t kCycle[4] = {-10000, 0, 1, 2};
+        sound[5] = kCycle[(frames_ - 1) % 4];
+        return {v.time, 0, 0, 0};
+    }
+    void SetPower(std::int32_t) override {}
+    void SetBrake(std::int32_t) override {}
+    void SetReverser(std::int32_t) override {}
+    void KeyDown(std::int32_t) override {}
+    void KeyUp(std::int32_t) override {}
+    void HornBlow(std::int32_t) override {}
+    void DoorOpen() override {}
+    void DoorClose() override {}
+    void SetSignal(std::int32_t) override {}
+    void SetBeaconData(const ats::BeaconData&) override {}
+    void Reload() override { frames_ = 0; }
+
+private:
+    std::int32_t frames_ = 0;
+};
+
+class RunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("atshost-run-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        linked_.Reload();
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    Scenario Parse(const std::string& text) {
+        Scenario s;
+        std::string error;
+        EXPECT_TRUE(ParseScenario(text, "t.scenario", s, error)) << error;
+        return s;
+    }
+
+    static std::string Read(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+
+    fs::path dir_;
+    LinkedPlugin linked_;
+};
+
+TEST_F(RunTest, ReportsEachFailedExpectationWithItsLine) {
+    const Scenario s = Parse(
+        "expect brake=0\n"
+        "load\nvehicle 8\nstart service\nframe 0 0\n"
+        "expect brake=8 panel[0]=1 sound[9]=1\n"
+        "expect version=131072\n"
+        "version\nexpect version=131072\n");
+    RunReport report;
+    ASSERT_TRUE(PlayScenario(s, linked_, {}, report));
+    EXPECT_EQ(report.held, 3);
+    ASSERT_EQ(report.failures.size(), 3u);
+    EXPECT_EQ(report.failures[0], "t.scenario:1: expected brake=0, but no frame has run yet");
+    EXPECT_EQ(report.failures[1], "t.scenario:6: expected sound[9]=1, got 0");
+    EXPECT_EQ(report.failures[2],
+              "t.scenario:7: expected version=131072, but no version was asked for yet");
+    EXPECT_NE(Summarize(s, report).find("expectations: 3 held, 3 failed"), std::string::npos);
+}
+
+TEST_F(RunTest, ReloadBringsBackTheLoadValues) {
+    const Scenario s = Parse(
+        "load\nvehicle 8\nstart service\nkey press 7\nframe 0 0\nframe 16 0\n"
+        "expect panel[10]=24\nreload\nframe 32 0\nexpect panel[10]=0 panel[0]=0 sound[7]=0\n");
+    RunReport report;
+    ASSERT_TRUE(PlayScenario(s, linked_, {}, report));
+    EXPECT_TRUE(report.failures.empty()) << report.failures[0];
+}
+
+TEST_F(RunTest, TraceHasAColumnOnlyForSlotsThePluginChanged) {
+    RunOptions options;
+    options.tracePath = (dir_ / "t.csv").string();
+    SparsePlugin plugin;
+    RunReport report;
+    ASSERT_TRUE(PlayScenario(Parse("frames 0 48 16 131.99998474121094\nframe 40 nan\n"), plugin,
+                             options, report));
+    EXPECT_EQ(Read(dir_ / "t.csv"),
+              "frame,time,speed,brake,power,reverser,reserved,panel[3],sound[5]\n"
+              "1,0,131.99998,0,0,0,0,0,-10000\n"
+              "2,16,131.99998,16,0,0,0,2,0\n"
+              "3,32,131.99998,32,0,0,0,2,1\n"
+              "4,48,131.99998,48,0,0,0,4,2\n"
+              "5,40,nan,40,0,0,0,4,-10000\n");
+    EXPECT_EQ(report.frames, 5u);
+    EXPECT_EQ(report.simulatedMs, 48);  // the clock going back adds nothing
+}
+
+TEST_F(RunTest, MarkingUnwrittenSlotsLeavesTheirCellsEmpty) {
+    RunOptions options;
+    options.tracePath = (dir_ / "t.csv").string();
+    options.markUnwritten = true;
+    SparsePlugin plugin;
+    RunReport report;
+    ASSERT_TRUE(PlayScenario(Parse("frames 0 32 16 5\n"), plugin, options, report));
+    EXPECT_EQ(Read(dir_ / "t.csv"),
+              "frame,time,speed,brake,power,reverser,reserved,panel[3],sound[5]\n"
+              "1,0,5,0,0,0,0,,-10000\n"
+              "2,16,5,16,0,0,0,2,0\n"
+              "3,32,5,32,0,0,0,,1\n");
+}
+
+TEST_F(RunTest, CountsTheFramesOnWhichEachSoundCommandWasSent) {
+    SparsePlugin plugin;
+    RunReport report;
+    ASSERT_TRUE(PlayScenario(Parse("frames 0 160 16\n"), plugin, {}, report));  // 11 frames
+    ASSERT_EQ(report.sounds.size(), 1u);
+    EXPECT_EQ(report.sounds[0].first, 5);
+    EXPECT_EQ(report.sounds[0].second.stop, 3u);
+    EXPECT_EQ(report.sounds[0].second.loop, 3u);
+    EXPECT_EQ(report.sounds[0].second.once, 3u);
+
+    // Our own plug-in: the first frame's load commands, then one play-once per key.
+    linked_.Reload();
+    ASSERT_TRUE(PlayScenario(Parse("load\nframes 0 100 10\nkey press 9\nframes 110 200 10\n"),
+                             linked_, {}, report));
+    for (const auto& [slot, c] : report.sounds) {
+        if (slot == 8) {
+            EXPECT_EQ(c.loop, 1u);
+            EXPECT_EQ(c.once, 1u);
+        }
+        if (slot == 100) {
+            EXPECT_EQ(c.stop, 1u);
+        }
+    }
+}
+
+TEST_F(RunTest, AnOutputThatCannotBeWrittenLeavesNothingBehind) {
+    RunOptions options;
+    options.tracePath = (dir_ / "missing" / "t.csv").string();
+    RunReport report;
+    EXPECT_FALSE(PlayScenario(Parse("frame 0 0\n"), linked_, options, report));
+    EXPECT_NE(report.outputError.find("t.csv: cannot write"), std::string::npos);
+
+    options.tracePath = (dir_ / "t.csv").string();
+    options.chartPath = (dir_ / "t.svg").string();
+    ASSERT_TRUE(PlayScenario(Parse("frame 0 0\n"), linked_, options, report));
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"t.csv", "t.svg"}));  // no scratch or partial file
+}
+
+TEST_F(RunTest, ChartOfALongRunStaysSmall) {
+    RunOptions options;
+    options.chartPath = (dir_ / "short.svg").string();
+    const std::string drive =
+        "load\nvehicle 8\nstart service\nkey press 7\nkey press 9\ndoor close\npower 4\n";
+    RunReport report;
+    ASSERT_TRUE(PlayScenario(Parse(drive + "frames 0 60000 16 0 150\n"), linked_, options, report));
+    linked_.Reload();
+    options.chartPath = (dir_ / "long.svg").string();
+    ASSERT_TRUE(
+        PlayScenario(Parse(drive + "frames 0 3600000 16 0 150\n"), linked_, options, report));
+    const std::string chart = Read(dir_ / "long.svg");
+    EXPECT_EQ(chart.rfind("<svg", 0), 0u);
+    EXPECT_NE(chart.find("</svg>"), std::string::npos);
+    EXPECT_NE(chart.find("panel[10]"), std::string::npos);
+    EXPECT_NE(chart.find("run time (s)"), std::string::npos);
+    // Sixty times the frames, and not even twice the size.
+    EXPECT_LT(chart.size(), 2 * fs::file_size(dir_ / "short.svg"));
+    EXPECT_LT(chart.size(), 400000u);
+}
+
+}  // namespace
+}  // namespace atshost
