@@ -31,7 +31,13 @@ set(HALVERN_WINDOWS_PROGRAM_LINK -static -static-libgcc -static-libstdc++)
 
 add_library(atshost_win32 STATIC
     host/win32/LoadedPlugin.cpp
+    host/win32/PeFile.cpp
+    host/win32/Validate.cpp
+    host/Files.cpp
     host/win32/CallProbe.S)
+target_link_libraries(atshost_win32 PUBLIC version)
+# GCC 12 reports std::string concatenation at -O3 as an overlapping memcpy (GCC bug 105329).
+target_compile_options(atshost_win32 PUBLIC -Wno-restrict)
 
 add_executable(dll_tests
     tests/dll/DllTests.cpp
@@ -46,9 +52,28 @@ add_executable(atshost
     host/Main.cpp
     host/Scenario.cpp
     host/Run.cpp
-    host/Chart.cpp
-    host/Files.cpp)
+    host/Chart.cpp)
 target_compile_options(atshost PRIVATE -msse2 -mfpmath=sse)
 target_link_libraries(atshost PRIVATE atshost_win32)
 target_link_options(atshost PRIVATE ${HALVERN_WINDOWS_PROGRAM_LINK})
 set_target_properties(atshost PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${HALVERN_DIST_DIR}")
+
+# Small plug-ins with one deliberate fault each, for the tests of atshost validate.
+function(add_faulty_plugin name fault)
+    add_library(${name} SHARED tests/validate/FaultyPlugin.cpp)
+    target_compile_definitions(${name} PRIVATE ${fault})
+    target_compile_options(${name} PRIVATE -O1 -ffreestanding -fno-exceptions -fno-rtti
+        -fno-asynchronous-unwind-tables)
+    target_link_options(${name} PRIVATE -nostdlib -nostartfiles -s -Wl,--entry,_DllEntry@12 ${ARGN})
+    set_property(TARGET ${name} PROPERTY LINK_LIBRARIES "")
+    set_target_properties(${name} PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY
+        "${CMAKE_BINARY_DIR}/faulty" ARCHIVE_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/implib")
+endfunction()
+add_faulty_plugin(sound_plugin FAULT_NONE -Wl,--kill-at)
+add_faulty_plugin(wrong_convention FAULT_WRONG_CONVENTION -Wl,--kill-at)
+add_faulty_plugin(missing_export FAULT_MISSING_EXPORT -Wl,--kill-at)
+add_faulty_plugin(decorated_names FAULT_DECORATED)
+add_faulty_plugin(past_panel FAULT_PAST_PANEL -Wl,--kill-at)
+add_faulty_plugin(nan_crash FAULT_NAN_CRASH -Wl,--kill-at)
+add_faulty_plugin(clobbers_ebx FAULT_CLOBBER_EBX -Wl,--kill-at)
+add_faulty_plugin(hangs FAULT_HANG -Wl,--kill-at)

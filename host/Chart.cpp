@@ -26,11 +26,20 @@ std::string Escape(const std::string& text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -183,7 +192,8 @@ bool ChartRecorder::Write(const std::string& path, const std::string& title, std
     // Legend.
     int lx = kLeft;
     auto legend = [&](const char* shape, const char* label) {
-        std::fprintf(o, "<g transform=\"translate(%d,38)\">%s<text x=\"16\" y=\"4\">%s</text></g>\n",
+        std::fprintf(o,
+                     "<g transform=\"translate(%d,38)\">%s<text x=\"16\" y=\"4\">%s</text></g>\n",
                      lx, shape, label);
         lx += 22 + static_cast<int>(std::string(label).size()) * 6;
     };
@@ -224,8 +234,8 @@ bool ChartRecorder::Write(const std::string& path, const std::string& title, std
         std::fprintf(o,
                      "<path d=\"M%d %sH%d\" stroke=\"#eee\"/><text x=\"%d\" y=\"%s\" "
                      "text-anchor=\"end\" font-size=\"9\">%s</text>\n",
-                     kLeft, Number(vy).c_str(), kLeft + kColumns, kLeft - 4,
-                     Number(vy + 3).c_str(), Number(v).c_str());
+                     kLeft, Number(vy).c_str(), kLeft + kColumns, kLeft - 4, Number(vy + 3).c_str(),
+                     Number(v).c_str());
     }
     std::fprintf(o, "<path d=\"%s\" fill=\"none\" stroke=\"#222\" stroke-width=\"1.5\"/>\n",
                  speed_->Path(used, low, high, y, kSpeedHeight).c_str());
@@ -322,8 +332,7 @@ bool ChartRecorder::Write(const std::string& path, const std::string& title, std
                      Number(x).c_str(), y, Number(x).c_str(), y + 17, Number(v).c_str());
     }
     std::fprintf(o, "<text x=\"%d\" y=\"%d\" text-anchor=\"middle\">%s</text>\n",
-                 kLeft + kColumns / 2, y + 34,
-                 byTime ? "run time (s)" : "frame");
+                 kLeft + kColumns / 2, y + 34, byTime ? "run time (s)" : "frame");
     std::fprintf(o, "</svg>\n");
     if (!out.Commit()) return (error = out.error(), false);
     return true;

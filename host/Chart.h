@@ -14,14 +14,14 @@
 namespace atshost {
 
 class ChartRecorder {
-public:
+  public:
     ChartRecorder(std::int64_t plannedRunMs, std::uint64_t plannedFrames, bool markUnwritten);
     ~ChartRecorder();
 
     void Frame(const FrameView& frame);
     bool Write(const std::string& path, const std::string& title, std::string& error);
 
-private:
+  private:
     struct Series;
     int Column(const FrameView& frame) const;
 

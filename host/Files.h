@@ -8,7 +8,7 @@
 namespace atshost {
 
 class AtomicFile {
-public:
+  public:
     // Opens a temporary file beside target; check ok() and error().
     explicit AtomicFile(std::string target);
     ~AtomicFile();  // discards the temporary file unless Commit succeeded
@@ -22,7 +22,7 @@ public:
     // Closes the temporary file and puts it in place of the target.
     bool Commit();
 
-private:
+  private:
     std::string target_;
     std::string temporary_;
     std::FILE* file_ = nullptr;
@@ -31,7 +31,7 @@ private:
 
 // A scratch file for the program's own use, removed when it goes out of scope.
 class ScratchFile {
-public:
+  public:
     explicit ScratchFile(const std::string& besides);
     ~ScratchFile();
     ScratchFile(const ScratchFile&) = delete;
@@ -40,7 +40,7 @@ public:
     std::FILE* get() const { return file_; }
     const std::string& error() const { return error_; }
 
-private:
+  private:
     std::string path_;
     std::FILE* file_ = nullptr;
     std::string error_;

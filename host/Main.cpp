@@ -12,6 +12,7 @@
 #include <windows.h>
 
 #include "host/win32/LoadedPlugin.h"
+#include "host/win32/Validate.h"
 #else
 #include "host/LinkedPlugin.h"
 #endif
@@ -26,6 +27,10 @@ const char kUsage[] =
     "usage:\n"
     "  atshost run SCENARIO [--plugin PATH] [--trace FILE.csv] [--chart FILE.svg]\n"
     "                       [--mark-unwritten]\n"
+#ifdef _WIN32
+    "  atshost validate PLUGIN.dll [--json FILE] [--seed N] [--panel-slots LIST]\n"
+    "                              [--sound-slots LIST]\n"
+#endif
     "\n"
     "run plays the scenario on the plug-in and prints a summary. Exit status: 0 when every\n"
     "expectation held, 1 when one failed, 2 for an unusable scenario, plug-in or command line.\n"
@@ -116,6 +121,9 @@ int main(int argc, char** argv) {
         return kExitHeld;
     }
     if (argc >= 2 && std::strcmp(argv[1], "run") == 0) return Run(argc, argv);
+#ifdef _WIN32
+    if (argc >= 2 && std::strcmp(argv[1], "validate") == 0) return atshost::Validate(argc, argv);
+#endif
     std::fputs(kUsage, stderr);
     return kExitUnusable;
 }

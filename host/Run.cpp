@@ -1,7 +1,7 @@
 #include "host/Run.h"
 
-#include <chrono>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -17,7 +17,7 @@ namespace {
 // The trace is recorded in a compact scratch file while the run goes on (a frame costs a few
 // bytes, not a row), and turned into CSV at the end, once it is known which slots get a column.
 class TraceRecorder {
-public:
+  public:
     TraceRecorder(const std::string& path, bool markUnwritten)
         : path_(path), markUnwritten_(markUnwritten), scratch_(path) {}
 
@@ -25,8 +25,8 @@ public:
     const std::string& error() const { return scratch_.error(); }
 
     void Frame(const FrameView& f) {
-        std::int32_t head[6] = {f.time, 0, f.command.brake, f.command.power, f.command.reverser,
-                                f.command.reserved};
+        std::int32_t head[6] = {
+            f.time, 0, f.command.brake, f.command.power, f.command.reverser, f.command.reserved};
         std::memcpy(&head[1], &f.speed, sizeof(float));
         std::uint16_t count = static_cast<std::uint16_t>(f.touchedCount);
         std::fwrite(head, sizeof head, 1, scratch_.get());
@@ -97,7 +97,7 @@ public:
         return true;
     }
 
-private:
+  private:
     std::string path_;
     bool markUnwritten_;
     ScratchFile scratch_;
@@ -107,7 +107,7 @@ private:
 // Counts, per sound slot, the frames on which it held each command. Runs of one value are counted
 // when they end, so a frame costs nothing for slots that did not change.
 class SoundCounter {
-public:
+  public:
     explicit SoundCounter(bool markUnwritten) : markUnwritten_(markUnwritten) {
         for (std::uint64_t& since : since_) since = 1;
     }
@@ -140,7 +140,7 @@ public:
         return result;
     }
 
-private:
+  private:
     void Add(int slot, std::int32_t value, std::uint64_t frames) {
         SoundCounts& c = counts_[slot];
         if (value == ats::kSoundStop) {
@@ -170,7 +170,7 @@ private:
 };
 
 class Progress {
-public:
+  public:
     Progress(bool enabled, std::uint64_t total) : enabled_(enabled), total_(total) {}
 
     void Frame(std::uint64_t index) {
@@ -189,7 +189,7 @@ public:
         if (shown_) std::fprintf(stderr, "\r%60s\r", "");
     }
 
-private:
+  private:
     bool enabled_;
     std::uint64_t total_;
     bool shown_ = false;
@@ -273,8 +273,8 @@ bool PlayScenario(const Scenario& scenario, Plugin& plugin, const RunOptions& op
                 previous[kSoundBase + i] = s;
             }
         }
-        const FrameView view{report.frames, report.simulatedMs, time, speed, last,
-                             panel,         sound,              touched, n};
+        const FrameView view{
+            report.frames, report.simulatedMs, time, speed, last, panel, sound, touched, n};
         if (trace) trace->Frame(view);
         if (chart) chart->Frame(view);
         sounds.Frame(view);
@@ -283,9 +283,15 @@ bool PlayScenario(const Scenario& scenario, Plugin& plugin, const RunOptions& op
 
     for (const Statement& s : scenario.statements) {
         switch (s.op) {
-            case Op::Load: plugin.Load(); break;
-            case Op::Dispose: plugin.Dispose(); break;
-            case Op::Reload: plugin.Reload(); break;
+            case Op::Load:
+                plugin.Load();
+                break;
+            case Op::Dispose:
+                plugin.Dispose();
+                break;
+            case Op::Reload:
+                plugin.Reload();
+                break;
             case Op::Version:
                 version = plugin.GetPluginVersion();
                 haveVersion = true;
@@ -293,20 +299,40 @@ bool PlayScenario(const Scenario& scenario, Plugin& plugin, const RunOptions& op
             case Op::Vehicle:
                 plugin.SetVehicleSpec({s.args[0], {s.args[1], s.args[2], s.args[3], s.args[4]}});
                 break;
-            case Op::Start: plugin.Initialize(s.args[0]); break;
-            case Op::Power: plugin.SetPower(s.args[0]); break;
-            case Op::Brake: plugin.SetBrake(s.args[0]); break;
-            case Op::Reverser: plugin.SetReverser(s.args[0]); break;
-            case Op::KeyDown: plugin.KeyDown(s.args[0]); break;
-            case Op::KeyUp: plugin.KeyUp(s.args[0]); break;
+            case Op::Start:
+                plugin.Initialize(s.args[0]);
+                break;
+            case Op::Power:
+                plugin.SetPower(s.args[0]);
+                break;
+            case Op::Brake:
+                plugin.SetBrake(s.args[0]);
+                break;
+            case Op::Reverser:
+                plugin.SetReverser(s.args[0]);
+                break;
+            case Op::KeyDown:
+                plugin.KeyDown(s.args[0]);
+                break;
+            case Op::KeyUp:
+                plugin.KeyUp(s.args[0]);
+                break;
             case Op::KeyPress:
                 plugin.KeyDown(s.args[0]);
                 plugin.KeyUp(s.args[0]);
                 break;
-            case Op::DoorOpen: plugin.DoorOpen(); break;
-            case Op::DoorClose: plugin.DoorClose(); break;
-            case Op::Horn: plugin.HornBlow(s.args[0]); break;
-            case Op::Signal: plugin.SetSignal(s.args[0]); break;
+            case Op::DoorOpen:
+                plugin.DoorOpen();
+                break;
+            case Op::DoorClose:
+                plugin.DoorClose();
+                break;
+            case Op::Horn:
+                plugin.HornBlow(s.args[0]);
+                break;
+            case Op::Signal:
+                plugin.SetSignal(s.args[0]);
+                break;
             case Op::Beacon:
                 plugin.SetBeaconData({{s.args[0], s.args[1], s.args[2], s.args[3]}});
                 break;
@@ -324,15 +350,26 @@ bool PlayScenario(const Scenario& scenario, Plugin& plugin, const RunOptions& op
             }
             case Op::Expect:
                 for (const Expectation& e : s.expectations) {
-                    const std::string where = scenario.fileName + ":" + std::to_string(s.line) + ": ";
+                    const std::string where =
+                        scenario.fileName + ":" + std::to_string(s.line) + ": ";
                     bool known = haveFrame;
                     std::int32_t got = 0;
                     switch (e.what) {
-                        case Expected::Brake: got = last.brake; break;
-                        case Expected::Power: got = last.power; break;
-                        case Expected::Reverser: got = last.reverser; break;
-                        case Expected::Panel: got = panel[e.slot]; break;
-                        case Expected::Sound: got = sound[e.slot]; break;
+                        case Expected::Brake:
+                            got = last.brake;
+                            break;
+                        case Expected::Power:
+                            got = last.power;
+                            break;
+                        case Expected::Reverser:
+                            got = last.reverser;
+                            break;
+                        case Expected::Panel:
+                            got = panel[e.slot];
+                            break;
+                        case Expected::Sound:
+                            got = sound[e.slot];
+                            break;
                         case Expected::Version:
                             known = haveVersion;
                             got = version;
@@ -366,8 +403,9 @@ bool PlayScenario(const Scenario& scenario, Plugin& plugin, const RunOptions& op
 std::string Summarize(const Scenario& scenario, const RunReport& report) {
     std::string out;
     char line[256];
-    std::snprintf(line, sizeof line, "%s: %llu frames, %.3f s simulated\n", scenario.fileName.c_str(),
-                  static_cast<unsigned long long>(report.frames), report.simulatedMs / 1000.0);
+    std::snprintf(line, sizeof line, "%s: %llu frames, %.3f s simulated\n",
+                  scenario.fileName.c_str(), static_cast<unsigned long long>(report.frames),
+                  report.simulatedMs / 1000.0);
     out += line;
     std::snprintf(line, sizeof line, "expectations: %d held, %zu failed\n", report.held,
                   report.failures.size());
@@ -380,7 +418,8 @@ std::string Summarize(const Scenario& scenario, const RunReport& report) {
         for (std::size_t i = 0; i < sounds.size();) {
             std::size_t j = i;
             auto same = [](const SoundCounts& a, const SoundCounts& b) {
-                return a.stop == b.stop && a.loop == b.loop && a.once == b.once && a.other == b.other;
+                return a.stop == b.stop && a.loop == b.loop && a.once == b.once &&
+                       a.other == b.other;
             };
             while (j + 1 < sounds.size() && sounds[j + 1].first == sounds[j].first + 1 &&
                    same(sounds[j + 1].second, sounds[i].second)) {

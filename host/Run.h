@@ -32,9 +32,9 @@ struct RunReport {
     std::uint64_t frames = 0;
     std::int64_t simulatedMs = 0;  // the clock's forward movement over all frames
     int held = 0;
-    std::vector<std::string> failures;  // "FILE:LINE: expected sound[9]=1, got 2"
+    std::vector<std::string> failures;                // "FILE:LINE: expected sound[9]=1, got 2"
     std::vector<std::pair<int, SoundCounts>> sounds;  // per sound slot the plug-in changed
-    std::string outputError;  // a trace or chart that could not be written
+    std::string outputError;                          // a trace or chart that could not be written
 };
 
 // Plays the whole scenario; returns false only when an output file could not be written.

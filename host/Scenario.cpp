@@ -160,11 +160,11 @@ struct Parser {
         }
         if (verb == "power" || verb == "brake" || verb == "reverser" || verb == "horn" ||
             verb == "signal") {
-            s.op = verb == "power"     ? Op::Power
-                   : verb == "brake"   ? Op::Brake
+            s.op = verb == "power"      ? Op::Power
+                   : verb == "brake"    ? Op::Brake
                    : verb == "reverser" ? Op::Reverser
-                   : verb == "horn"    ? Op::Horn
-                                       : Op::Signal;
+                   : verb == "horn"     ? Op::Horn
+                                        : Op::Signal;
             const std::string usage = std::string(verb) + " N";
             return Count(w, 1, 1, usage.c_str()) && ints(1, 1, "number");
         }
@@ -177,7 +177,8 @@ struct Parser {
             } else if (w[1] == "press") {
                 s.op = Op::KeyPress;
             } else {
-                return Fail("bad key action '" + std::string(w[1]) + "': expected down, up or press");
+                return Fail("bad key action '" + std::string(w[1]) +
+                            "': expected down, up or press");
             }
             return Int(w[2], s.args[0], "key code");
         }
@@ -200,7 +201,8 @@ struct Parser {
         if (verb == "frames") {
             s.op = Op::Frames;
             if (!Count(w, 3, 5, "frames T1 T2 STEP [V1 [V2]]") || !ints(1, 3, "time")) return false;
-            if (s.args[2] <= 0) return Fail("bad step " + std::to_string(s.args[2]) + ": it must be above 0");
+            if (s.args[2] <= 0)
+                return Fail("bad step " + std::to_string(s.args[2]) + ": it must be above 0");
             if (s.args[1] < s.args[0]) return Fail("the last time lies before the first");
             s.hasSpeed = w.size() > 4;
             s.ramp = w.size() > 5;
@@ -239,9 +241,11 @@ float FrameSpeed(const Statement& s, std::uint64_t k, float lastSpeed) {
     if (!s.hasSpeed) return lastSpeed;
     if (!s.ramp || s.args[1] == s.args[0]) return s.speedFrom;
     // In double, with IEEE arithmetic on both builds, so the two builds ramp identically.
-    const double fraction = static_cast<double>(FrameTime(s, k) - static_cast<std::int64_t>(s.args[0])) /
-                            (static_cast<double>(s.args[1]) - s.args[0]);
-    return static_cast<float>(s.speedFrom + (static_cast<double>(s.speedTo) - s.speedFrom) * fraction);
+    const double fraction =
+        static_cast<double>(FrameTime(s, k) - static_cast<std::int64_t>(s.args[0])) /
+        (static_cast<double>(s.args[1]) - s.args[0]);
+    return static_cast<float>(s.speedFrom +
+                              (static_cast<double>(s.speedTo) - s.speedFrom) * fraction);
 }
 
 bool ParseScenario(std::string_view text, const std::string& fileName, Scenario& scenario,

@@ -53,6 +53,20 @@ _ProbeCall:
     popl %ebp
     ret
 
+/* Where a caught fault inside the callee resumes: the callee's frames are abandoned and
+   ProbeCall returns to its caller as if the call had ended; the fault itself is recorded by the
+   exception handler. */
+    .globl _ProbeRecover
+_ProbeRecover:
+    fninit                     /* the callee may have died with values on the x87 stack */
+    movl probeFrame, %ebp
+    leal -12(%ebp), %esp
+    popl %edi
+    popl %esi
+    popl %ebx
+    popl %ebp
+    ret
+
     .data
     .balign 4
 probeFrame:     .long 0

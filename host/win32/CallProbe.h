@@ -21,6 +21,10 @@ inline constexpr std::uint32_t kProbeEdi = 0xD1D1D1D2u;
 inline constexpr std::uint32_t kProbeEbp = 0xEBEBEBE0u;
 
 extern "C" {
+// Resumes a ProbeCall whose callee faulted: an exception handler sets the faulting thread's
+// instruction pointer here, and ProbeCall returns to its caller with *out left unfilled.
+void ProbeRecover();
+
 // Pushes argBytes (a multiple of 4) bytes from args as the argument area, first byte at the
 // lowest address, and calls fn with them.
 void __cdecl ProbeCall(const void* fn, const void* args, std::uint32_t argBytes, ProbeResult* out);

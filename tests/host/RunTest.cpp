@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 // A plug-in that shows what a host must cope with: it writes panel[3] only on even frames and
 // sends one sound command per frame, cycling through stop, loop, play once and continue.
 class SparsePlugin final : public Plugin {
-public:
+  public:
     void Load() override {}
     void Dispose() override {}
     std::int32_t GetPluginVersion() override { return 7; }
@@ -45,16 +45,17 @@ public:
     void SetBeaconData(const ats::BeaconData&) override {}
     void Reload() override { frames_ = 0; }
 
-private:
+  private:
     std::int32_t frames_ = 0;
 };
 
 class RunTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() /
-               ("atshost-run-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+               ("atshost-run-test-" +
+                std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         linked_.Reload();

@@ -53,7 +53,8 @@ TEST(ScenarioTest, ReadsEveryStatementWithItsArguments) {
 }
 
 TEST(ScenarioTest, SpeedsRoundToTheNearestFloat) {
-    const Scenario s = Parse("frame 0 131.99998474121094\nframe 0 132\nframe 0 -inf\nframe 0 39.999996185302734\n");
+    const Scenario s = Parse(
+        "frame 0 131.99998474121094\nframe 0 132\nframe 0 -inf\nframe 0 39.999996185302734\n");
     EXPECT_EQ(s.statements[0].speedFrom, std::nextafter(132.0f, 0.0f));
     EXPECT_EQ(s.statements[1].speedFrom, 132.0f);
     EXPECT_EQ(s.statements[2].speedFrom, -INFINITY);

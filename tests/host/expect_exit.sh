@@ -6,6 +6,7 @@ pattern="$2"
 shift 2
 output=$("$@" 2>&1)
 got=$?
+output=${output//$'\r'/}  # Windows programs end their lines with CR LF
 if [ "$got" != "$status" ]; then
     printf 'exit status %s, expected %s; output:\n%s\n' "$got" "$status" "$output"
     exit 1

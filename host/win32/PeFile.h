@@ -1,0 +1,24 @@
+// What a PE file says of itself, read from the bytes on disk without loading it: the machine,
+// whether it is a DLL, the DLLs it imports from and the names it exports.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace atshost {
+
+struct PeFile {
+    bool isPe = false;
+    unsigned machine = 0;  // 0x14C i386, 0x8664 x86-64, ...
+    bool isDll = false;
+    bool is64 = false;
+    std::vector<std::string> imports;
+    std::vector<std::string> exports;
+};
+
+// Returns false with a reason when the file cannot be read or is not a PE file at all.
+bool ReadPeFile(const std::string& path, PeFile& pe, std::string& error);
+
+std::string MachineName(unsigned machine);
+
+}  // namespace atshost
