@@ -16,4 +16,11 @@ add_executable(atshost host/Main.cpp host/LinkedPlugin.cpp)
 target_link_libraries(atshost PRIVATE atshost_core halvern_logic)
 set_target_properties(atshost PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${HALVERN_DIST_DIR}")
 
+# Benchmarks and the program callgrind counts Elapse's instructions in (bench.sh runs both).
+find_package(benchmark REQUIRED)
+add_executable(elapse_bench bench/ElapseBench.cpp host/LinkedPlugin.cpp)
+target_link_libraries(elapse_bench PRIVATE atshost_core halvern_logic benchmark::benchmark)
+add_executable(elapse_count bench/ElapseCount.cpp)
+target_link_libraries(elapse_count PRIVATE halvern_logic)
+
 add_subdirectory(tests)

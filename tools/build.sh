@@ -7,7 +7,7 @@ cd "$root"
 mkdir -p build
 log=build/build.log
 : >"$log"
-for preset in windows native; do
+for preset in windows native fuzz; do
     if ! { [ -f "build/$preset/build.ninja" ] || cmake --preset "$preset" >>"$log" 2>&1; } ||
         ! cmake --build --preset "$preset" >>"$log" 2>&1; then
         grep -E -B2 -A12 'error|FAILED|CMake Error' "$log" | head -n 80 >&2 || tail -n 40 "$log" >&2

@@ -1,0 +1,57 @@
+// Google Benchmark cases: Elapse in a steady drive and with every cab function busy, and the
+// stand-in host replaying a long scenario.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "bench/Drives.h"
+#include "host/LinkedPlugin.h"
+#include "host/Run.h"
+#include "host/Scenario.h"
+
+namespace {
+
+void ElapseSteadyDrive(benchmark::State& state) {
+    atsbench::Host h;
+    atsbench::StartSteadyDrive(h);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(atsbench::SteadyFrame(h));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(ElapseSteadyDrive);
+
+void ElapseBusyCab(benchmark::State& state) {
+    atsbench::Host h;
+    atsbench::StartBusyDrive(h);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(atsbench::BusyFrame(h));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(ElapseBusyCab);
+
+// One simulated hour at 60 frames a second, with every cab function switched on.
+void ScenarioReplay(benchmark::State& state) {
+    const std::string text =
+        "load\nvehicle 8\nstart service\nkey press 7\nkey press 9\nkey down 10\ndoor close\n"
+        "power 4\nframes 0 3600000 16 0 150\n";
+    atshost::Scenario scenario;
+    std::string error;
+    atshost::ParseScenario(text, "hour.scenario", scenario, error);
+    atshost::LinkedPlugin plugin;
+    for (auto _ : state) {
+        plugin.Reload();
+        atshost::RunReport report;
+        atshost::PlayScenario(scenario, plugin, {}, report);
+        benchmark::DoNotOptimize(report.frames);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(scenario.frameCount));
+}
+BENCHMARK(ScenarioReplay)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,113 @@
+// Reads its input as a sequence of calls of the sixteen exports with arbitrary arguments and,
+// after every call, checks what the plug-in promises: its state stays within its documented
+// ranges, every frame writes exactly the documented slots, and the version never changes. The
+// sanitizers catch any undefined behaviour on the way.
+#include <cstdint>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+
+#include "plugin/Exports.h"
+#include "plugin/LinkedLoad.h"
+#include "plugin/PluginState.h"
+
+namespace {
+
+class Input {
+public:
+    Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    bool More() const { return pos_ < size_; }
+    std::uint8_t Byte() { return pos_ < size_ ? data_[pos_++] : 0; }
+    std::int32_t Int() {
+        // Small values and the edges of the range come more often than uniform bytes give them.
+        switch (Byte() % 4) {
+            case 0: return static_cast<std::int8_t>(Byte());
+            case 1: return Byte() % 2 ? INT32_MAX - Byte() : INT32_MIN + Byte();
+            default: {
+                std::uint32_t v = 0;
+                for (int i = 0; i < 4; ++i) v = (v << 8) | Byte();
+                return static_cast<std::int32_t>(v);
+            }
+        }
+    }
+    float Float() {
+        std::uint32_t bits = 0;
+        for (int i = 0; i < 4; ++i) bits = (bits << 8) | Byte();
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        return f;
+    }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t pos_ = 0;
+};
+
+[[noreturn]] void Broken(const char* what) {
+    std::fprintf(stderr, "invariant broken: %s\n", what);
+    std::abort();
+}
+
+void CheckState() {
+    const ats::PluginState& s = ats::pluginState;
+    if (s.sweepValue < -24 || s.sweepValue > 424) Broken("sweepValue within -24 and 424");
+    if (s.sequenceIndex < 11 || s.sequenceIndex > 25) Broken("sequenceIndex within 11 and 25");
+    if (s.tractionArmed == 1 && s.tractionEnabled) Broken("tractionArmed while tractionEnabled");
+    if (s.tractionSwitchOn == 0 && (s.tractionArmed != 0 || s.tractionEnabled)) {
+        Broken("traction armed or enabled with the switch off");
+    }
+    if (s.toneState < 0 || s.toneState > 2) Broken("toneState 0, 1 or 2");
+    if (s.sweepRate < 1 || s.sweepRate > 3) Broken("sweepRate 1 to 3");
+    if (GetPluginVersion() != 0x20000) Broken("version 0x20000");
+}
+
+constexpr std::int32_t kMarker = 0x5EEDF00D;
+
+bool PanelWritten(int slot) { return slot <= 5 || (slot >= 8 && slot <= 11); }
+bool SoundWritten(int slot) {
+    return slot <= 1 || (slot >= 7 && slot <= 12) || (slot >= 100 && slot <= 114);
+}
+
+void Frame(Input& in) {
+    std::int32_t panel[256], sound[256];
+    for (int i = 0; i < 256; ++i) panel[i] = sound[i] = kMarker;
+    ats::VehicleState vehicle{};
+    vehicle.speed = in.Float();
+    vehicle.time = in.Int();
+    const ats::HandleCommand c = Elapse(vehicle, panel, sound);
+    if (c.reserved != 0) Broken("the fourth handle field is 0");
+    for (int i = 0; i < 256; ++i) {
+        if ((panel[i] != kMarker) != PanelWritten(i)) Broken("each frame writes exactly the panel slots");
+        if ((sound[i] != kMarker) != SoundWritten(i)) Broken("each frame writes exactly the sound slots");
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    ats::RestoreLoadValues();
+    Input in(data, size);
+    while (in.More()) {
+        switch (in.Byte() % 18) {
+            case 0: Load(); break;
+            case 1: Dispose(); break;
+            case 2: SetVehicleSpec({in.Int(), {in.Int(), in.Int(), in.Int(), in.Int()}}); break;
+            case 3: Initialize(in.Int()); break;
+            case 4: SetPower(in.Int()); break;
+            case 5: SetBrake(in.Int()); break;
+            case 6: SetReverser(in.Int()); break;
+            case 7: KeyDown(in.Byte() < 200 ? in.Byte() % 12 : in.Int()); break;
+            case 8: KeyUp(in.Byte() < 200 ? in.Byte() % 12 : in.Int()); break;
+            case 9: HornBlow(in.Int()); break;
+            case 10: DoorOpen(); break;
+            case 11: DoorClose(); break;
+            case 12: SetSignal(in.Int()); break;
+            case 13: SetBeaconData({{in.Int(), in.Int(), in.Int(), in.Int()}}); break;
+            case 14: (void)GetPluginVersion(); break;
+            default: Frame(in); break;  // frames come most often, as in the simulator
+        }
+        CheckState();
+    }
+    return 0;
+}
