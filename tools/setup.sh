@@ -14,7 +14,7 @@ checks=(
     "ninja-build|cmd|ninja"
     "g++|cmd|g++"
     "clang|cmd|clang++"
-    "libclang-rt-14-dev|file|/usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a"
+    "libclang-rt-14-dev|file|/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a"
     "g++-mingw-w64-i686|cmd|i686-w64-mingw32-g++"
     "binutils-mingw-w64-i686|cmd|i686-w64-mingw32-windres"
     "libgtest-dev|file|/usr/lib/x86_64-linux-gnu/cmake/GTest/GTestConfig.cmake"
@@ -23,6 +23,7 @@ checks=(
     "wine|cmd|wine"
     "wine32:i386|pkg|wine32:i386"
     "util-linux|cmd|flock"
+    "python3|cmd|python3"
 )
 
 missing=()
@@ -30,7 +31,7 @@ for entry in "${checks[@]}"; do
     IFS='|' read -r package kind value <<<"$entry"
     case "$kind" in
         cmd) command -v "$value" >/dev/null 2>&1 || missing+=("$package") ;;
-        file) [ -e "$value" ] || missing+=("$package") ;;
+        file) compgen -G "$value" >/dev/null || missing+=("$package") ;;
         pkg)
             dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
                 missing+=("$package")
