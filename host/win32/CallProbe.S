@@ -46,6 +46,7 @@ _ProbeCall:
     movl probeEbp, %ecx
     movl %ecx, 20(%eax)
 
+probeReturn:
     leal -12(%ebp), %esp
     popl %edi
     popl %esi
@@ -60,12 +61,7 @@ _ProbeCall:
 _ProbeRecover:
     fninit                     /* the callee may have died with values on the x87 stack */
     movl probeFrame, %ebp
-    leal -12(%ebp), %esp
-    popl %edi
-    popl %esi
-    popl %ebx
-    popl %ebp
-    ret
+    jmp probeReturn
 
     .data
     .balign 4

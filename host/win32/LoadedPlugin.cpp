@@ -6,32 +6,13 @@
 
 namespace atshost {
 
-const char* const kExportNames[16] = {
+const char* const kExportNames[kExportCount] = {
     "Dispose",    "DoorClose",   "DoorOpen",  "Elapse",         "GetPluginVersion", "HornBlow",
     "Initialize", "KeyDown",     "KeyUp",     "Load",           "SetBeaconData",    "SetBrake",
     "SetPower",   "SetReverser", "SetSignal", "SetVehicleSpec",
 };
 
 namespace {
-
-enum ExportIndex {
-    kDispose,
-    kDoorClose,
-    kDoorOpen,
-    kElapse,
-    kGetPluginVersion,
-    kHornBlow,
-    kInitialize,
-    kKeyDown,
-    kKeyUp,
-    kLoad,
-    kSetBeaconData,
-    kSetBrake,
-    kSetPower,
-    kSetReverser,
-    kSetSignal,
-    kSetVehicleSpec,
-};
 
 using VoidCall = void(__stdcall*)();
 using IntCall = void(__stdcall*)(std::int32_t);

@@ -2,6 +2,7 @@
 // names and called with the Windows API convention, as the simulator calls them.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,8 +11,30 @@
 
 namespace atshost {
 
-// The sixteen export names, in the order of the export table.
-extern const char* const kExportNames[16];
+// The sixteen exports, in the order of the export table: their names and the argument bytes each
+// must remove (for Elapse, its hidden result address included).
+enum ExportIndex {
+    kDispose,
+    kDoorClose,
+    kDoorOpen,
+    kElapse,
+    kGetPluginVersion,
+    kHornBlow,
+    kInitialize,
+    kKeyDown,
+    kKeyUp,
+    kLoad,
+    kSetBeaconData,
+    kSetBrake,
+    kSetPower,
+    kSetReverser,
+    kSetSignal,
+    kSetVehicleSpec,
+    kExportCount,
+};
+extern const char* const kExportNames[kExportCount];
+inline constexpr std::uint32_t kExportArgBytes[kExportCount] = {0, 0, 0,  52, 0, 4, 4, 4,
+                                                                4, 0, 16, 4,  4, 4, 4, 20};
 
 class LoadedPlugin final : public Plugin {
   public:

@@ -31,30 +31,6 @@ constexpr std::int32_t kMarker = 0x5EEDF00D;
 constexpr std::int32_t kIntMin = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t kIntMax = std::numeric_limits<std::int32_t>::max();
 
-enum ExportIndex {
-    kDispose,
-    kDoorClose,
-    kDoorOpen,
-    kElapse,
-    kGetPluginVersion,
-    kHornBlow,
-    kInitialize,
-    kKeyDown,
-    kKeyUp,
-    kLoad,
-    kSetBeaconData,
-    kSetBrake,
-    kSetPower,
-    kSetReverser,
-    kSetSignal,
-    kSetVehicleSpec,
-    kExportCount,
-};
-
-// The argument bytes each export must remove, Elapse's hidden result address included.
-constexpr std::uint32_t kArgBytes[kExportCount] = {0, 0, 0,  52, 0, 4, 4, 4,
-                                                   4, 0, 16, 4,  4, 4, 4, 20};
-
 // ---------------------------------------------------------------------------------------------
 // The report.
 
@@ -293,8 +269,8 @@ class Harness {
     // One call by export index with its argument area; a missing export is simply not called.
     Outcome Call(int i, const void* args, const std::string& what) {
         if (!Has(i)) return {};
-        Outcome o = Probe(fn_[i], args, kArgBytes[i], what);
-        if (!o.faulted && o.r.bytesRemoved != kArgBytes[i]) ++stackMismatches_;
+        Outcome o = Probe(fn_[i], args, kExportArgBytes[i], what);
+        if (!o.faulted && o.r.bytesRemoved != kExportArgBytes[i]) ++stackMismatches_;
         return o;
     }
     Outcome Int(int i, std::int32_t v) {
@@ -460,10 +436,10 @@ class Validation {
                 o = h_.Call(i, zeros, call);
             }
             if (!Survived(o, "calling convention")) continue;
-            if (o.r.bytesRemoved != kArgBytes[i]) {
+            if (o.r.bytesRemoved != kExportArgBytes[i]) {
                 wrong += std::string(wrong.empty() ? "" : "; ") + kExportNames[i] + " removes " +
                          std::to_string(static_cast<std::int32_t>(o.r.bytesRemoved)) +
-                         " bytes, expected " + std::to_string(kArgBytes[i]);
+                         " bytes, expected " + std::to_string(kExportArgBytes[i]);
             }
             if (!KeptRegisters(o.r)) {
                 clobbered +=
@@ -644,7 +620,7 @@ class Validation {
             } else if (which == kSetBeaconData) {
                 ats::BeaconData b{{ExtremeInt(), ExtremeInt(), ExtremeInt(), ExtremeInt()}};
                 o = h_.Call(which, &b, "SetBeaconData(" + std::to_string(b.fields[0]) + ", ...)");
-            } else if (kArgBytes[which] == 4) {
+            } else if (kExportArgBytes[which] == 4) {
                 o = h_.Int(which, ExtremeInt());
             } else {
                 o = h_.Void(which);
