@@ -1,6 +1,7 @@
 // Reading scenario files: every statement form, and a FILE:LINE message for every fault.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -76,6 +77,13 @@ struct BadCase {
     const char* text;
     const char* error;
 };
+
+// Names the case in test output instead of dumping its bytes.
+std::ostream& operator<<(std::ostream& out, const BadCase& c) {
+    std::string line(c.text);
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    return out << line;
+}
 
 class BadScenarioTest : public ::testing::TestWithParam<BadCase> {};
 

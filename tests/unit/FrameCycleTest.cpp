@@ -1,6 +1,7 @@
 // The frame cycle: brake supervision, the power gate, the lamps, the slots every frame writes and
 // the one-shot sound commands.
 #include <cmath>
+#include <iomanip>
 
 #include "tests/unit/PluginFixture.h"
 
@@ -11,6 +12,11 @@ struct SpeedCase {
     float speed;
     std::int32_t overspeedLamp;
 };
+
+// Names the case in test output instead of dumping its bytes.
+std::ostream& operator<<(std::ostream& out, const SpeedCase& c) {
+    return out << std::setprecision(9) << "speed " << c.speed;
+}
 
 class OverspeedTest : public PluginTest, public ::testing::WithParamInterface<SpeedCase> {};
 
@@ -36,6 +42,11 @@ struct BrakeCase {
     float speed;
     std::int32_t brake;
 };
+
+// Names the case in test output instead of dumping its bytes.
+std::ostream& operator<<(std::ostream& out, const BrakeCase& c) {
+    return out << std::setprecision(9) << "driver brake " << c.driverBrake << " at " << c.speed;
+}
 
 class SupervisedBrakeTest : public PluginTest, public ::testing::WithParamInterface<BrakeCase> {};
 
@@ -109,6 +120,11 @@ struct LampCase {
     float speed;
     std::int32_t lamp;
 };
+
+// Names the case in test output instead of dumping its bytes.
+std::ostream& operator<<(std::ostream& out, const LampCase& c) {
+    return out << std::setprecision(9) << "notch " << c.notch << " at " << c.speed;
+}
 
 class LowSpeedLampTest : public PluginTest, public ::testing::WithParamInterface<LampCase> {};
 

@@ -35,6 +35,12 @@ struct StartCase {
     std::int32_t driverBrake;
 };
 
+// Names the case in test output instead of dumping its bytes.
+std::ostream& operator<<(std::ostream& out, const StartCase& c) {
+    return out << (c.specFirst ? "after vehicle data, " : "before vehicle data, ") << "position "
+               << c.position;
+}
+
 class StartRunTest : public PluginTest, public ::testing::WithParamInterface<StartCase> {};
 
 TEST_P(StartRunTest, InitializeSetsPowerLampAndBrakeFromThePosition) {

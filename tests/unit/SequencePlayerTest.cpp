@@ -50,6 +50,11 @@ struct SequenceEvent {
     std::int32_t sent;  // slot played, kStopAll or kNoCommand
 };
 
+// Names the case in test output instead of dumping its bytes.
+std::ostream& operator<<(std::ostream& out, const SequenceEvent& c) {
+    return out << "at " << c.position << (c.press ? " press " : " release ") << c.key;
+}
+
 class SequenceTableTest : public SequenceTest,
                           public ::testing::WithParamInterface<SequenceEvent> {};
 

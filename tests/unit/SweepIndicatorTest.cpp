@@ -34,6 +34,11 @@ struct SweepPoint {
     std::int32_t value;
 };
 
+// Names the case in test output instead of dumping its bytes.
+std::ostream& operator<<(std::ostream& out, const SweepPoint& c) {
+    return out << c.ratePresses << " rate presses, frame " << c.frame;
+}
+
 class SweepTableTest : public SweepTest, public ::testing::WithParamInterface<SweepPoint> {};
 
 TEST_P(SweepTableTest, WorkedValuesFromZero) {

@@ -103,3 +103,81 @@ TEST_F(ToneTest, DeadlinesSaturateAtTheTopOfTheClock) {
 
 }  // namespace
 }  // namespace atstest
+
+namespace atstest {
+namespace {
+
+enum class Phase { Idle, Attack, Sustain };
+enum class ToneEvent { Press, Release, FrameNothingDue, FrameLoopDue, FrameStopDue };
+
+struct ToneRow {
+    Phase from;
+    ToneEvent event;
+    Phase to;
+    std::int32_t attack, loop, release;  // sound slots 10, 11 and 12 on the frame after the event
+};
+
+std::ostream& operator<<(std::ostream& out, const ToneRow& r) {
+    return out << "from " << static_cast<int>(r.from) << " event " << static_cast<int>(r.event);
+}
+
+class ToneTableTest : public PluginTest, public ::testing::WithParamInterface<ToneRow> {
+  protected:
+    // The press follows a frame at 1000 ms, so the loop is due at 1421 ms and the stop at 1521.
+    void Reach(Phase phase) {
+        StartVehicle(0);
+        Frame(1000);
+        if (phase == Phase::Idle) return;
+        KeyDown(10);
+        Frame(1016);
+        if (phase == Phase::Sustain) Frame(1421);
+    }
+};
+
+TEST_P(ToneTableTest, EachPhaseAndEvent) {
+    const ToneRow row = GetParam();
+    Reach(row.from);
+    std::int32_t time = row.from == Phase::Sustain ? 1430 : 1017;  // no step is due yet
+    switch (row.event) {
+        case ToneEvent::Press:
+            KeyDown(10);
+            break;
+        case ToneEvent::Release:
+            KeyUp(10);
+            break;
+        case ToneEvent::FrameNothingDue:
+            time = row.from == Phase::Sustain ? 1520 : 1420;  // before the stop, or the loop
+            break;
+        case ToneEvent::FrameLoopDue:
+            time = 1450;
+            break;
+        case ToneEvent::FrameStopDue:
+            time = 1521;
+            break;
+    }
+    Frame(time);
+    EXPECT_EQ(State().toneState, static_cast<int>(row.to));
+    EXPECT_EQ(sound[10], row.attack);
+    EXPECT_EQ(sound[11], row.loop);
+    EXPECT_EQ(sound[12], row.release);
+}
+
+using P = Phase;
+using T = ToneEvent;
+INSTANTIATE_TEST_SUITE_P(
+    Transitions, ToneTableTest,
+    ::testing::Values(ToneRow{P::Idle, T::Press, P::Attack, 1, 2, 2},
+                      ToneRow{P::Idle, T::Release, P::Idle, 2, 2, 2},
+                      ToneRow{P::Idle, T::FrameStopDue, P::Idle, 2, 2, 2},
+                      ToneRow{P::Attack, T::Press, P::Attack, 2, 2, 2},
+                      ToneRow{P::Attack, T::FrameNothingDue, P::Attack, 2, 2, 2},
+                      ToneRow{P::Attack, T::FrameLoopDue, P::Sustain, 2, 0, 2},
+                      ToneRow{P::Attack, T::FrameStopDue, P::Sustain, -10000, 0, 2},
+                      ToneRow{P::Attack, T::Release, P::Idle, -10000, -10000, 1},
+                      ToneRow{P::Sustain, T::Press, P::Sustain, 2, 2, 2},
+                      ToneRow{P::Sustain, T::FrameNothingDue, P::Sustain, 2, 2, 2},
+                      ToneRow{P::Sustain, T::FrameStopDue, P::Sustain, -10000, 2, 2},
+                      ToneRow{P::Sustain, T::Release, P::Idle, -10000, -10000, 1}));
+
+}  // namespace
+}  // namespace atstest

@@ -122,6 +122,11 @@ struct DeadlineCase {
     bool enabled;
 };
 
+// Names the case in test output instead of dumping its bytes.
+std::ostream& operator<<(std::ostream& out, const DeadlineCase& c) {
+    return out << "pressed after " << c.pressAfter << ", frame " << c.frame;
+}
+
 class TractionDeadlineTest : public TractionTest,
                              public ::testing::WithParamInterface<DeadlineCase> {};
 
@@ -144,6 +149,119 @@ INSTANTIATE_TEST_SUITE_P(Clock, TractionDeadlineTest,
                                            DeadlineCase{kIntMax - 100, kIntMax - 1, false},
                                            DeadlineCase{kIntMax - 100, kIntMax, true},
                                            DeadlineCase{kIntMax, kIntMin, false}));
+
+}  // namespace
+}  // namespace atstest
+
+namespace atstest {
+namespace {
+
+enum class TractionState { Off, Armed, Enabled };
+enum class TractionEvent {
+    Press,
+    Release,
+    FrameReached,
+    FrameReachedDoorsOpen,
+    FrameEarly,
+    DoorOpen,
+    DoorClose,
+    Restart
+};
+
+struct TractionRow {
+    TractionState from;
+    TractionEvent event;
+    TractionState to;
+    std::int32_t off, on, ready;  // sound slots 7, 8 and 9 on the frame after the event
+};
+
+std::ostream& operator<<(std::ostream& out, const TractionRow& r) {
+    return out << "from " << static_cast<int>(r.from) << " event " << static_cast<int>(r.event);
+}
+
+class TractionTableTest : public TractionTest, public ::testing::WithParamInterface<TractionRow> {
+  protected:
+    // Off after a first frame at 1000 ms; armed by a press after it (deadline 5200 ms); enabled
+    // by a frame at the deadline. Each state is followed by a quiet frame.
+    void Reach(TractionState state) {
+        Frame(1000);
+        if (state == TractionState::Off) return;
+        KeyDown(9);
+        Frame(1016);
+        if (state == TractionState::Armed) return;
+        Frame(5200);
+        Frame(5216);
+    }
+    static TractionState Now() {
+        const ats::PluginState& s = State();
+        if (s.tractionEnabled) return TractionState::Enabled;
+        return s.tractionArmed ? TractionState::Armed : TractionState::Off;
+    }
+};
+
+TEST_P(TractionTableTest, EachStateAndEvent) {
+    const TractionRow row = GetParam();
+    Reach(row.from);
+    std::int32_t time = 6000;  // past the deadline
+    switch (row.event) {
+        case TractionEvent::Press:
+            KeyDown(9);
+            break;
+        case TractionEvent::Release:
+            KeyUp(9);
+            break;
+        case TractionEvent::FrameReached:
+            break;
+        case TractionEvent::FrameReachedDoorsOpen:
+            DoorOpen();
+            break;
+        case TractionEvent::FrameEarly:
+            time = 1100;
+            break;
+        case TractionEvent::DoorOpen:
+            DoorOpen();
+            break;
+        case TractionEvent::DoorClose:
+            DoorClose();
+            break;
+        case TractionEvent::Restart:
+            Initialize(1);
+            break;
+    }
+    if (row.event == TractionEvent::Press || row.event == TractionEvent::Release ||
+        row.event == TractionEvent::DoorOpen || row.event == TractionEvent::DoorClose ||
+        row.event == TractionEvent::Restart) {
+        time = State().frameTime;  // no time passes: only the event acts
+    }
+    Frame(time);
+    EXPECT_EQ(Now(), row.to);
+    EXPECT_EQ(panel[11], row.to == TractionState::Enabled ? 1 : 0);
+    EXPECT_EQ(State().tractionSwitchOn, row.to == TractionState::Off ? 0 : 1);
+    EXPECT_EQ(sound[7], row.off);
+    EXPECT_EQ(sound[8], row.on);
+    EXPECT_EQ(sound[9], row.ready);
+}
+
+using S = TractionState;
+using E = TractionEvent;
+INSTANTIATE_TEST_SUITE_P(
+    Transitions, TractionTableTest,
+    ::testing::Values(TractionRow{S::Off, E::Press, S::Armed, -10000, 1, 2},
+                      TractionRow{S::Off, E::Release, S::Off, 2, 2, 2},
+                      TractionRow{S::Off, E::FrameReached, S::Off, 2, 2, 2},
+                      TractionRow{S::Off, E::DoorOpen, S::Off, 2, 2, 2},
+                      TractionRow{S::Off, E::Restart, S::Off, 2, 2, 2},
+                      TractionRow{S::Armed, E::FrameReached, S::Enabled, 2, 2, 1},
+                      TractionRow{S::Armed, E::FrameReachedDoorsOpen, S::Armed, 2, 2, 2},
+                      TractionRow{S::Armed, E::FrameEarly, S::Armed, 2, 2, 2},
+                      TractionRow{S::Armed, E::Press, S::Off, 1, -10000, 2},
+                      TractionRow{S::Armed, E::Release, S::Armed, 2, 2, 2},
+                      TractionRow{S::Armed, E::Restart, S::Armed, 2, 2, 2},
+                      TractionRow{S::Enabled, E::Press, S::Off, 1, -10000, 2},
+                      TractionRow{S::Enabled, E::FrameReached, S::Enabled, 2, 2, 2},
+                      TractionRow{S::Enabled, E::DoorOpen, S::Enabled, 2, 2, 2},
+                      TractionRow{S::Enabled, E::DoorClose, S::Enabled, 2, 2, 2},
+                      TractionRow{S::Enabled, E::Restart, S::Enabled, 2, 2, 2}));
 
 }  // namespace
 }  // namespace atstest

@@ -5,11 +5,8 @@
 
 #include "plugin/HostRecords.h"
 
-#ifdef FAULT_DECORATED
-#define EXPORT extern "C" __declspec(dllexport)  // linked without --kill-at: names keep @N
-#else
+// The decorated variant is linked without --kill-at, so its names keep their @N.
 #define EXPORT extern "C" __declspec(dllexport)
-#endif
 
 namespace {
 std::int32_t power = 0;
@@ -25,7 +22,11 @@ EXPORT void __stdcall Initialize(std::int32_t) {}
 EXPORT ats::HandleCommand __stdcall Elapse(ats::VehicleState vehicle, std::int32_t* panel,
                                            std::int32_t* sound) {
     panel[0] = power;
+#ifdef FAULT_BAD_SOUND
+    sound[0] = 5;  // no sound command
+#else
     sound[0] = 2;
+#endif
 #ifdef FAULT_PAST_PANEL
     panel[256] = 1;  // one past the host's array
 #endif
