@@ -14,6 +14,35 @@ namespace atshost {
 
 namespace {
 
+class Progress {
+  public:
+    Progress(bool enabled, std::uint64_t total, const char* doing)
+        : enabled_(enabled), total_(total), doing_(doing) {}
+
+    void Frame(std::uint64_t index) {
+        if (!enabled_ || (index & 0xFFFF) != 0) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - start_ < std::chrono::seconds(1)) return;
+        shown_ = true;
+        std::fprintf(stderr, "\ratshost: %s frame %llu of %llu (%d%%)  ", doing_,
+                     static_cast<unsigned long long>(index),
+                     static_cast<unsigned long long>(total_),
+                     total_ ? static_cast<int>(index * 100 / total_) : 100);
+        std::fflush(stderr);
+    }
+
+    ~Progress() {
+        if (shown_) std::fprintf(stderr, "\r%60s\r", "");
+    }
+
+  private:
+    bool enabled_;
+    std::uint64_t total_;
+    const char* doing_;
+    bool shown_ = false;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
 // The trace is recorded in a compact scratch file while the run goes on (a frame costs a few
 // bytes, not a row), and turned into CSV at the end, once it is known which slots get a column.
 class TraceRecorder {
@@ -40,7 +69,8 @@ class TraceRecorder {
         }
     }
 
-    bool Write(std::string& error) {
+    bool Write(std::string& error, bool showProgress, std::uint64_t frames) {
+        Progress progress(showProgress, frames, "writing the trace,");
         AtomicFile out(path_);
         if (!out.ok()) return (error = out.error(), false);
         std::FILE* in = scratch_.get();
@@ -63,6 +93,7 @@ class TraceRecorder {
         std::uint16_t count;
         char text[64];
         for (std::uint64_t frame = 1; std::fread(head, sizeof head, 1, in) == 1; ++frame) {
+            progress.Frame(frame);
             if (std::fread(&count, sizeof count, 1, in) != 1) break;
             if (markUnwritten_) std::memset(written, 0, sizeof written);
             for (int i = 0; i < count; ++i) {
@@ -169,33 +200,6 @@ class SoundCounter {
     SoundCounts counts_[kHostSlots] = {};
 };
 
-class Progress {
-  public:
-    Progress(bool enabled, std::uint64_t total) : enabled_(enabled), total_(total) {}
-
-    void Frame(std::uint64_t index) {
-        if (!enabled_ || (index & 0xFFFF) != 0) return;
-        const auto now = std::chrono::steady_clock::now();
-        if (now - start_ < std::chrono::seconds(1)) return;
-        shown_ = true;
-        std::fprintf(stderr, "\ratshost: frame %llu of %llu (%d%%)  ",
-                     static_cast<unsigned long long>(index),
-                     static_cast<unsigned long long>(total_),
-                     total_ ? static_cast<int>(index * 100 / total_) : 100);
-        std::fflush(stderr);
-    }
-
-    ~Progress() {
-        if (shown_) std::fprintf(stderr, "\r%60s\r", "");
-    }
-
-  private:
-    bool enabled_;
-    std::uint64_t total_;
-    bool shown_ = false;
-    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-};
-
 // The run time a scenario will cover, known before it runs since the scenario gives every time.
 std::int64_t PlannedRunMs(const Scenario& scenario) {
     std::int64_t total = 0;
@@ -235,7 +239,7 @@ bool PlayScenario(const Scenario& scenario, Plugin& plugin, const RunOptions& op
                                                 options.markUnwritten);
     }
     SoundCounter sounds(options.markUnwritten);
-    Progress progress(options.showProgress, scenario.frameCount);
+    Progress progress(options.showProgress, scenario.frameCount, "playing");
 
     bool haveFrame = false;
     bool haveVersion = false;
@@ -393,7 +397,8 @@ bool PlayScenario(const Scenario& scenario, Plugin& plugin, const RunOptions& op
 
     report.sounds = sounds.Finish();
     std::string error;
-    if (trace && !trace->Write(error)) return (report.outputError = error, false);
+    if (trace && !trace->Write(error, options.showProgress, report.frames))
+        return (report.outputError = error, false);
     if (chart && !chart->Write(options.chartPath, scenario.fileName, error)) {
         return (report.outputError = error, false);
     }
