@@ -13,6 +13,7 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     (
         flock 9
         if [ ! -f "$WINEPREFIX/system.reg" ]; then
+            echo "Preparing a Wine prefix in ${WINEPREFIX#"$root"/} (first run only) ..." >&2
             wineboot --init >/dev/null 2>&1 || true
             wineserver --wait || true
         fi
