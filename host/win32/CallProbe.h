@@ -6,7 +6,19 @@
 
 #include <cstdint>
 
+#include "plugin/HostRecords.h"
+
 namespace atshost {
+
+// Elapse's argument area as the simulator lays it out on the stack: the hidden address of the
+// result area first, then the vehicle's state by value and the two arrays.
+struct ElapseArguments {
+    ats::HandleCommand* result;
+    ats::VehicleState vehicle;
+    std::int32_t* panel;
+    std::int32_t* sound;
+};
+static_assert(sizeof(ElapseArguments) == 52);
 
 struct ProbeResult {
     std::uint32_t eax;                 // the callee's 32-bit result

@@ -281,12 +281,7 @@ class Harness {
     // A frame with the guarded arrays filled with the marker, so that the frame's writes show.
     Outcome Frame(std::int32_t time, float speed) {
         for (int k = 0; k < kSlots; ++k) panel_.data[k] = sound_.data[k] = kMarker;
-        struct {
-            ats::HandleCommand* result;
-            ats::VehicleState vehicle;
-            std::int32_t* panel;
-            std::int32_t* sound;
-        } args{};
+        atshost::ElapseArguments args{};
         ats::HandleCommand result{};
         args.result = &result;
         args.vehicle.speed = speed;

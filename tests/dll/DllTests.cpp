@@ -61,19 +61,13 @@ void TestCallingConvention(atshost::LoadedPlugin& plugin) {
               std::string("export table order at ") + kArgBytes[i].name);
         // Arguments that any export accepts: small integers, zeroed records, and for Elapse the
         // result area and two arrays large enough for the host.
-        struct {
-            ats::HandleCommand* result;
-            ats::VehicleState vehicle;
-            std::int32_t* panel;
-            std::int32_t* sound;
-        } elapseArgs{};
+        atshost::ElapseArguments elapseArgs{};
         ats::HandleCommand result{-1, -1, -1, -1};
         elapseArgs.result = &result;
         elapseArgs.vehicle.speed = 10.0f;
         elapseArgs.vehicle.time = 1000;
         elapseArgs.panel = panel;
         elapseArgs.sound = sound;
-        static_assert(sizeof elapseArgs == 52);
         std::uint32_t zeros[8] = {};
         const bool isElapse = i == 3;
         const void* args = isElapse ? static_cast<const void*>(&elapseArgs) : zeros;
