@@ -205,15 +205,17 @@ std::int64_t PlannedRunMs(const Scenario& scenario) {
     std::int64_t total = 0;
     bool first = true;
     std::int32_t last = 0;
+    auto reach = [&](std::int32_t t) {
+        if (!first && t > last) total += static_cast<std::int64_t>(t) - last;
+        first = false;
+        last = t;
+    };
     for (const Statement& s : scenario.statements) {
         const std::uint64_t n = FramesIn(s);
-        for (std::uint64_t k = 0; k < n; k += (n > 1 ? n - 1 : 1)) {
-            // Within one frames statement the clock moves forward steadily.
-            const std::int32_t t = FrameTime(s, k);
-            if (!first && t > last) total += static_cast<std::int64_t>(t) - last;
-            first = false;
-            last = t;
-        }
+        if (n == 0) continue;
+        // Within one statement the clock only moves forward, so its ends are enough.
+        reach(FrameTime(s, 0));
+        reach(FrameTime(s, n - 1));
     }
     return total;
 }
@@ -263,20 +265,17 @@ bool PlayScenario(const Scenario& scenario, Plugin& plugin, const RunOptions& op
         ++report.frames;
         haveFrame = true;
         int n = 0;
-        for (int i = 0; i < kHostSlots; ++i) {
-            const std::int32_t p = panel[i];
-            if (options.markUnwritten ? p != kUnwrittenMarker : p != previous[i]) {
-                touched[n++] = static_cast<std::uint16_t>(i);
-                previous[i] = p;
+        auto look = [&](const std::int32_t* array, int base) {
+            for (int i = 0; i < kHostSlots; ++i) {
+                const std::int32_t v = array[i];
+                if (options.markUnwritten ? v != kUnwrittenMarker : v != previous[base + i]) {
+                    touched[n++] = static_cast<std::uint16_t>(base + i);
+                    previous[base + i] = v;
+                }
             }
-        }
-        for (int i = 0; i < kHostSlots; ++i) {
-            const std::int32_t s = sound[i];
-            if (options.markUnwritten ? s != kUnwrittenMarker : s != previous[kSoundBase + i]) {
-                touched[n++] = static_cast<std::uint16_t>(kSoundBase + i);
-                previous[kSoundBase + i] = s;
-            }
-        }
+        };
+        look(panel, 0);
+        look(sound, kSoundBase);
         const FrameView view{
             report.frames, report.simulatedMs, time, speed, last, panel, sound, touched, n};
         if (trace) trace->Frame(view);

@@ -8,8 +8,8 @@ mkdir -p build
 log=build/build.log
 : >"$log"
 for preset in windows native fuzz; do
-    if ! { [ -f "build/$preset/build.ninja" ] || cmake --preset "$preset" >>"$log" 2>&1; } ||
-        ! cmake --build --preset "$preset" >>"$log" 2>&1; then
+    # Configuring again is quick and picks up a changed preset in an existing build.
+    if ! cmake --preset "$preset" >>"$log" 2>&1 || ! cmake --build --preset "$preset" >>"$log" 2>&1; then
         grep -E -B2 -A12 'error|FAILED|CMake Error' "$log" | head -n 80 >&2 || tail -n 40 "$log" >&2
         echo "The $preset build failed; the whole log is build/build.log." >&2
         exit 1

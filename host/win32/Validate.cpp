@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/Files.h"
+#include "host/Run.h"
 #include "host/win32/CallProbe.h"
 #include "host/win32/LoadedPlugin.h"
 #include "host/win32/PeFile.h"
@@ -27,7 +28,7 @@ constexpr int kSlots = 256;
 constexpr DWORD kHangMs = 3000;
 constexpr int kRandomCalls = 20000;
 constexpr int kMostFaultsReported = 8;
-constexpr std::int32_t kMarker = 0x5EEDF00D;
+constexpr std::int32_t kMarker = kUnwrittenMarker;  // the same marker as atshost run's
 constexpr std::int32_t kIntMin = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t kIntMax = std::numeric_limits<std::int32_t>::max();
 
@@ -240,7 +241,7 @@ struct SlotList {
 
 class Harness {
   public:
-    Harness(Report& report, std::string path) : report_(report), path_(std::move(path)) {}
+    explicit Harness(std::string path) : path_(std::move(path)) {}
     ~Harness() { Unload(); }
 
     bool LoadDll(std::string& error) {
@@ -363,7 +364,6 @@ class Harness {
             first += std::string(" leaves declared ") + name + " slots" + missing + " unwritten";
     }
 
-    Report& report_;
     std::string path_;
     HMODULE module_ = nullptr;
     const void* fn_[kExportCount] = {};
@@ -375,7 +375,9 @@ class Harness {
 
 class Validation {
   public:
-    Validation(Report& report, Harness& h, std::uint64_t seed) : r_(report), h_(h), seed_(seed) {}
+    // decorated: what the file's export table shows in place of missing plain names, if anything.
+    Validation(Report& report, Harness& h, std::uint64_t seed, std::string decorated)
+        : decorated_(std::move(decorated)), r_(report), h_(h), seed_(seed) {}
 
     void Run() {
         Exports();
@@ -676,10 +678,7 @@ class Validation {
         }
     }
 
-  public:
     std::string decorated_;
-
-  private:
     Report& r_;
     Harness& h_;
     std::uint64_t seed_;
@@ -813,14 +812,8 @@ bool ParseSlots(const std::string& text, SlotList& list, std::string& error) {
     return true;
 }
 
-struct Job {
-    Report* report;
-    Harness* harness;
-    Validation* validation;
-};
-
-DWORD WINAPI Worker(void* p) {
-    static_cast<Job*>(p)->validation->Run();
+DWORD WINAPI Worker(void* validation) {
+    static_cast<Validation*>(validation)->Run();
     return 0;
 }
 
@@ -876,7 +869,7 @@ int Validate(int argc, char** argv) {
     std::printf("Validating %s\n", path.c_str());
     FileChecks(report, path, pe);
 
-    Harness harness(report, path);
+    Harness harness(path);
     harness.panelDeclared = panel;
     harness.soundDeclared = sound;
     bool hung = false;
@@ -887,10 +880,8 @@ int Validate(int argc, char** argv) {
         }
         AddVectoredExceptionHandler(1, OnFirstChance);
         SetUnhandledExceptionFilter(OnUnhandled);
-        Validation validation(report, harness, seed);
-        validation.decorated_ = DecoratedInstead(pe);
-        Job job{&report, &harness, &validation};
-        HANDLE worker = CreateThread(nullptr, 1 << 20, Worker, &job, 0, nullptr);
+        Validation validation(report, harness, seed, DecoratedInstead(pe));
+        HANDLE worker = CreateThread(nullptr, 1 << 20, Worker, &validation, 0, nullptr);
         for (;;) {
             if (WaitForSingleObject(worker, 100) == WAIT_OBJECT_0) break;
             if (inCall && GetTickCount() - callStart > kHangMs) {

@@ -69,7 +69,7 @@ void TestCallingConvention(atshost::LoadedPlugin& plugin) {
         elapseArgs.panel = panel;
         elapseArgs.sound = sound;
         std::uint32_t zeros[8] = {};
-        const bool isElapse = i == 3;
+        const bool isElapse = std::strcmp(kArgBytes[i].name, "Elapse") == 0;
         const void* args = isElapse ? static_cast<const void*>(&elapseArgs) : zeros;
 
         atshost::ProbeResult r{};
