@@ -1,18 +1,28 @@
 #!/usr/bin/env bash
-# Builds the plug-in into dist/ and shows it at work: installs what is missing, builds both sides,
-# then drives the demo scenario through the real dist/Halvern_ats.dll under Wine, with a trace
-# and a chart of the run.
+# Builds the plug-in into dist/ and shows it at work: installs only what building needs, builds the
+# DLL and both atshost programs, then drives the demo scenario through the real
+# dist/Halvern_ats.dll under Wine, with a trace and a chart of the run. A line per phase, with the
+# time; the tools' own output goes to build/*.log.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 cd "$root"
-tools/setup.sh
-tools/build.sh
+source tools/progress.sh
+
+say "Checking the tools that building needs"
+tools/setup.sh dist
+tools/build.sh dist
+
+dll=dist/Halvern_ats.dll
+say "Built $dll ($(stat -c %s "$dll") bytes), dist/atshost.exe and dist/atshost"
+say "SHA-256 of $dll: $(sha256sum "$dll" | cut -d ' ' -f 1)"
 
 mkdir -p build/demo
-echo "Built dist/Halvern_ats.dll ($(stat -c %s dist/Halvern_ats.dll) bytes), dist/atshost.exe and dist/atshost."
-echo
-echo "Demo drive through dist/Halvern_ats.dll under Wine:"
+demo_log=build/demo/demo.log
+: >"$demo_log"
 status=0
-tools/wine.sh dist/atshost.exe run scenarios/demo.scenario --plugin dist/Halvern_ats.dll \
+phase "Demo drive through $dll under Wine" "$demo_log" \
+    tools/wine.sh dist/atshost.exe run scenarios/demo.scenario --plugin "$dll" \
     --trace build/demo/demo.csv --chart build/demo/demo.svg || status=$?
+echo
+tr -d '\r' <"$demo_log"
 exit "$status"

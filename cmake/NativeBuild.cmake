@@ -1,20 +1,30 @@
 # This machine's side: the plug-in logic as a library, its tests (also under AddressSanitizer and
 # UndefinedBehaviorSanitizer), and the tests that drive the real DLL under Wine.
-find_package(GTest REQUIRED)
-enable_testing()
+# The host preset (what ./run.sh builds) turns HALVERN_TESTS off: atshost alone, so that building
+# the plug-in needs neither GoogleTest nor Google Benchmark.
+option(HALVERN_TESTS "Build the tests and benchmarks (needs GoogleTest and Google Benchmark)" ON)
 
 add_library(halvern_logic STATIC ${HALVERN_LOGIC_SOURCES} plugin/LinkedLoad.cpp)
 
-set(HALVERN_SANITIZE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
-add_library(halvern_logic_sanitized STATIC ${HALVERN_LOGIC_SOURCES} plugin/LinkedLoad.cpp)
-target_compile_options(halvern_logic_sanitized PUBLIC ${HALVERN_SANITIZE})
-target_link_options(halvern_logic_sanitized PUBLIC ${HALVERN_SANITIZE})
+if(HALVERN_TESTS)
+    find_package(GTest REQUIRED)
+    enable_testing()
+    set(HALVERN_SANITIZE -fsanitize=address,undefined -fno-sanitize-recover=all
+        -fno-omit-frame-pointer)
+    add_library(halvern_logic_sanitized STATIC ${HALVERN_LOGIC_SOURCES} plugin/LinkedLoad.cpp)
+    target_compile_options(halvern_logic_sanitized PUBLIC ${HALVERN_SANITIZE})
+    target_link_options(halvern_logic_sanitized PUBLIC ${HALVERN_SANITIZE})
+endif()
 
 # atshost: the stand-in host, driving the plug-in logic linked into it.
 add_library(atshost_core STATIC host/Scenario.cpp host/Run.cpp host/Chart.cpp host/Files.cpp)
 add_executable(atshost host/Main.cpp host/LinkedPlugin.cpp)
 target_link_libraries(atshost PRIVATE atshost_core halvern_logic)
 set_target_properties(atshost PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${HALVERN_DIST_DIR}")
+
+if(NOT HALVERN_TESTS)
+    return()
+endif()
 
 # Benchmarks and the program callgrind counts Elapse's instructions in (bench.sh runs both).
 find_package(benchmark REQUIRED)

@@ -1,15 +1,49 @@
 #!/usr/bin/env bash
-# Configures and builds both sides: the Windows programs (the plug-in DLL into dist/) and this
-# machine's tools and tests. Compiler output stays in build/build.log unless something fails.
+# tools/build.sh [dist|test]: configures and builds.
+#   dist  only what ./run.sh ships and plays: the plug-in DLLs, the Windows atshost.exe and this
+#         machine's atshost (the host preset: no tests, so no GoogleTest needed).
+#   test  (the default) everything ./test.sh runs: the Windows side with its test programs, this
+#         machine's tools and tests, and the fuzzers.
+# Compiler output stays in build/build.log unless something fails.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
+# shellcheck source=progress.sh
+source tools/progress.sh
+what="${1:-test}"
+
+# Each entry: preset|the targets to build (empty: all)|what it is, for the progress line.
+case "$what" in
+    dist)
+        builds=(
+            "windows|Halvern_ats atshost|the 32-bit DLL and atshost.exe"
+            "host|atshost|this machine's atshost"
+        )
+        ;;
+    test)
+        builds=(
+            "windows||the 32-bit DLL, atshost.exe and the Windows tests"
+            "native||this machine's atshost and tests"
+            "fuzz||the fuzzers"
+        )
+        ;;
+    *)
+        echo "usage: tools/build.sh dist|test" >&2
+        exit 2
+        ;;
+esac
+
 mkdir -p build
 log=build/build.log
 : >"$log"
-for preset in windows native fuzz; do
+for entry in "${builds[@]}"; do
+    IFS='|' read -r preset targets label <<<"$entry"
+    target_args=()
+    for target in $targets; do target_args+=(--target "$target"); done
     # Configuring again is quick and picks up a changed preset in an existing build.
-    if ! cmake --preset "$preset" >>"$log" 2>&1 || ! cmake --build --preset "$preset" >>"$log" 2>&1; then
+    if ! phase "Building $label ($preset)" "$log" \
+        bash -c 'cmake --preset "$1" && shift && cmake --build --preset "$@"' _ \
+        "$preset" "$preset" "${target_args[@]}"; then
         grep -E -B2 -A12 'error|FAILED|CMake Error' "$log" | head -n 80 >&2 || tail -n 40 "$log" >&2
         echo "The $preset build failed; the whole log is build/build.log." >&2
         exit 1

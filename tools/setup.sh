@@ -1,30 +1,54 @@
 #!/usr/bin/env bash
-# Installs what building and testing the plug-in needs, when it is missing: the compilers, the
-# i686 MinGW cross toolchain, 32-bit Wine, CMake, Ninja, GoogleTest, Google Benchmark, valgrind.
+# tools/setup.sh dist|test: installs what is missing for one of the two commands.
+#   dist  what ./run.sh needs to build the DLLs, atshost and the demo: the compilers, both MinGW
+#         cross toolchains, Wine (32- and 64-bit), CMake and Ninja.
+#   test  all of that and what only the tests need (./test.sh): clang and its fuzzer runtime,
+#         GoogleTest, Google Benchmark, valgrind, python3, Chromium and Node.js.
 # As root with apt-get it installs them itself; otherwise it prints the command to run and stops.
-# Quiet when everything is there; idempotent.
+# Silent when everything is there; idempotent.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# shellcheck source=progress.sh
+source "$root/tools/progress.sh"
 log="$root/build/setup.log"
+what="${1:-test}"
 
-# Debian package: the command or file whose presence shows it is installed.
-checks=(
+# Each entry: Debian package|how its presence shows (cmd, file or pkg)|the command, file or package.
+dist_packages=(
     "cmake|cmd|cmake"
     "ninja-build|cmd|ninja"
     "g++|cmd|g++"
-    "clang|cmd|clang++"
-    "libclang-rt-14-dev|file|/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a"
     "g++-mingw-w64-i686|cmd|i686-w64-mingw32-g++"
     "binutils-mingw-w64-i686|cmd|i686-w64-mingw32-windres"
+    "g++-mingw-w64-x86-64|cmd|x86_64-w64-mingw32-g++"
+    "binutils-mingw-w64-x86-64|cmd|x86_64-w64-mingw32-windres"
+    "wine|cmd|wine"
+    "wine32:i386|pkg|wine32:i386"
+    "wine64|pkg|wine64"
+    "util-linux|cmd|setsid"
+)
+test_packages=(
+    "clang|cmd|clang++"
+    "libclang-rt-14-dev|file|/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a"
     "libgtest-dev|file|/usr/lib/x86_64-linux-gnu/cmake/GTest/GTestConfig.cmake"
     "libbenchmark-dev|file|/usr/lib/x86_64-linux-gnu/cmake/benchmark/benchmarkConfig.cmake"
     "valgrind|cmd|valgrind"
-    "wine|cmd|wine"
-    "wine32:i386|pkg|wine32:i386"
-    "util-linux|cmd|flock"
     "python3|cmd|python3"
+    "g++-multilib|file|/usr/lib/gcc/x86_64-linux-gnu/*/32/libstdc++.so"
+    "chromium|cmd|chromium"
+    "nodejs|cmd|node"
+    "npm|cmd|npm"
 )
+
+case "$what" in
+    dist) checks=("${dist_packages[@]}") ;;
+    test) checks=("${dist_packages[@]}" "${test_packages[@]}") ;;
+    *)
+        echo "usage: tools/setup.sh dist|test" >&2
+        exit 2
+        ;;
+esac
 
 missing=()
 for entry in "${checks[@]}"; do
@@ -54,13 +78,10 @@ if [ "$(id -u)" -ne 0 ] || ! command -v apt-get >/dev/null 2>&1; then
 fi
 
 mkdir -p "$root/build"
-echo "Installing ${missing[*]} (log: build/setup.log) ..."
-if ! (
-    export DEBIAN_FRONTEND=noninteractive
-    [ "$needs_i386" = yes ] && dpkg --add-architecture i386
-    apt-get update
-    apt-get install -y "${missing[@]}"
-) >"$log" 2>&1; then
+: >"$log"
+say "Installing ${missing[*]} (log: build/setup.log)"
+export DEBIAN_FRONTEND=noninteractive
+if ! phase "Installing packages" "$log" bash -c "$command_text"; then
     tail -n 30 "$log" >&2
     echo "Installing failed; the whole log is build/setup.log. The command was:" >&2
     echo "  $command_text" >&2
