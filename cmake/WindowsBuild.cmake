@@ -1,6 +1,21 @@
-# The 32-bit Windows side: the plug-in DLL, built with no C runtime at all, and the Windows
-# programs that load it.
+# The Windows side, 32-bit (i686) or 64-bit (x86_64) by the toolchain: the plug-in DLL, built with
+# no C runtime at all, and the Windows programs that load it.
 enable_language(RC ASM)
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(HALVERN_WIN64 ON)
+    # No decorated names to remove; the entry point is a plain symbol.
+    set(HALVERN_DLL_ENTRY_LINK -Wl,--entry,DllEntry)
+    # x64 Windows finds its way up the stack through the unwind table (.pdata): without an entry
+    # for each function that saves a register or calls, a fault inside the plug-in could not
+    # reach the host's exception handler.
+    set(HALVERN_DLL_UNWIND "")
+else()
+    set(HALVERN_WIN64 OFF)
+    set(HALVERN_DLL_ENTRY_LINK -Wl,--entry,_DllEntry@12 -Wl,--enable-stdcall-fixup -Wl,--kill-at)
+    # 32-bit Windows unwinds through the handler chain on the stack; the tables would be dead
+    # weight.
+    set(HALVERN_DLL_UNWIND -fno-asynchronous-unwind-tables)
+endif()
 
 add_library(Halvern_ats SHARED
     ${HALVERN_LOGIC_SOURCES}
@@ -12,18 +27,20 @@ set_target_properties(Halvern_ats PROPERTIES
     OUTPUT_NAME Halvern_ats
     RUNTIME_OUTPUT_DIRECTORY "${HALVERN_DIST_DIR}"
     ARCHIVE_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/implib")
-# Freestanding: no exceptions, no unwind tables, and no loop turned into a memcpy call, so that
-# nothing needs a runtime library and the DLL imports nothing.
+# Freestanding: no exceptions, and no loop turned into a memcpy call, so that nothing needs a
+# runtime library and the DLL imports nothing.
 target_compile_options(Halvern_ats PRIVATE
     $<$<COMPILE_LANGUAGE:CXX>:-O2 -ffreestanding -fno-exceptions -fno-rtti
-    -fno-asynchronous-unwind-tables -fno-tree-loop-distribute-patterns -fno-stack-protector>)
+    ${HALVERN_DLL_UNWIND} -fno-tree-loop-distribute-patterns -fno-stack-protector>)
 target_link_options(Halvern_ats PRIVATE
     -nostdlib -nostartfiles -s
-    -Wl,--entry,_DllEntry@12
-    -Wl,--enable-stdcall-fixup
-    -Wl,--kill-at
+    ${HALVERN_DLL_ENTRY_LINK}
     -Wl,--no-insert-timestamp)
 set_property(TARGET Halvern_ats PROPERTY LINK_LIBRARIES "")
+
+if(HALVERN_WIN64)
+    return()
+endif()
 
 # Windows programs link their runtime statically so that Wine (or a user's machine) needs no
 # MinGW DLLs beside them.

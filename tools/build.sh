@@ -17,12 +17,14 @@ case "$what" in
     dist)
         builds=(
             "windows|Halvern_ats atshost|the 32-bit DLL and atshost.exe"
+            "windows64|Halvern_ats|the 64-bit DLL"
             "host|atshost|this machine's atshost"
         )
         ;;
     test)
         builds=(
             "windows||the 32-bit DLL, atshost.exe and the Windows tests"
+            "windows64||the 64-bit DLL"
             "native||this machine's atshost and tests"
             "fuzz||the fuzzers"
         )

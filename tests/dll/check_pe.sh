@@ -1,16 +1,27 @@
 #!/usr/bin/env bash
-# The DLL as a file, read with the cross binutils: a 32-bit x86 DLL, exactly the sixteen exports
-# under their plain names with ordinals 1 to 16 in alphabetical order, and no imports at all.
+# The DLL as a file, read with the cross binutils: a DLL for the given machine, exactly the sixteen
+# exports under their plain names with ordinals 1 to 16 in alphabetical order, and no imports at
+# all. A 64-bit DLL must also carry the unwind table x64 Windows walks the stack with, and, given
+# the 32-bit DLL as a reference, exactly its resources.
+#
+# Usage: check_pe.sh DLL [i386|x86-64 [REFERENCE.dll]]
 set -uo pipefail
 dll="$1"
-objdump=i686-w64-mingw32-objdump
+machine="${2:-i386}"
+reference="${3:-}"
+case "$machine" in
+    i386) prefix=i686-w64-mingw32 ;;
+    x86-64) prefix=x86_64-w64-mingw32 ;;
+    *) echo "FAIL unknown machine $machine (i386 or x86-64)"; exit 2 ;;
+esac
+objdump=$prefix-objdump
 failed=0
 fail() { echo "FAIL $*"; failed=1; }
 
 [ -f "$dll" ] || { echo "FAIL no file $dll"; exit 1; }
 headers=$("$objdump" -p "$dll") || { echo "FAIL objdump cannot read $dll"; exit 1; }
 
-grep -q 'file format pei-i386' <<<"$headers" || fail "not a pei-i386 file"
+grep -q "file format pei-$machine\$" <<<"$headers" || fail "not a pei-$machine file"
 grep -qE '^Characteristics .*' <<<"$headers" && grep -qE '^[[:space:]]+DLL$' <<<"$headers" ||
     fail "the file is not marked as a DLL"
 
@@ -39,6 +50,25 @@ names=$(awk '/\[Ordinal\/Name Pointer\] Table/ {on=1; next} on && /^\t\[/ {gsub(
 
 imports=$(awk '/The Import Tables/ {on=1; next} on && /DLL Name:/ {print $3} /The Export Tables/ {on=0}' <<<"$headers")
 [ -z "$imports" ] || fail "the DLL imports from: $imports"
+
+if [ "$machine" = x86-64 ]; then
+    grep -q 'Magic.*(PE32+)' <<<"$headers" || fail "not a PE32+ file"
+    grep -qE 'Exception Directory \[\.pdata\]' <<<"$headers" && ! grep -qE '^Entry 3 0+ 0+ Exception' <<<"$headers" ||
+        fail "no unwind table (.pdata): a fault inside the plug-in could not reach the host's handler"
+fi
+
+if [ -n "$reference" ]; then
+    # windres reads a PE file's resources back into a .res file; identical bytes mean the same
+    # strings, language, code page and fixed version information.
+    scratch=$(mktemp -d)
+    trap 'rm -rf "$scratch"' EXIT
+    if ! $prefix-windres -J coff -i "$dll" -O res -o "$scratch/dll.res" ||
+        ! i686-w64-mingw32-windres -J coff -i "$reference" -O res -o "$scratch/reference.res"; then
+        fail "windres cannot read the resources"
+    elif ! cmp -s "$scratch/dll.res" "$scratch/reference.res"; then
+        fail "resources differ from $reference:"$'\n'"$(diff <($prefix-windres -J coff -i "$dll" -O rc) <(i686-w64-mingw32-windres -J coff -i "$reference" -O rc))"
+    fi
+fi
 
 [ "$failed" = 0 ] && echo "1 passed, 0 failed" || echo "0 passed, 1 failed"
 exit "$failed"
