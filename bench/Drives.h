@@ -10,15 +10,15 @@
 namespace atsbench {
 
 struct Host {
-    std::int32_t panel[256] = {};
-    std::int32_t sound[256] = {};
+    std::int32_t panel[ats::kHostArraySize] = {};
+    std::int32_t sound[ats::kHostArraySize] = {};
     std::int32_t time = 0;
 };
 
 inline void StartSteadyDrive(Host& h) {
     ats::RestoreLoadValues();
     Load();
-    SetVehicleSpec({8, {5, 4, 7, 10}});
+    SetVehicleSpec({8, 5, 4, 7, 10});
     Initialize(0);
     SetPower(4);
     SetBrake(0);

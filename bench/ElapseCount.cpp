@@ -12,12 +12,12 @@
 #include "plugin/PluginState.h"
 
 extern "C" __attribute__((noinline)) void FloorFrame(ats::HandleCommand* command,
-                                                      std::int32_t* panel, std::int32_t* sound) {
+                                                     std::int32_t* panel, std::int32_t* sound) {
     ats::PluginState& s = ats::pluginState;
     command->brake = s.driverBrake;
     command->power = s.driverPower;
     command->reverser = s.driverReverser;
-    command->reserved = 0;
+    command->constantSpeed = 0;
     panel[0] = s.atsPowered;
     panel[1] = s.overspeed;
     panel[2] = 0;

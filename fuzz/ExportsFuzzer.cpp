@@ -3,8 +3,8 @@
 // ranges, every frame writes exactly the documented slots, and the version never changes. The
 // sanitizers catch any undefined behaviour on the way.
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "plugin/Exports.h"
@@ -14,15 +14,17 @@
 namespace {
 
 class Input {
-public:
+  public:
     Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
     bool More() const { return pos_ < size_; }
     std::uint8_t Byte() { return pos_ < size_ ? data_[pos_++] : 0; }
     std::int32_t Int() {
         // Small values and the edges of the range come more often than uniform bytes give them.
         switch (Byte() % 4) {
-            case 0: return static_cast<std::int8_t>(Byte());
-            case 1: return Byte() % 2 ? INT32_MAX - Byte() : INT32_MIN + Byte();
+            case 0:
+                return static_cast<std::int8_t>(Byte());
+            case 1:
+                return Byte() % 2 ? INT32_MAX - Byte() : INT32_MIN + Byte();
             default: {
                 std::uint32_t v = 0;
                 for (int i = 0; i < 4; ++i) v = (v << 8) | Byte();
@@ -38,7 +40,7 @@ public:
         return f;
     }
 
-private:
+  private:
     const std::uint8_t* data_;
     std::size_t size_;
     std::size_t pos_ = 0;
@@ -64,22 +66,25 @@ void CheckState() {
 
 constexpr std::int32_t kMarker = 0x5EEDF00D;
 
+// The slots the README promises vehicle authors, written out apart from the frame cycle's own.
 bool PanelWritten(int slot) { return slot <= 5 || (slot >= 8 && slot <= 11); }
 bool SoundWritten(int slot) {
     return slot <= 1 || (slot >= 7 && slot <= 12) || (slot >= 100 && slot <= 114);
 }
 
 void Frame(Input& in) {
-    std::int32_t panel[256], sound[256];
-    for (int i = 0; i < 256; ++i) panel[i] = sound[i] = kMarker;
+    std::int32_t panel[ats::kHostArraySize], sound[ats::kHostArraySize];
+    for (int i = 0; i < ats::kHostArraySize; ++i) panel[i] = sound[i] = kMarker;
     ats::VehicleState vehicle{};
     vehicle.speed = in.Float();
     vehicle.time = in.Int();
     const ats::HandleCommand c = Elapse(vehicle, panel, sound);
-    if (c.reserved != 0) Broken("the fourth handle field is 0");
-    for (int i = 0; i < 256; ++i) {
-        if ((panel[i] != kMarker) != PanelWritten(i)) Broken("each frame writes exactly the panel slots");
-        if ((sound[i] != kMarker) != SoundWritten(i)) Broken("each frame writes exactly the sound slots");
+    if (c.constantSpeed != 0) Broken("the fourth handle field is 0");
+    for (int i = 0; i < ats::kHostArraySize; ++i) {
+        if ((panel[i] != kMarker) != PanelWritten(i))
+            Broken("each frame writes exactly the panel slots");
+        if ((sound[i] != kMarker) != SoundWritten(i))
+            Broken("each frame writes exactly the sound slots");
     }
 }
 
@@ -90,22 +95,54 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Input in(data, size);
     while (in.More()) {
         switch (in.Byte() % 18) {
-            case 0: Load(); break;
-            case 1: Dispose(); break;
-            case 2: SetVehicleSpec({in.Int(), {in.Int(), in.Int(), in.Int(), in.Int()}}); break;
-            case 3: Initialize(in.Int()); break;
-            case 4: SetPower(in.Int()); break;
-            case 5: SetBrake(in.Int()); break;
-            case 6: SetReverser(in.Int()); break;
-            case 7: KeyDown(in.Byte() < 200 ? in.Byte() % 12 : in.Int()); break;
-            case 8: KeyUp(in.Byte() < 200 ? in.Byte() % 12 : in.Int()); break;
-            case 9: HornBlow(in.Int()); break;
-            case 10: DoorOpen(); break;
-            case 11: DoorClose(); break;
-            case 12: SetSignal(in.Int()); break;
-            case 13: SetBeaconData({{in.Int(), in.Int(), in.Int(), in.Int()}}); break;
-            case 14: (void)GetPluginVersion(); break;
-            default: Frame(in); break;  // frames come most often, as in the simulator
+            case 0:
+                Load();
+                break;
+            case 1:
+                Dispose();
+                break;
+            case 2:
+                SetVehicleSpec({in.Int(), in.Int(), in.Int(), in.Int(), in.Int()});
+                break;
+            case 3:
+                Initialize(in.Int());
+                break;
+            case 4:
+                SetPower(in.Int());
+                break;
+            case 5:
+                SetBrake(in.Int());
+                break;
+            case 6:
+                SetReverser(in.Int());
+                break;
+            case 7:
+                KeyDown(in.Byte() < 200 ? in.Byte() % 12 : in.Int());
+                break;
+            case 8:
+                KeyUp(in.Byte() < 200 ? in.Byte() % 12 : in.Int());
+                break;
+            case 9:
+                HornBlow(in.Int());
+                break;
+            case 10:
+                DoorOpen();
+                break;
+            case 11:
+                DoorClose();
+                break;
+            case 12:
+                SetSignal(in.Int());
+                break;
+            case 13:
+                SetBeaconData({in.Int(), in.Int(), in.Float(), in.Int()});
+                break;
+            case 14:
+                (void)GetPluginVersion();
+                break;
+            default:
+                Frame(in);
+                break;  // frames come most often, as in the simulator
         }
         CheckState();
     }

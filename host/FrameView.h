@@ -9,8 +9,8 @@
 namespace atshost {
 
 // Slots 0 to 255 are the panel's, 256 to 511 the sound array's.
-inline constexpr int kSoundBase = 256;
-inline constexpr int kAllSlots = 512;
+inline constexpr int kSoundBase = ats::kHostArraySize;
+inline constexpr int kAllSlots = 2 * ats::kHostArraySize;
 
 struct FrameView {
     std::uint64_t index;  // from 1

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "host/ExitStatus.h"
 #include "host/Files.h"
 #include "host/Run.h"
 #include "host/Scenario.h"
@@ -19,9 +20,9 @@
 
 namespace {
 
-constexpr int kExitHeld = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUnusable = 2;
+using atshost::kExitFailed;
+using atshost::kExitSuccess;
+using atshost::kExitUnusable;
 
 const char kUsage[] =
     "usage:\n"
@@ -110,7 +111,7 @@ int Run(int argc, char** argv) {
     if (!written) return Unusable(report.outputError);
     if (!options.tracePath.empty()) std::printf("trace: %s\n", options.tracePath.c_str());
     if (!options.chartPath.empty()) std::printf("chart: %s\n", options.chartPath.c_str());
-    return report.failures.empty() ? kExitHeld : kExitFailed;
+    return report.failures.empty() ? kExitSuccess : kExitFailed;
 }
 
 }  // namespace
@@ -118,7 +119,7 @@ int Run(int argc, char** argv) {
 int main(int argc, char** argv) {
     if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(kUsage, stdout);
-        return kExitHeld;
+        return kExitSuccess;
     }
     if (argc >= 2 && std::strcmp(argv[1], "run") == 0) return Run(argc, argv);
 #ifdef _WIN32

@@ -54,8 +54,8 @@ class TraceRecorder {
     const std::string& error() const { return scratch_.error(); }
 
     void Frame(const FrameView& f) {
-        std::int32_t head[6] = {
-            f.time, 0, f.command.brake, f.command.power, f.command.reverser, f.command.reserved};
+        const ats::HandleCommand& c = f.command;
+        std::int32_t head[6] = {f.time, 0, c.brake, c.power, c.reverser, c.constantSpeed};
         std::memcpy(&head[1], &f.speed, sizeof(float));
         std::uint16_t count = static_cast<std::uint16_t>(f.touchedCount);
         std::fwrite(head, sizeof head, 1, scratch_.get());
@@ -300,7 +300,7 @@ bool PlayScenario(const Scenario& scenario, Plugin& plugin, const RunOptions& op
                 haveVersion = true;
                 break;
             case Op::Vehicle:
-                plugin.SetVehicleSpec({s.args[0], {s.args[1], s.args[2], s.args[3], s.args[4]}});
+                plugin.SetVehicleSpec({s.args[0], s.args[1], s.args[2], s.args[3], s.args[4]});
                 break;
             case Op::Start:
                 plugin.Initialize(s.args[0]);
@@ -337,7 +337,8 @@ bool PlayScenario(const Scenario& scenario, Plugin& plugin, const RunOptions& op
                 plugin.SetSignal(s.args[0]);
                 break;
             case Op::Beacon:
-                plugin.SetBeaconData({{s.args[0], s.args[1], s.args[2], s.args[3]}});
+                plugin.SetBeaconData(
+                    {s.args[0], s.args[1], static_cast<float>(s.args[2]), s.args[3]});
                 break;
             case Op::Frame:
                 lastSpeed = s.hasSpeed ? s.speedFrom : lastSpeed;

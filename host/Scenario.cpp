@@ -4,11 +4,11 @@
 #include <cmath>
 #include <limits>
 
+#include "plugin/HostRecords.h"
+
 namespace atshost {
 
 namespace {
-
-constexpr int kArraySlots = 256;
 
 std::vector<std::string_view> Words(std::string_view line) {
     std::vector<std::string_view> words;
@@ -120,7 +120,7 @@ struct Parser {
             e.what = name[0] == 'p' ? Expected::Panel : Expected::Sound;
             std::string_view index = name.substr(6, name.size() - 7);
             std::int32_t slot = -1;
-            if (!ParseInt(index, slot) || slot < 0 || slot >= kArraySlots) {
+            if (!ParseInt(index, slot) || slot < 0 || slot >= ats::kHostArraySize) {
                 return Fail("bad slot in '" + std::string(word) + "': expected 0 to 255");
             }
             e.slot = slot;

@@ -4,7 +4,6 @@
 #include "cab/SweepIndicator.h"
 #include "cab/ThreePhaseTone.h"
 #include "cab/TractionInterlock.h"
-#include "plugin/HostRecords.h"
 
 namespace ats {
 

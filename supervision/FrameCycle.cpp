@@ -14,29 +14,6 @@ constexpr std::int32_t kOverspeedMargin = 2;  // km/h above the limit
 constexpr float kLowSpeedLampBelow = 40.0f;   // km/h
 constexpr std::int32_t kLowSpeedLampFromNotch = 3;
 
-// Panel slots; 6 and 7 are never written.
-constexpr int kPanelAtsPowered = 0;
-constexpr int kPanelOverspeed = 1;
-constexpr int kPanelDarkA = 2;
-constexpr int kPanelServiceStart = 3;
-constexpr int kPanelDarkB = 4;
-constexpr int kPanelDarkC = 5;
-constexpr int kPanelAtsUnpowered = 8;
-constexpr int kPanelLowSpeedNotch = 9;
-constexpr int kPanelSweep = 10;
-constexpr int kPanelTraction = 11;
-static_assert(kPanelTraction + 1 == kPanelSlotsUsed);
-
-// Sound slots; 2 to 6, 13 to 99 and everything above 114 are never written.
-constexpr int kSoundFixedLoopA = 0;
-constexpr int kSoundFixedLoopB = 1;
-constexpr int kSoundTractionOff = 7;
-constexpr int kSoundTractionOn = 8;
-constexpr int kSoundTractionReady = 9;
-constexpr int kSoundToneAttack = 10;
-constexpr int kSoundToneLoop = 11;
-constexpr int kSoundToneRelease = 12;
-constexpr int kSoundFirstSequence = 100;  // carries position 11; position p goes to p + 89
 static_assert(kSoundFirstSequence + kSequencePositionCount == kSoundSlotsUsed);
 
 constexpr std::int32_t kDark = 0;  // the value of a panel slot that is written but never lit
@@ -112,7 +89,7 @@ HandleCommand RunFrame(const VehicleState& vehicle, std::int32_t* panel, std::in
         Flag(s.driverPower >= kLowSpeedLampFromNotch && s.frameSpeed < kLowSpeedLampBelow);
 
     command.reverser = s.driverReverser;
-    command.reserved = 0;
+    command.constantSpeed = kConstantSpeedContinue;
 
     StepSweep();
     StepTraction();

@@ -4,13 +4,9 @@
 
 #include <cstdio>
 
-namespace atshost {
+#include "host/ExitStatus.h"
 
-const char* const kExportNames[kExportCount] = {
-    "Dispose",    "DoorClose",   "DoorOpen",  "Elapse",         "GetPluginVersion", "HornBlow",
-    "Initialize", "KeyDown",     "KeyUp",     "Load",           "SetBeaconData",    "SetBrake",
-    "SetPower",   "SetReverser", "SetSignal", "SetVehicleSpec",
-};
+namespace atshost {
 
 namespace {
 
@@ -55,7 +51,7 @@ bool LoadedPlugin::Resolve(std::string& error) {
     }
     module_ = module;
     std::string missing;
-    for (int i = 0; i < 16; ++i) {
+    for (int i = 0; i < kExportCount; ++i) {
         exports_[i] = reinterpret_cast<const void*>(GetProcAddress(module, kExportNames[i]));
         if (exports_[i] == nullptr)
             missing += std::string(missing.empty() ? "" : ", ") + kExportNames[i];
@@ -78,7 +74,7 @@ void LoadedPlugin::Reload() {
     // The same file loaded a moment ago; should it fail now, there is nothing left to drive.
     if (!Resolve(error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
-        ExitProcess(2);
+        ExitProcess(kExitUnusable);
     }
 }
 

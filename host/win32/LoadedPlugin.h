@@ -11,30 +11,10 @@
 
 namespace atshost {
 
-// The sixteen exports, in the order of the export table: their names and the argument bytes each
-// must remove (for Elapse, its hidden result address included).
-enum ExportIndex {
-    kDispose,
-    kDoorClose,
-    kDoorOpen,
-    kElapse,
-    kGetPluginVersion,
-    kHornBlow,
-    kInitialize,
-    kKeyDown,
-    kKeyUp,
-    kLoad,
-    kSetBeaconData,
-    kSetBrake,
-    kSetPower,
-    kSetReverser,
-    kSetSignal,
-    kSetVehicleSpec,
-    kExportCount,
-};
-extern const char* const kExportNames[kExportCount];
-inline constexpr std::uint32_t kExportArgBytes[kExportCount] = {0, 0, 0,  52, 0, 4, 4, 4,
-                                                                4, 0, 16, 4,  4, 4, 4, 20};
+// The export table is the simulator's; these names keep the host code that indexes it short.
+using enum ats::ExportIndex;
+using ats::kExportArgBytes;
+using ats::kExportNames;
 
 class LoadedPlugin final : public Plugin {
   public:
@@ -71,7 +51,7 @@ class LoadedPlugin final : public Plugin {
 
     std::string path_;
     void* module_ = nullptr;
-    const void* exports_[16] = {};
+    const void* exports_[kExportCount] = {};
 };
 
 // Windows' message for an error code, without the trailing line break.

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <bit>
 #include <cfloat>
 #include <cinttypes>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host/ExitStatus.h"
 #include "host/Files.h"
 #include "host/Run.h"
 #include "host/win32/CallProbe.h"
@@ -21,10 +23,7 @@ namespace atshost {
 
 namespace {
 
-constexpr int kExitClean = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUnusable = 2;
-constexpr int kSlots = 256;
+constexpr int kSlots = ats::kHostArraySize;
 constexpr DWORD kHangMs = 3000;
 constexpr int kRandomCalls = 20000;
 constexpr int kMostFaultsReported = 8;
@@ -469,8 +468,8 @@ class Validation {
     bool HostOrder() {
         const char* check = "calling order";
         Outcome o;
-        ats::VehicleSpec spec{8, {5, 4, 7, 10}};
-        ats::BeaconData beacon{{1, 0, 100, 0}};
+        ats::VehicleSpec spec{8, 5, 4, 7, 10};
+        ats::BeaconData beacon{1, 0, 100.0f, 0};
         if (!Survived(o = h_.Void(kLoad), check)) return false;
         if (!Survived(o = h_.Call(kSetVehicleSpec, &spec, "SetVehicleSpec(8, ...)"), check)) {
             return false;
@@ -610,13 +609,14 @@ class Validation {
                 const std::int32_t time = NextTime();
                 o = h_.Frame(time, ExtremeSpeed());
             } else if (which == kSetVehicleSpec) {
-                ats::VehicleSpec spec{ExtremeInt(),
-                                      {ExtremeInt(), ExtremeInt(), ExtremeInt(), ExtremeInt()}};
+                ats::VehicleSpec spec{ExtremeInt(), ExtremeInt(), ExtremeInt(), ExtremeInt(),
+                                      ExtremeInt()};
                 o = h_.Call(which, &spec,
                             "SetVehicleSpec(" + std::to_string(spec.brakeNotches) + ", ...)");
             } else if (which == kSetBeaconData) {
-                ats::BeaconData b{{ExtremeInt(), ExtremeInt(), ExtremeInt(), ExtremeInt()}};
-                o = h_.Call(which, &b, "SetBeaconData(" + std::to_string(b.fields[0]) + ", ...)");
+                ats::BeaconData b{ExtremeInt(), ExtremeInt(), std::bit_cast<float>(ExtremeInt()),
+                                  ExtremeInt()};
+                o = h_.Call(which, &b, "SetBeaconData(" + std::to_string(b.type) + ", ...)");
             } else if (kExportArgBytes[which] == 4) {
                 o = h_.Int(which, ExtremeInt());
             } else {
@@ -924,7 +924,7 @@ int Validate(int argc, char** argv) {
         std::fflush(stdout);
         ExitProcess(kExitFailed);
     }
-    return failed == 0 ? kExitClean : kExitFailed;
+    return failed == 0 ? kExitSuccess : kExitFailed;
 }
 
 }  // namespace atshost

@@ -9,7 +9,7 @@ namespace atstest {
 
 namespace {
 
-constexpr int kArraySize = 256;
+constexpr int kArraySize = ats::kHostArraySize;
 constexpr std::int32_t kIntMax = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t kIntMin = std::numeric_limits<std::int32_t>::min();
 
@@ -25,10 +25,10 @@ class Recorder {
             panel_[i] = static_cast<std::int32_t>(0x5A000000 + frame_ * 1000 + i);
             sound_[i] = static_cast<std::int32_t>(0x3C000000 + frame_ * 1000 + i);
         }
-        ats::VehicleState vehicle{{frame_, -frame_}, speed, time, {1, 2, 3, 4, 5, 6}};
+        ats::VehicleState vehicle{frame_ * 12.5, speed, time, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, -6.0f};
         const ats::HandleCommand c = plugin_.Elapse(vehicle, panel_, sound_);
         std::fprintf(out_, "%d t=%" PRId32 " cmd %" PRId32 " %" PRId32 " %" PRId32 " %" PRId32 " |",
-                     frame_, time, c.brake, c.power, c.reverser, c.reserved);
+                     frame_, time, c.brake, c.power, c.reverser, c.constantSpeed);
         for (int i = 0; i < kArraySize; ++i) std::fprintf(out_, " %" PRId32, panel_[i]);
         std::fprintf(out_, " |");
         for (int i = 0; i < kArraySize; ++i) std::fprintf(out_, " %" PRId32, sound_[i]);
@@ -69,7 +69,7 @@ void PlayFixedSequence(atshost::Plugin& p, std::FILE* out) {
     r.Frame(16, 0.0f);
 
     p.Load();
-    p.SetVehicleSpec({8, {5, 4, 7, 10}});
+    p.SetVehicleSpec({8, 5, 4, 7, 10});
     p.Initialize(0);
     p.SetReverser(1);
     r.Frames(100, 200, 50, 0.0f);
@@ -156,7 +156,7 @@ void PlayFixedSequence(atshost::Plugin& p, std::FILE* out) {
     for (std::int32_t key : {3, 4, 5, 6, 11, 15, 16, -1, kIntMin, kIntMax}) r.Press(key);
     p.HornBlow(1);
     p.SetSignal(4);
-    p.SetBeaconData({{1, 2, 3, 4}});
+    p.SetBeaconData({1, 2, 3.0f, 4});
     r.Frame(9400, 60.0f);
 
     // Restarts: handles removed, then unlisted positions, with the clock set back.
@@ -173,7 +173,7 @@ void PlayFixedSequence(atshost::Plugin& p, std::FILE* out) {
     r.Frame(5016, 0.0f);
 
     // Arithmetic at the edges of the 32-bit range.
-    p.SetVehicleSpec({kIntMax, {0, 0, 0, 0}});
+    p.SetVehicleSpec({kIntMax, 0, 0, 0, 0});
     p.Initialize(1);
     r.Frame(kIntMax - 100, 140.0f);
     p.KeyDown(9);

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "host/win32/CallProbe.h"
@@ -34,7 +35,8 @@ struct ArgBytes {
 };
 
 // What each export must remove: its arguments, and for Elapse also the hidden result address.
-constexpr ArgBytes kArgBytes[16] = {
+// Written out here on purpose, apart from the host's table, so that the two check each other.
+constexpr ArgBytes kArgBytes[] = {
     {"Dispose", 0},
     {"DoorClose", 0},
     {"DoorOpen", 0},
@@ -54,9 +56,10 @@ constexpr ArgBytes kArgBytes[16] = {
 };
 
 void TestCallingConvention(atshost::LoadedPlugin& plugin) {
-    static std::int32_t panel[256];
-    static std::int32_t sound[256];
-    for (int i = 0; i < 16; ++i) {
+    static std::int32_t panel[ats::kHostArraySize];
+    static std::int32_t sound[ats::kHostArraySize];
+    static_assert(std::size(kArgBytes) == atshost::kExportCount);
+    for (int i = 0; i < atshost::kExportCount; ++i) {
         Check(std::strcmp(atshost::kExportNames[i], kArgBytes[i].name) == 0,
               std::string("export table order at ") + kArgBytes[i].name);
         // Arguments that any export accepts: small integers, zeroed records, and for Elapse the
@@ -81,7 +84,7 @@ void TestCallingConvention(atshost::LoadedPlugin& plugin) {
         if (isElapse) {
             Check(r.eax == reinterpret_cast<std::uint32_t>(&result),
                   "Elapse returns its result address");
-            Check(result.reserved == 0 && result.brake != -1, "Elapse fills its result area");
+            Check(result.constantSpeed == 0 && result.brake != -1, "Elapse fills its result area");
         }
         if (std::strcmp(kArgBytes[i].name, "GetPluginVersion") == 0) {
             Check(r.eax == 0x20000, "GetPluginVersion returns 0x20000");

@@ -97,7 +97,7 @@ TEST_F(PluginTest, FrameBeforeAnySetUpRunsUnpowered) {
     EXPECT_EQ(command.brake, 0);
     EXPECT_EQ(command.power, 0);
     EXPECT_EQ(command.reverser, -1);
-    EXPECT_EQ(command.reserved, 0);
+    EXPECT_EQ(command.constantSpeed, 0);
     EXPECT_EQ(panel[0], 0);
     EXPECT_EQ(panel[1], 0);
     EXPECT_EQ(panel[8], 1);
@@ -147,6 +147,7 @@ INSTANTIATE_TEST_SUITE_P(NotchesAndSpeeds, LowSpeedLampTest,
                                            LampCase{2, 0.0f, 0}, LampCase{kIntMax, 0.0f, 1},
                                            LampCase{-1, 0.0f, 0}, LampCase{kIntMin, 0.0f, 0}));
 
+// The slots the README promises vehicle authors, written out apart from the frame cycle's own.
 const std::set<int> kPanelWritten = {0, 1, 2, 3, 4, 5, 8, 9, 10, 11};
 
 std::set<int> SoundWritten() {
@@ -216,7 +217,7 @@ TEST_F(PluginTest, IgnoredBytesOfTheVehicleStateChangeNothing) {
 
     ats::RestoreLoadValues();
     StartVehicle(0);
-    ats::VehicleState vehicle{{-1, kIntMax}, 133.0f, 100, {1, 2, 3, 4, 5, kIntMin}};
+    ats::VehicleState vehicle{-1.0e300, 133.0f, 100, kInf, -kInf, kNaN, 1.0f, -2.0f, 3.0e38f};
     for (int i = 0; i < kHostArraySize; ++i) panel[i] = sound[i] = kMarker;
     const ats::HandleCommand noisy = Elapse(vehicle, panel, sound);
     EXPECT_EQ(noisy.brake, plain.brake);

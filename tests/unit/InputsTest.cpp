@@ -45,7 +45,7 @@ class StartRunTest : public PluginTest, public ::testing::WithParamInterface<Sta
 
 TEST_P(StartRunTest, InitializeSetsPowerLampAndBrakeFromThePosition) {
     const StartCase c = GetParam();
-    if (c.specFirst) SetVehicleSpec({8, {1, 2, 3, 4}});
+    if (c.specFirst) SetVehicleSpec({8, 1, 2, 3, 4});
     Initialize(c.position);
     EXPECT_EQ(State().speedLimit, 130);
     EXPECT_EQ(State().atsPowered, c.powered);
@@ -107,12 +107,12 @@ TEST_F(PluginTest, SettersStoreTheirArgumentAsItComes) {
 
 TEST_F(PluginTest, VehicleSpecSetsBothNotchesAndLeavesTheDriversBrake) {
     StartVehicle(0);
-    SetVehicleSpec({5, {9, 9, 9, 9}});
+    SetVehicleSpec({5, 9, 9, 9, 9});
     EXPECT_EQ(State().maxServiceNotch, 5);
     EXPECT_EQ(State().emergencyNotch, 6);
     EXPECT_EQ(State().driverBrake, 8);
     // The largest notch count wraps instead of overflowing.
-    SetVehicleSpec({kIntMax, {0, 0, 0, 0}});
+    SetVehicleSpec({kIntMax, 0, 0, 0, 0});
     EXPECT_EQ(State().emergencyNotch, kIntMin);
 }
 
@@ -146,7 +146,7 @@ TEST_P(IgnoredCallTest, ChangesNoState) {
             Dispose();
             HornBlow(kIntMin);
             SetSignal(-1);
-            SetBeaconData({{kIntMax, kIntMin, 0, -1}});
+            SetBeaconData({kIntMax, kIntMin, kNaN, -1});
             break;
         case 4:
             EXPECT_EQ(GetPluginVersion(), 0x20000);

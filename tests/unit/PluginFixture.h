@@ -15,7 +15,7 @@
 namespace atstest {
 
 inline constexpr std::int32_t kMarker = 0x7A7A7A7A;
-inline constexpr int kHostArraySize = 256;
+using ats::kHostArraySize;
 inline constexpr std::int32_t kIntMax = std::numeric_limits<std::int32_t>::max();
 inline constexpr std::int32_t kIntMin = std::numeric_limits<std::int32_t>::min();
 inline const float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -53,7 +53,7 @@ class PluginTest : public ::testing::Test {
 
     // A vehicle with 8 service notches, started with the given handle position.
     static void StartVehicle(std::int32_t position = 0) {
-        SetVehicleSpec({8, {0, 0, 0, 0}});
+        SetVehicleSpec({8, 0, 0, 0, 0});
         Initialize(position);
     }
 

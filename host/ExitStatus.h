@@ -1,0 +1,10 @@
+// The exit status of every atshost command, as scripts and CI read it.
+#pragma once
+
+namespace atshost {
+
+inline constexpr int kExitSuccess = 0;   // run: every expectation held; validate: no check failed
+inline constexpr int kExitFailed = 1;    // run: an expectation failed; validate: a check failed
+inline constexpr int kExitUnusable = 2;  // the scenario, plug-in or command line cannot be used
+
+}  // namespace atshost
