@@ -17,6 +17,17 @@ else()
     set(HALVERN_DLL_UNWIND -fno-asynchronous-unwind-tables)
 endif()
 
+# The same bytes from the same sources in any folder, so that anyone can check a published DLL:
+# no time stamp, a fixed image base (the linker's automatic one is a hash of the output path) and
+# no source path in the file. The checksum then follows from the bytes.
+if(HALVERN_WIN64)
+    set(HALVERN_DLL_IMAGE_BASE 0x180000000)
+else()
+    set(HALVERN_DLL_IMAGE_BASE 0x10000000)
+endif()
+set(HALVERN_REPRODUCIBLE_COMPILE -ffile-prefix-map=${CMAKE_SOURCE_DIR}=.)
+set(HALVERN_REPRODUCIBLE_LINK -Wl,--no-insert-timestamp -Wl,--image-base,${HALVERN_DLL_IMAGE_BASE})
+
 add_library(Halvern_ats SHARED
     ${HALVERN_LOGIC_SOURCES}
     plugin/DllEntry.cpp
@@ -31,11 +42,12 @@ set_target_properties(Halvern_ats PROPERTIES
 # runtime library and the DLL imports nothing.
 target_compile_options(Halvern_ats PRIVATE
     $<$<COMPILE_LANGUAGE:CXX>:-O2 -ffreestanding -fno-exceptions -fno-rtti
-    ${HALVERN_DLL_UNWIND} -fno-tree-loop-distribute-patterns -fno-stack-protector>)
+    ${HALVERN_DLL_UNWIND} -fno-tree-loop-distribute-patterns -fno-stack-protector
+    ${HALVERN_REPRODUCIBLE_COMPILE}>)
 target_link_options(Halvern_ats PRIVATE
     -nostdlib -nostartfiles -s
     ${HALVERN_DLL_ENTRY_LINK}
-    -Wl,--no-insert-timestamp)
+    ${HALVERN_REPRODUCIBLE_LINK})
 set_property(TARGET Halvern_ats PROPERTY LINK_LIBRARIES "")
 
 if(HALVERN_WIN64)
