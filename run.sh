@@ -13,8 +13,13 @@ tools/setup.sh dist
 tools/build.sh dist
 
 dll=dist/Halvern_ats.dll
-say "Built $dll ($(stat -c %s "$dll") bytes), dist/atshost.exe and dist/atshost"
-say "SHA-256 of $dll: $(sha256sum "$dll" | cut -d ' ' -f 1)"
+say "Built $dll, dist/x64/Halvern_ats.dll, dist/atshost.exe and dist/atshost"
+# The same sources give the same bytes in any folder, so these identify a published DLL.
+for built in "$dll" dist/x64/Halvern_ats.dll; do
+    if [ -f "$built" ]; then
+        say "  $built: $(stat -c %s "$built") bytes, SHA-256 $(sha256sum "$built" | cut -d ' ' -f 1)"
+    fi
+done
 
 mkdir -p build/demo
 demo_log=build/demo/demo.log
