@@ -81,7 +81,10 @@ add_executable(atshost
     host/Main.cpp
     host/Scenario.cpp
     host/Run.cpp
-    host/Chart.cpp)
+    host/Chart.cpp
+    host/HostProfile.cpp
+    host/SoundModel.cpp
+    host/ProfiledPlugin.cpp)
 target_compile_options(atshost PRIVATE -msse2 -mfpmath=sse)
 target_link_libraries(atshost PRIVATE atshost_win32)
 target_link_options(atshost PRIVATE ${HALVERN_WINDOWS_PROGRAM_LINK})
@@ -107,3 +110,19 @@ add_faulty_plugin(nan_crash FAULT_NAN_CRASH -Wl,--kill-at)
 add_faulty_plugin(clobbers_ebx FAULT_CLOBBER_EBX -Wl,--kill-at)
 add_faulty_plugin(hangs FAULT_HANG -Wl,--kill-at)
 add_faulty_plugin(bad_sound FAULT_BAD_SOUND -Wl,--kill-at)
+
+# The recorder plug-in, for seeing how each host profile calls a plug-in; a second build of it
+# answers the version check wrongly.
+function(add_recorder_plugin name)
+    add_library(${name} SHARED tests/profiles/RecorderPlugin.cpp)
+    target_compile_definitions(${name} PRIVATE ${ARGN})
+    target_compile_options(${name} PRIVATE -O1 -ffreestanding -fno-exceptions -fno-rtti
+        -fno-asynchronous-unwind-tables)
+    target_link_options(${name} PRIVATE -nostdlib -nostartfiles -s -Wl,--entry,_DllEntry@12
+        -Wl,--kill-at)
+    set_property(TARGET ${name} PROPERTY LINK_LIBRARIES "")
+    set_target_properties(${name} PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY
+        "${CMAKE_BINARY_DIR}/recorder" ARCHIVE_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/implib")
+endfunction()
+add_recorder_plugin(recorder_plugin)
+add_recorder_plugin(recorder_old_version RECORDER_VERSION=0x10000)

@@ -1,0 +1,94 @@
+// A plug-in as one particular host calls it: every call of the run loop passes through the
+// host's profile (which calls reach the plug-in, when, with which values and arrays), and what the
+// host then makes of the answer (refusing the plug-in, marking it invalid, replacing its handles,
+// acting on its sounds) is told as notes and sound actions.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/HostProfile.h"
+#include "host/Plugin.h"
+#include "host/SoundModel.h"
+
+namespace atshost {
+
+enum class HostNoteKind : std::uint8_t {
+    Refused,  // the host will not use the plug-in
+    Invalid,  // the host marks the plug-in invalid (it would not work there)
+    Info,     // the host did something other than the scenario's call, by design
+};
+
+struct HostNote {
+    HostNoteKind kind;
+    std::string text;
+};
+
+class ProfiledPlugin final : public Plugin {
+  public:
+    // Slots holding `ignored` after a frame count as not written by the plug-in (see SoundModel).
+    ProfiledPlugin(const HostProfile& profile, Plugin& plugin, bool hasIgnored = false,
+                   std::int32_t ignored = 0);
+
+    void Load() override;  // and, where the host checks it, the version
+    void Dispose() override;
+    std::int32_t GetPluginVersion() override;
+    void SetVehicleSpec(const ats::VehicleSpec& spec) override;
+    void Initialize(std::int32_t initialHandlePosition) override;
+    // Also reads the sound array by the host's rule (see Sounds()).
+    ats::HandleCommand Elapse(const ats::VehicleState& vehicle, std::int32_t* panel,
+                              std::int32_t* sound) override;
+    void SetPower(std::int32_t notch) override;
+    void SetBrake(std::int32_t notch) override;
+    void SetReverser(std::int32_t position) override;
+    void KeyDown(std::int32_t keyCode) override;
+    void KeyUp(std::int32_t keyCode) override;
+    void HornBlow(std::int32_t horn) override;
+    void DoorOpen() override;
+    void DoorClose() override;
+    void SetSignal(std::int32_t signal) override;
+    void SetBeaconData(const ats::BeaconData& beacon) override;
+    void Reload() override;
+
+    const HostProfile& profile() const { return profile_; }
+    bool refused() const { return refused_; }
+    // Whether the last Elapse reached the plug-in.
+    bool elapsed() const { return elapsed_; }
+    // What the host did with the sounds after the last Elapse, in slot order.
+    const SoundEvent* soundEvents() const { return events_; }
+    int soundEventCount() const { return eventCount_; }
+
+    // The notes since the last call, oldest first.
+    std::vector<HostNote> TakeNotes();
+
+  private:
+    bool Live() const { return !refused_; }
+    void Note(HostNoteKind kind, std::string text);
+    void Send(int handle, std::int32_t value);
+    void Move(int handle, std::int32_t value);
+    void SendHeldHandles();
+    void CheckHandles(ats::HandleCommand& command);
+
+    const HostProfile& profile_;
+    Plugin& plugin_;
+    SoundModel sounds_;
+    bool refused_ = false;
+    bool elapsed_ = false;
+    bool haveFrame_ = false;
+    std::int32_t lastTime_ = 0;
+    ats::HandleCommand last_{};
+    std::int32_t brakeNotches_ = 0;
+    // The driver's handles as the scenario set them, and what the plug-in last got of each.
+    std::int32_t handle_[3] = {};
+    std::int32_t got_[3] = {};
+    bool gotAny_ = false;
+    SoundEvent events_[kSoundModelSlots];
+    int eventCount_ = 0;
+    int flip_ = 0;  // which of the two call arrays the next copying Elapse uses
+    std::int32_t callPanel_[2][kSoundModelSlots] = {};
+    std::int32_t callSound_[2][kSoundModelSlots] = {};
+    std::vector<HostNote> notes_;
+};
+
+}  // namespace atshost
