@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 #include "bench/Drives.h"
 #include "host/LinkedPlugin.h"
@@ -39,8 +40,8 @@ void ScenarioReplay(benchmark::State& state) {
         "load\nvehicle 8\nstart service\nkey press 7\nkey press 9\nkey down 10\ndoor close\n"
         "power 4\nframes 0 3600000 16 0 150\n";
     atshost::Scenario scenario;
-    std::string error;
-    atshost::ParseScenario(text, "hour.scenario", scenario, error);
+    std::vector<std::string> errors;
+    atshost::ParseScenario(text, "hour.scenario", scenario, errors);
     atshost::LinkedPlugin plugin;
     for (auto _ : state) {
         plugin.Reload();

@@ -1,9 +1,10 @@
-// Any text given to the scenario reader ends in a scenario or in a "FILE:LINE: what" error,
+// Any text given to the scenario reader ends in a scenario or in a "FILE:LINE:COLUMN: what" error,
 // never in a crash, a hang or a sanitizer report. Small scenarios are also played.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "host/LinkedPlugin.h"
 #include "host/Run.h"
@@ -12,17 +13,27 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     atshost::Scenario scenario;
-    std::string error;
-    if (!atshost::ParseScenario(text, "fuzz.scenario", scenario, error)) {
+    std::vector<std::string> errors;
+    if (!atshost::ParseScenario(text, "fuzz.scenario", scenario, errors)) {
+        // Every error but a closing count of those not shown names its line and column.
         const std::string prefix = "fuzz.scenario:";
-        std::size_t i = prefix.size();
-        bool digits = false;
-        while (i < error.size() && error[i] >= '0' && error[i] <= '9') ++i, digits = true;
-        if (error.compare(0, prefix.size(), prefix) != 0 || !digits ||
-            error.compare(i, 2, ": ") != 0 || error.size() <= i + 2) {
-            std::fprintf(stderr, "malformed error: %s\n", error.c_str());
-            std::abort();
+        for (const std::string& error : errors) {
+            std::size_t i = prefix.size();
+            auto number = [&] {
+                const std::size_t from = i;
+                while (i < error.size() && error[i] >= '0' && error[i] <= '9') ++i;
+                return i > from;
+            };
+            const bool located = error.compare(0, prefix.size(), prefix) == 0 && number() &&
+                                 error.compare(i++, 1, ":") == 0 && number() &&
+                                 error.compare(i, 2, ": ") == 0 && error.size() > i + 2;
+            if (!located &&
+                !(&error == &errors.back() && error.ends_with(" more errors not shown"))) {
+                std::fprintf(stderr, "malformed error: %s\n", error.c_str());
+                std::abort();
+            }
         }
+        if (errors.empty() || errors.size() > atshost::kMaxReportedErrors + 1u) std::abort();
         return 0;
     }
     if (scenario.frameCount <= 2000) {

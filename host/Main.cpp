@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/ExitStatus.h"
 #include "host/Files.h"
@@ -87,10 +88,13 @@ int Run(int argc, char** argv) {
     }
     if (scenarioPath.empty()) return Unusable(std::string("run needs a scenario\n") + kUsage);
 
-    std::string text, error;
-    if (!atshost::ReadWholeFile(scenarioPath, text, error)) return Unusable(error);
+    std::string error;
     atshost::Scenario scenario;
-    if (!atshost::ParseScenario(text, scenarioPath, scenario, error)) return Unusable(error);
+    std::vector<std::string> errors;
+    if (!atshost::ReadScenario(scenarioPath, scenario, errors)) {
+        for (const std::string& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
+        return kExitUnusable;
+    }
 
 #ifdef _WIN32
     if (pluginPath.empty()) pluginPath = DefaultPlugin();
@@ -108,10 +112,10 @@ int Run(int argc, char** argv) {
     atshost::RunReport report;
     const bool written = atshost::PlayScenario(scenario, *plugin, options, report);
     std::fputs(atshost::Summarize(scenario, report).c_str(), stdout);
-    if (!written) return Unusable(report.outputError);
+    if (!written) return Unusable(report.error);
     if (!options.tracePath.empty()) std::printf("trace: %s\n", options.tracePath.c_str());
     if (!options.chartPath.empty()) std::printf("chart: %s\n", options.chartPath.c_str());
-    return report.failures.empty() ? kExitSuccess : kExitFailed;
+    return report.failed == 0 ? kExitSuccess : kExitFailed;
 }
 
 }  // namespace

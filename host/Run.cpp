@@ -200,209 +200,255 @@ class SoundCounter {
     SoundCounts counts_[kHostSlots] = {};
 };
 
-// The run time a scenario will cover, known before it runs since the scenario gives every time.
-std::int64_t PlannedRunMs(const Scenario& scenario) {
-    std::int64_t total = 0;
-    bool first = true;
-    std::int32_t last = 0;
-    auto reach = [&](std::int32_t t) {
-        if (!first && t > last) total += static_cast<std::int64_t>(t) - last;
-        first = false;
-        last = t;
-    };
-    for (const Statement& s : scenario.statements) {
-        const std::uint64_t n = FramesIn(s);
-        if (n == 0) continue;
-        // Within one statement the clock only moves forward, so its ends are enough.
-        reach(FrameTime(s, 0));
-        reach(FrameTime(s, n - 1));
+// The host's side of one run: its arrays, the plug-in's last answers, and the recorders. Every
+// call into the plug-in is made in Call or Frame.
+class Player {
+  public:
+    Player(const Scenario& scenario, Plugin& plugin, const RunOptions& options, RunReport& report)
+        : scenario_(scenario),
+          plugin_(plugin),
+          options_(options),
+          report_(report),
+          sounds_(options.markUnwritten),
+          progress_(options.showProgress, scenario.frameCount, "playing") {}
+
+    bool Open() {
+        if (!options_.tracePath.empty()) {
+            trace_ = std::make_unique<TraceRecorder>(options_.tracePath, options_.markUnwritten);
+            if (!trace_->ok()) return (report_.error = trace_->error(), false);
+        }
+        if (!options_.chartPath.empty()) {
+            chart_ = std::make_unique<ChartRecorder>(scenario_.plannedRunMs, scenario_.frameCount,
+                                                     options_.markUnwritten);
+        }
+        return true;
     }
-    return total;
-}
+
+    void Play(const Statement& s) {
+        switch (s.op) {
+            case Op::Frame:
+                lastSpeed_ = s.hasSpeed ? s.speedFrom : lastSpeed_;
+                Frame(s.args[0], lastSpeed_);
+                return;
+            case Op::Frames: {
+                const std::uint64_t n = FramesIn(s);
+                for (std::uint64_t k = 0; k < n; ++k) {
+                    lastSpeed_ = FrameSpeed(s, k, lastSpeed_);
+                    Frame(FrameTime(s, k), lastSpeed_);
+                }
+                return;
+            }
+            case Op::Expect:
+                for (const Expectation& e : s.expectations) Check(s, e);
+                if (options_.observer) options_.observer->Call(s);
+                return;
+            case Op::Name:
+                return;
+            default:
+                if (options_.observer) options_.observer->Call(s);
+                Call(s);
+                return;
+        }
+    }
+
+    bool Finish(const StatementStream& statements) {
+        report_.sounds = sounds_.Finish();
+        if (!statements.error().empty()) return (report_.error = statements.error(), false);
+        std::string error;
+        if (trace_ && !trace_->Write(error, options_.showProgress, report_.frames)) {
+            return (report_.error = error, false);
+        }
+        if (chart_ && !chart_->Write(options_.chartPath, scenario_.fileName, error)) {
+            return (report_.error = error, false);
+        }
+        return true;
+    }
+
+  private:
+    // The host calls of every statement but frames and expectations.
+    void Call(const Statement& s) {
+        switch (s.op) {
+            case Op::Load:
+                plugin_.Load();
+                break;
+            case Op::Dispose:
+                plugin_.Dispose();
+                break;
+            case Op::Reload:
+                plugin_.Reload();
+                break;
+            case Op::Version:
+                version_ = plugin_.GetPluginVersion();
+                haveVersion_ = true;
+                break;
+            case Op::Vehicle:
+                plugin_.SetVehicleSpec({s.args[0], s.args[1], s.args[2], s.args[3], s.args[4]});
+                break;
+            case Op::Start:
+                plugin_.Initialize(s.args[0]);
+                break;
+            case Op::Power:
+                plugin_.SetPower(s.args[0]);
+                break;
+            case Op::Brake:
+                plugin_.SetBrake(s.args[0]);
+                break;
+            case Op::Reverser:
+                plugin_.SetReverser(s.args[0]);
+                break;
+            case Op::KeyDown:
+                plugin_.KeyDown(s.args[0]);
+                break;
+            case Op::KeyUp:
+                plugin_.KeyUp(s.args[0]);
+                break;
+            case Op::KeyPress:
+                plugin_.KeyDown(s.args[0]);
+                plugin_.KeyUp(s.args[0]);
+                break;
+            case Op::DoorOpen:
+                plugin_.DoorOpen();
+                break;
+            case Op::DoorClose:
+                plugin_.DoorClose();
+                break;
+            case Op::Horn:
+                plugin_.HornBlow(s.args[0]);
+                break;
+            case Op::Signal:
+                plugin_.SetSignal(s.args[0]);
+                break;
+            case Op::Beacon:
+                plugin_.SetBeaconData(
+                    {s.args[0], s.args[1], static_cast<float>(s.args[2]), s.args[3]});
+                break;
+            case Op::Frame:
+            case Op::Frames:
+            case Op::Expect:
+            case Op::Name:
+                break;
+        }
+    }
+
+    void Frame(std::int32_t time, float speed) {
+        if (options_.markUnwritten) {
+            for (int i = 0; i < kHostSlots; ++i) panel_[i] = sound_[i] = kUnwrittenMarker;
+        }
+        ats::VehicleState vehicle{};
+        vehicle.speed = speed;
+        vehicle.time = time;
+        last_ = plugin_.Elapse(vehicle, panel_, sound_);
+        if (report_.frames > 0 && time > lastTime_) {
+            report_.simulatedMs += static_cast<std::int64_t>(time) - lastTime_;
+        }
+        lastTime_ = time;
+        ++report_.frames;
+        int n = 0;
+        auto look = [&](const std::int32_t* array, int base) {
+            for (int i = 0; i < kHostSlots; ++i) {
+                const std::int32_t v = array[i];
+                if (options_.markUnwritten ? v != kUnwrittenMarker : v != previous_[base + i]) {
+                    touched_[n++] = static_cast<std::uint16_t>(base + i);
+                    previous_[base + i] = v;
+                }
+            }
+        };
+        look(panel_, 0);
+        look(sound_, kSoundBase);
+        const FrameView view{
+            report_.frames, report_.simulatedMs, time, speed, last_, panel_, sound_, touched_, n};
+        if (trace_) trace_->Frame(view);
+        if (chart_) chart_->Frame(view);
+        sounds_.Frame(view);
+        if (options_.observer) options_.observer->Frame(view);
+        progress_.Frame(report_.frames);
+    }
+
+    void Check(const Statement& s, const Expectation& e) {
+        const std::string failure = Failure(e);
+        if (failure.empty()) {
+            ++report_.held;
+        } else {
+            ++report_.failed;
+            const std::string where = scenario_.fileName + ":" + std::to_string(s.line) + ": ";
+            if (report_.failures.size() < kMaxListedFailures) {
+                report_.failures.push_back(where + failure);
+            }
+        }
+        if (options_.observer) options_.observer->Checked(s, e, failure);
+    }
+
+    // What is wrong with an expectation on the run so far; empty when it holds.
+    std::string Failure(const Expectation& e) const {
+        bool known = report_.frames > 0;
+        std::int32_t got = 0;
+        switch (e.what) {
+            case Expected::Brake:
+                got = last_.brake;
+                break;
+            case Expected::Power:
+                got = last_.power;
+                break;
+            case Expected::Reverser:
+                got = last_.reverser;
+                break;
+            case Expected::Panel:
+                got = panel_[e.slot];
+                break;
+            case Expected::Sound:
+                got = sound_[e.slot];
+                break;
+            case Expected::Version:
+                known = haveVersion_;
+                got = version_;
+                break;
+        }
+        const std::string expected = "expected " + e.text;
+        if (!known) {
+            return expected + ", but " +
+                   (e.what == Expected::Version ? "no version was asked for yet"
+                                                : "no frame has run yet");
+        }
+        const bool slot = e.what == Expected::Panel || e.what == Expected::Sound;
+        if (options_.markUnwritten && slot && got == kUnwrittenMarker) {
+            return expected + ", but the plug-in did not write " +
+                   SlotColumnName(e.what == Expected::Panel ? e.slot : kSoundBase + e.slot) +
+                   " on the last frame";
+        }
+        if (got != e.value) return expected + ", got " + std::to_string(got);
+        return {};
+    }
+
+    const Scenario& scenario_;
+    Plugin& plugin_;
+    const RunOptions& options_;
+    RunReport& report_;
+    std::unique_ptr<TraceRecorder> trace_;
+    std::unique_ptr<ChartRecorder> chart_;
+    SoundCounter sounds_;
+    Progress progress_;
+
+    std::int32_t panel_[kHostSlots] = {};
+    std::int32_t sound_[kHostSlots] = {};
+    std::int32_t previous_[kAllSlots] = {};
+    std::uint16_t touched_[kAllSlots];
+    bool haveVersion_ = false;
+    std::int32_t version_ = 0;
+    ats::HandleCommand last_{};
+    float lastSpeed_ = 0.0f;
+    std::int32_t lastTime_ = 0;
+};
 
 }  // namespace
 
 bool PlayScenario(const Scenario& scenario, Plugin& plugin, const RunOptions& options,
                   RunReport& report) {
     report = RunReport{};
-    std::int32_t panel[kHostSlots] = {};
-    std::int32_t sound[kHostSlots] = {};
-    std::int32_t previous[kAllSlots] = {};
-    std::uint16_t touched[kAllSlots];
-
-    std::unique_ptr<TraceRecorder> trace;
-    if (!options.tracePath.empty()) {
-        trace = std::make_unique<TraceRecorder>(options.tracePath, options.markUnwritten);
-        if (!trace->ok()) return (report.outputError = trace->error(), false);
-    }
-    std::unique_ptr<ChartRecorder> chart;
-    if (!options.chartPath.empty()) {
-        chart = std::make_unique<ChartRecorder>(PlannedRunMs(scenario), scenario.frameCount,
-                                                options.markUnwritten);
-    }
-    SoundCounter sounds(options.markUnwritten);
-    Progress progress(options.showProgress, scenario.frameCount, "playing");
-
-    bool haveFrame = false;
-    bool haveVersion = false;
-    std::int32_t version = 0;
-    ats::HandleCommand last{};
-    float lastSpeed = 0.0f;
-    std::int32_t lastTime = 0;
-
-    auto playFrame = [&](std::int32_t time, float speed) {
-        if (options.markUnwritten) {
-            for (int i = 0; i < kHostSlots; ++i) panel[i] = sound[i] = kUnwrittenMarker;
-        }
-        ats::VehicleState vehicle{};
-        vehicle.speed = speed;
-        vehicle.time = time;
-        last = plugin.Elapse(vehicle, panel, sound);
-        if (report.frames > 0 && time > lastTime) {
-            report.simulatedMs += static_cast<std::int64_t>(time) - lastTime;
-        }
-        lastTime = time;
-        ++report.frames;
-        haveFrame = true;
-        int n = 0;
-        auto look = [&](const std::int32_t* array, int base) {
-            for (int i = 0; i < kHostSlots; ++i) {
-                const std::int32_t v = array[i];
-                if (options.markUnwritten ? v != kUnwrittenMarker : v != previous[base + i]) {
-                    touched[n++] = static_cast<std::uint16_t>(base + i);
-                    previous[base + i] = v;
-                }
-            }
-        };
-        look(panel, 0);
-        look(sound, kSoundBase);
-        const FrameView view{
-            report.frames, report.simulatedMs, time, speed, last, panel, sound, touched, n};
-        if (trace) trace->Frame(view);
-        if (chart) chart->Frame(view);
-        sounds.Frame(view);
-        progress.Frame(report.frames);
-    };
-
-    for (const Statement& s : scenario.statements) {
-        switch (s.op) {
-            case Op::Load:
-                plugin.Load();
-                break;
-            case Op::Dispose:
-                plugin.Dispose();
-                break;
-            case Op::Reload:
-                plugin.Reload();
-                break;
-            case Op::Version:
-                version = plugin.GetPluginVersion();
-                haveVersion = true;
-                break;
-            case Op::Vehicle:
-                plugin.SetVehicleSpec({s.args[0], s.args[1], s.args[2], s.args[3], s.args[4]});
-                break;
-            case Op::Start:
-                plugin.Initialize(s.args[0]);
-                break;
-            case Op::Power:
-                plugin.SetPower(s.args[0]);
-                break;
-            case Op::Brake:
-                plugin.SetBrake(s.args[0]);
-                break;
-            case Op::Reverser:
-                plugin.SetReverser(s.args[0]);
-                break;
-            case Op::KeyDown:
-                plugin.KeyDown(s.args[0]);
-                break;
-            case Op::KeyUp:
-                plugin.KeyUp(s.args[0]);
-                break;
-            case Op::KeyPress:
-                plugin.KeyDown(s.args[0]);
-                plugin.KeyUp(s.args[0]);
-                break;
-            case Op::DoorOpen:
-                plugin.DoorOpen();
-                break;
-            case Op::DoorClose:
-                plugin.DoorClose();
-                break;
-            case Op::Horn:
-                plugin.HornBlow(s.args[0]);
-                break;
-            case Op::Signal:
-                plugin.SetSignal(s.args[0]);
-                break;
-            case Op::Beacon:
-                plugin.SetBeaconData(
-                    {s.args[0], s.args[1], static_cast<float>(s.args[2]), s.args[3]});
-                break;
-            case Op::Frame:
-                lastSpeed = s.hasSpeed ? s.speedFrom : lastSpeed;
-                playFrame(s.args[0], lastSpeed);
-                break;
-            case Op::Frames: {
-                const std::uint64_t n = FramesIn(s);
-                for (std::uint64_t k = 0; k < n; ++k) {
-                    lastSpeed = FrameSpeed(s, k, lastSpeed);
-                    playFrame(FrameTime(s, k), lastSpeed);
-                }
-                break;
-            }
-            case Op::Expect:
-                for (const Expectation& e : s.expectations) {
-                    const std::string where =
-                        scenario.fileName + ":" + std::to_string(s.line) + ": ";
-                    bool known = haveFrame;
-                    std::int32_t got = 0;
-                    switch (e.what) {
-                        case Expected::Brake:
-                            got = last.brake;
-                            break;
-                        case Expected::Power:
-                            got = last.power;
-                            break;
-                        case Expected::Reverser:
-                            got = last.reverser;
-                            break;
-                        case Expected::Panel:
-                            got = panel[e.slot];
-                            break;
-                        case Expected::Sound:
-                            got = sound[e.slot];
-                            break;
-                        case Expected::Version:
-                            known = haveVersion;
-                            got = version;
-                            break;
-                    }
-                    if (!known) {
-                        report.failures.push_back(where + "expected " + e.text + ", but " +
-                                                  (e.what == Expected::Version
-                                                       ? "no version was asked for yet"
-                                                       : "no frame has run yet"));
-                    } else if (got != e.value) {
-                        report.failures.push_back(where + "expected " + e.text + ", got " +
-                                                  std::to_string(got));
-                    } else {
-                        ++report.held;
-                    }
-                }
-                break;
-        }
-    }
-
-    report.sounds = sounds.Finish();
-    std::string error;
-    if (trace && !trace->Write(error, options.showProgress, report.frames))
-        return (report.outputError = error, false);
-    if (chart && !chart->Write(options.chartPath, scenario.fileName, error)) {
-        return (report.outputError = error, false);
-    }
-    return true;
+    Player player(scenario, plugin, options, report);
+    if (!player.Open()) return false;
+    StatementStream statements(scenario);
+    for (Statement s{}; statements.Next(s);) player.Play(s);
+    return player.Finish(statements);
 }
 
 std::string Summarize(const Scenario& scenario, const RunReport& report) {
@@ -412,10 +458,19 @@ std::string Summarize(const Scenario& scenario, const RunReport& report) {
                   scenario.fileName.c_str(), static_cast<unsigned long long>(report.frames),
                   report.simulatedMs / 1000.0);
     out += line;
-    std::snprintf(line, sizeof line, "expectations: %d held, %zu failed\n", report.held,
-                  report.failures.size());
-    out += line;
+    if (report.held + report.failed == 0) {
+        out += "expectations: none (the scenario has no expect statement)\n";
+    } else {
+        std::snprintf(line, sizeof line, "expectations: %llu held, %llu failed\n",
+                      static_cast<unsigned long long>(report.held),
+                      static_cast<unsigned long long>(report.failed));
+        out += line;
+    }
     for (const std::string& failure : report.failures) out += "  " + failure + "\n";
+    if (report.failed > report.failures.size()) {
+        out +=
+            "  and " + std::to_string(report.failed - report.failures.size()) + " more failures\n";
+    }
     if (!report.sounds.empty()) {
         out += "sound commands, frames per slot:\n";
         // Neighbouring slots with the same counts share a line, as a sequence of sounds does.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/FrameView.h"
 #include "host/Plugin.h"
 #include "host/Scenario.h"
 
@@ -17,11 +18,28 @@ inline constexpr int kHostSlots = ats::kHostArraySize;
 // frame counts as not written by the plug-in.
 inline constexpr std::int32_t kUnwrittenMarker = 0x5EEDF00D;
 
+// The first failures of a run are kept with their messages; the others are only counted.
+inline constexpr std::size_t kMaxListedFailures = 100;
+
+// Sees a run as it goes, for recorders outside the run loop.
+class RunObserver {
+  public:
+    virtual ~RunObserver() = default;
+    // A host call other than Elapse (after its expectations, for an expect statement), just
+    // before it is made.
+    virtual void Call(const Statement&) {}
+    // A frame, just after Elapse returned.
+    virtual void Frame(const FrameView&) {}
+    // One expectation of an expect statement; failure is empty when it held.
+    virtual void Checked(const Statement&, const Expectation&, const std::string& /*failure*/) {}
+};
+
 struct RunOptions {
     bool markUnwritten = false;
     std::string tracePath;  // CSV, written whole or not at all; empty for none
     std::string chartPath;  // SVG, likewise
     bool showProgress = false;
+    RunObserver* observer = nullptr;
 };
 
 struct SoundCounts {
@@ -31,13 +49,15 @@ struct SoundCounts {
 struct RunReport {
     std::uint64_t frames = 0;
     std::int64_t simulatedMs = 0;  // the clock's forward movement over all frames
-    int held = 0;
-    std::vector<std::string> failures;                // "FILE:LINE: expected sound[9]=1, got 2"
+    std::uint64_t held = 0;
+    std::uint64_t failed = 0;
+    std::vector<std::string> failures;  // the first kMaxListedFailures, "FILE:LINE: expected ..."
     std::vector<std::pair<int, SoundCounts>> sounds;  // per sound slot the plug-in changed
-    std::string outputError;                          // a trace or chart that could not be written
+    std::string error;  // an output that could not be written, or a scenario changed while played
 };
 
-// Plays the whole scenario; returns false only when an output file could not be written.
+// Plays the whole scenario; returns false, with report.error, when an output file could not be
+// written or the scenario file changed while it was played.
 bool PlayScenario(const Scenario& scenario, Plugin& plugin, const RunOptions& options,
                   RunReport& report);
 

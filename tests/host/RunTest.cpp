@@ -64,8 +64,8 @@ class RunTest : public ::testing::Test {
 
     Scenario Parse(const std::string& text) {
         Scenario s;
-        std::string error;
-        EXPECT_TRUE(ParseScenario(text, "t.scenario", s, error)) << error;
+        std::vector<std::string> errors;
+        EXPECT_TRUE(ParseScenario(text, "t.scenario", s, errors)) << errors[0];
         return s;
     }
 
@@ -96,6 +96,34 @@ TEST_F(RunTest, ReportsEachFailedExpectationWithItsLine) {
     EXPECT_EQ(report.failures[2],
               "t.scenario:7: expected version=131072, but no version was asked for yet");
     EXPECT_NE(Summarize(s, report).find("expectations: 3 held, 3 failed"), std::string::npos);
+}
+
+TEST_F(RunTest, FailuresBeyondTheListAreCountedAndNoExpectationIsSaid) {
+    std::string text = "frame 0 0\n";
+    for (std::size_t i = 0; i < kMaxListedFailures + 7; ++i) text += "expect brake=3\n";
+    const Scenario s = Parse(text);
+    RunReport report;
+    ASSERT_TRUE(PlayScenario(s, linked_, {}, report));
+    EXPECT_EQ(report.failed, kMaxListedFailures + 7);
+    EXPECT_EQ(report.failures.size(), kMaxListedFailures);
+    EXPECT_NE(Summarize(s, report).find("\n  and 7 more failures\n"), std::string::npos);
+
+    const Scenario none = Parse("frame 0 0\n");
+    ASSERT_TRUE(PlayScenario(none, linked_, {}, report));
+    EXPECT_NE(Summarize(none, report).find("expectations: none"), std::string::npos);
+}
+
+TEST_F(RunTest, AnUnwrittenSlotIsNamedAsSuchNotByTheMarker) {
+    RunOptions options;
+    options.markUnwritten = true;
+    SparsePlugin plugin;
+    RunReport report;
+    ASSERT_TRUE(PlayScenario(Parse("frame 0 0\nexpect panel[3]=0 sound[5]=-10000\n"), plugin,
+                             options, report));
+    ASSERT_EQ(report.failures.size(), 1u);
+    EXPECT_EQ(report.failures[0],
+              "t.scenario:2: expected panel[3]=0, but the plug-in did not write panel[3] on the "
+              "last frame");
 }
 
 TEST_F(RunTest, ReloadBringsBackTheLoadValues) {
@@ -169,7 +197,7 @@ TEST_F(RunTest, AnOutputThatCannotBeWrittenLeavesNothingBehind) {
     options.tracePath = (dir_ / "missing" / "t.csv").string();
     RunReport report;
     EXPECT_FALSE(PlayScenario(Parse("frame 0 0\n"), linked_, options, report));
-    EXPECT_NE(report.outputError.find("t.csv: cannot write"), std::string::npos);
+    EXPECT_NE(report.error.find("t.csv: cannot write"), std::string::npos);
 
     options.tracePath = (dir_ / "t.csv").string();
     options.chartPath = (dir_ / "t.svg").string();
