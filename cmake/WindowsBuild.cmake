@@ -59,6 +59,10 @@ endif()
 set(HALVERN_WINDOWS_PROGRAM_LINK -static -static-libgcc -static-libstdc++)
 
 add_library(atshost_win32 STATIC
+    host/win32/ChildSide.cpp
+    host/win32/Faults.cpp
+    host/win32/GuardedCall.cpp
+    host/win32/Supervisor.cpp
     host/win32/LoadedPlugin.cpp
     host/win32/PeFile.cpp
     host/win32/Validate.cpp
@@ -90,14 +94,17 @@ target_link_libraries(atshost PRIVATE atshost_win32)
 target_link_options(atshost PRIVATE ${HALVERN_WINDOWS_PROGRAM_LINK})
 set_target_properties(atshost PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${HALVERN_DIST_DIR}")
 
-# Small plug-ins with one deliberate fault each, for the tests of atshost validate.
+# Small plug-ins with one deliberate fault each, for the tests of atshost validate. Arguments
+# after the fault are link options; LIBS names the system libraries the fault calls.
 function(add_faulty_plugin name fault)
+    cmake_parse_arguments(PARSE_ARGV 2 FAULTY "" "" "LIBS")
     add_library(${name} SHARED tests/validate/FaultyPlugin.cpp)
     target_compile_definitions(${name} PRIVATE ${fault})
     target_compile_options(${name} PRIVATE -O1 -ffreestanding -fno-exceptions -fno-rtti
         -fno-asynchronous-unwind-tables)
-    target_link_options(${name} PRIVATE -nostdlib -nostartfiles -s -Wl,--entry,_DllEntry@12 ${ARGN})
-    set_property(TARGET ${name} PROPERTY LINK_LIBRARIES "")
+    target_link_options(${name} PRIVATE -nostdlib -nostartfiles -s -Wl,--entry,_DllEntry@12
+        ${FAULTY_UNPARSED_ARGUMENTS})
+    set_property(TARGET ${name} PROPERTY LINK_LIBRARIES "${FAULTY_LIBS}")
     set_target_properties(${name} PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY
         "${CMAKE_BINARY_DIR}/faulty" ARCHIVE_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/implib")
 endfunction()
@@ -110,6 +117,13 @@ add_faulty_plugin(nan_crash FAULT_NAN_CRASH -Wl,--kill-at)
 add_faulty_plugin(clobbers_ebx FAULT_CLOBBER_EBX -Wl,--kill-at)
 add_faulty_plugin(hangs FAULT_HANG -Wl,--kill-at)
 add_faulty_plugin(bad_sound FAULT_BAD_SOUND -Wl,--kill-at)
+add_faulty_plugin(exits_process FAULT_EXIT_PROCESS -Wl,--kill-at LIBS kernel32)
+add_faulty_plugin(exits_thread FAULT_EXIT_THREAD -Wl,--kill-at LIBS kernel32)
+add_faulty_plugin(thread_crashes FAULT_THREAD_CRASH -Wl,--kill-at LIBS kernel32)
+add_faulty_plugin(noncontinuable FAULT_NONCONTINUABLE -Wl,--kill-at LIBS kernel32)
+add_faulty_plugin(dllmain_hangs FAULT_DLLMAIN_HANG -Wl,--kill-at)
+add_faulty_plugin(direction_flag FAULT_DIRECTION_FLAG -Wl,--kill-at)
+add_faulty_plugin(garbage_esp FAULT_GARBAGE_ESP -Wl,--kill-at)
 
 # The recorder plug-in, for seeing how each host profile calls a plug-in; a second build of it
 # answers the version check wrongly.

@@ -13,6 +13,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include "host/win32/ChildSide.h"
 #include "host/win32/LoadedPlugin.h"
 #include "host/win32/Validate.h"
 #else
@@ -128,6 +129,11 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "run") == 0) return Run(argc, argv);
 #ifdef _WIN32
     if (argc >= 2 && std::strcmp(argv[1], "validate") == 0) return atshost::Validate(argc, argv);
+    // The hidden half of a supervised command: the process that loads the plug-in.
+    if (atshost::ChildSide::Attach(argc, argv)) {
+        if (std::strcmp(argv[2], "validate") == 0) return atshost::ValidateChild(argc, argv);
+        return kExitUnusable;
+    }
 #endif
     std::fputs(kUsage, stderr);
     return kExitUnusable;

@@ -1,8 +1,11 @@
 /* void ProbeCall(const void* fn, const void* args, uint32_t argBytes, ProbeResult* out), cdecl.
    Copies the argument area onto the stack, loads marker values into the registers the callee must
-   preserve, calls, and records EAX, the stack bytes removed and the registers as the callee left
-   them. The own frame is found again through a saved copy of EBP, so a callee that removes the
-   wrong number of bytes or loses EBP does not take the caller down with it. */
+   preserve and the floating-point settings the caller asked for, calls, and records EAX, the
+   stack bytes removed, the registers, the flags and the floating-point state as the callee left
+   them. The own frame is found again through a saved copy of EBP, and the own stack, direction
+   flag, floating-point state and exception handler chain are put back before any of the probe's
+   own code relies on them, so a callee that gets any of them wrong does not take the caller down
+   with it. The offsets below are those of ProbeResult in CallProbe.h. */
 
     .text
     .globl _ProbeCall
@@ -12,6 +15,29 @@ _ProbeCall:
     pushl %ebx
     pushl %esi
     pushl %edi
+
+    movl %fs:0, %eax
+    movl %eax, probeSeh
+    fnstcw probeHostCw
+    stmxcsr probeHostMxcsr
+
+    /* The floating-point settings for the call: as asked, or as they are. */
+    movl 20(%ebp), %edx        /* out */
+    movl 44(%edx), %eax        /* x87ControlIn */
+    testl %eax, %eax
+    jz 1f
+    fnclex
+    movw %ax, probeScratch
+    fldcw probeScratch
+1:  movl 48(%edx), %eax        /* mxcsrIn */
+    testl %eax, %eax
+    jz 2f
+    movl %eax, probeScratch
+    ldmxcsr probeScratch
+2:  fnstcw probeScratch
+    movzwl probeScratch, %eax
+    movl %eax, 52(%edx)        /* x87ControlUsed */
+    stmxcsr 56(%edx)           /* mxcsrUsed */
 
     movl 12(%ebp), %esi        /* args */
     movl 16(%ebp), %ecx        /* argBytes */
@@ -32,6 +58,10 @@ _ProbeCall:
     movl %esp, probeEspAfter
     movl %ebp, probeEbp
     movl probeFrame, %ebp
+    leal -12(%ebp), %esp       /* moves and lea leave the callee's flags as they are */
+    pushfl
+    popl probeFlags
+    cld
     movl %eax, probeEax
 
     movl 20(%ebp), %eax        /* out */
@@ -45,8 +75,23 @@ _ProbeCall:
     movl %edi, 16(%eax)
     movl probeEbp, %ecx
     movl %ecx, 20(%eax)
+    movl probeFlags, %ecx
+    movl %ecx, 24(%eax)
+    fnstenv probeEnv           /* control, status and tag words, 4 bytes apart */
+    movzwl probeEnv, %ecx
+    movl %ecx, 28(%eax)
+    movzwl probeEnv+4, %ecx
+    movl %ecx, 32(%eax)
+    movzwl probeEnv+8, %ecx
+    movl %ecx, 36(%eax)
+    stmxcsr 40(%eax)
 
-probeReturn:
+probeRestore:
+    fninit
+    fldcw probeHostCw
+    ldmxcsr probeHostMxcsr
+    movl probeSeh, %eax
+    movl %eax, %fs:0
     leal -12(%ebp), %esp
     popl %edi
     popl %esi
@@ -54,14 +99,15 @@ probeReturn:
     popl %ebp
     ret
 
-/* Where a caught fault inside the callee resumes: the callee's frames are abandoned and
-   ProbeCall returns to its caller as if the call had ended; the fault itself is recorded by the
-   exception handler. */
+/* Where a caught fault inside the callee resumes: the callee's frames are abandoned (the stack
+   pointer may be anything the callee left) and ProbeCall returns to its caller as if the call had
+   ended; the fault itself is recorded by the exception handler. */
     .globl _ProbeRecover
 _ProbeRecover:
-    fninit                     /* the callee may have died with values on the x87 stack */
     movl probeFrame, %ebp
-    jmp probeReturn
+    leal -12(%ebp), %esp
+    cld
+    jmp probeRestore
 
     .data
     .balign 4
@@ -70,3 +116,9 @@ probeEspBefore: .long 0
 probeEspAfter:  .long 0
 probeEbp:       .long 0
 probeEax:       .long 0
+probeFlags:     .long 0
+probeSeh:       .long 0
+probeHostCw:    .long 0
+probeHostMxcsr: .long 0
+probeScratch:   .long 0
+probeEnv:       .space 28

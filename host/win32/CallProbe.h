@@ -4,6 +4,7 @@
 // whether it kept the registers the Windows convention says it must keep.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "plugin/HostRecords.h"
@@ -20,11 +21,28 @@ struct ElapseArguments {
 };
 static_assert(sizeof(ElapseArguments) == 52);
 
+// Filled by ProbeCall, except the two ...In fields, which the caller sets (0 keeps the settings
+// in effect). CallProbe.S addresses the fields by these offsets.
 struct ProbeResult {
     std::uint32_t eax;                 // the callee's 32-bit result
     std::uint32_t bytesRemoved;        // stack bytes the callee took off on return
     std::uint32_t ebx, esi, edi, ebp;  // as the callee left them
+    std::uint32_t eflags;              // as the callee left them (the direction flag, say)
+    std::uint32_t x87Control, x87Status, x87Tag, mxcsr;  // as the callee left them
+    std::uint32_t x87ControlIn, mxcsrIn;                 // the settings to call with
+    std::uint32_t x87ControlUsed, mxcsrUsed;             // the settings the call began with
 };
+static_assert(sizeof(ProbeResult) == 60);
+static_assert(offsetof(ProbeResult, eflags) == 24);
+static_assert(offsetof(ProbeResult, x87Control) == 28);
+static_assert(offsetof(ProbeResult, mxcsr) == 40);
+static_assert(offsetof(ProbeResult, x87ControlIn) == 44);
+static_assert(offsetof(ProbeResult, mxcsrIn) == 48);
+static_assert(offsetof(ProbeResult, x87ControlUsed) == 52);
+static_assert(offsetof(ProbeResult, mxcsrUsed) == 56);
+
+inline constexpr std::uint32_t kDirectionFlag = 1u << 10;
+inline constexpr std::uint32_t kX87TagEmpty = 0xFFFF;  // every register of the x87 stack empty
 
 // The values the probe puts into EBX, ESI, EDI and EBP before the call.
 inline constexpr std::uint32_t kProbeEbx = 0xB0B0B0B1u;
@@ -34,7 +52,7 @@ inline constexpr std::uint32_t kProbeEbp = 0xEBEBEBE0u;
 
 extern "C" {
 // Resumes a ProbeCall whose callee faulted: an exception handler sets the faulting thread's
-// instruction pointer here, and ProbeCall returns to its caller with *out left unfilled.
+// instruction pointer here, and ProbeCall returns to its caller with *out's results unfilled.
 void ProbeRecover();
 
 // Pushes argBytes (a multiple of 4) bytes from args as the argument area, first byte at the

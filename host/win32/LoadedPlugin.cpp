@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "host/ExitStatus.h"
+#include "host/win32/PeFile.h"
 
 namespace atshost {
 
@@ -36,6 +37,64 @@ std::string WindowsErrorText(unsigned long code) {
     return text;
 }
 
+namespace {
+
+std::wstring Wide(const std::string& utf8) {
+    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
+    std::wstring out(n > 0 ? n - 1 : 0, L'\0');
+    if (n > 1) MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, out.data(), n);
+    return out;
+}
+
+std::wstring FullPath(const std::wstring& path) {
+    const DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (n == 0) return path;
+    std::wstring full(n, L'\0');
+    const DWORD got = GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
+    full.resize(got);
+    return full;
+}
+
+// Whether the loader would find dll for a plug-in in folder: beside it, or anywhere it searches.
+bool Findable(const std::wstring& folder, const std::string& dll) {
+    const std::wstring name = Wide(dll);
+    if (GetFileAttributesW((folder + name).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    if (GetModuleHandleW(name.c_str()) != nullptr) return true;
+    HMODULE probe = LoadLibraryExW(name.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (probe == nullptr) return false;
+    FreeLibrary(probe);
+    return true;
+}
+
+std::string MissingDependencies(const std::string& path, const std::wstring& full) {
+    PeFile pe;
+    std::string ignored;
+    if (!ReadPeFile(path, pe, ignored)) return "";
+    const std::wstring folder = full.substr(0, full.find_last_of(L"\\/") + 1);
+    std::string missing;
+    for (const std::string& dll : pe.imports) {
+        if (!Findable(folder, dll)) missing += (missing.empty() ? "" : ", ") + dll;
+    }
+    if (missing.empty()) return "";
+    return "; it needs " + missing +
+           ", which is not beside it nor on this system. Link the runtime statically "
+           "(-static-libgcc -static-libstdc++ with MinGW, /MT with Visual C++) or put the DLL "
+           "beside the plug-in";
+}
+
+}  // namespace
+
+void* LoadPluginModule(const std::string& path, std::string& error) {
+    const std::wstring full = FullPath(Wide(path));
+    HMODULE module = LoadLibraryExW(full.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (module == nullptr) {
+        const DWORD code = GetLastError();
+        error = path + ": cannot load the plug-in: " + WindowsErrorText(code) +
+                MissingDependencies(path, full);
+    }
+    return module;
+}
+
 std::unique_ptr<LoadedPlugin> LoadedPlugin::Open(const std::string& path, std::string& error) {
     std::unique_ptr<LoadedPlugin> plugin(new LoadedPlugin());
     plugin->path_ = path;
@@ -44,11 +103,8 @@ std::unique_ptr<LoadedPlugin> LoadedPlugin::Open(const std::string& path, std::s
 }
 
 bool LoadedPlugin::Resolve(std::string& error) {
-    HMODULE module = LoadLibraryA(path_.c_str());
-    if (module == nullptr) {
-        error = path_ + ": cannot load the plug-in: " + WindowsErrorText(GetLastError());
-        return false;
-    }
+    auto module = static_cast<HMODULE>(LoadPluginModule(path_, error));
+    if (module == nullptr) return false;
     module_ = module;
     std::string missing;
     for (int i = 0; i < kExportCount; ++i) {

@@ -54,6 +54,12 @@ class LoadedPlugin final : public Plugin {
     const void* exports_[kExportCount] = {};
 };
 
+// Loads a plug-in DLL as the simulator does: by its full path, its own folder searched first for
+// the DLLs it needs, so that a plug-in called version.dll is that file and not the system's.
+// Returns the module, or null with the reason in error: the Windows error and, when a DLL it
+// imports cannot be found, that DLL's name and the fix.
+void* LoadPluginModule(const std::string& path, std::string& error);
+
 // Windows' message for an error code, without the trailing line break.
 std::string WindowsErrorText(unsigned long code);
 

@@ -16,8 +16,12 @@
 #include "host/Files.h"
 #include "host/Run.h"
 #include "host/win32/CallProbe.h"
+#include "host/win32/ChildSide.h"
+#include "host/win32/Faults.h"
+#include "host/win32/GuardedCall.h"
 #include "host/win32/LoadedPlugin.h"
 #include "host/win32/PeFile.h"
+#include "host/win32/Supervisor.h"
 
 namespace atshost {
 
@@ -43,6 +47,10 @@ struct Check {
 struct Report {
     std::vector<Check> checks;
     void Add(const char* status, const std::string& name, const std::string& detail) {
+        if (ChildSide::Attached()) {
+            ChildSide::Send(std::string("row\t") + status + "\t" + name + "\t" + detail);
+            return;
+        }
         checks.push_back({status, name, detail});
         std::printf("%-4s  %s: %s\n", status, name.c_str(), detail.c_str());
         std::fflush(stdout);
@@ -74,136 +82,16 @@ std::string Json(const std::string& s) {
     return out + "\"";
 }
 
-std::string Hex(std::uint32_t v) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08" PRIX32, v);
-    return text;
-}
-
 std::string Speed(float v) {
     char text[32];
     std::snprintf(text, sizeof text, "%.9g", static_cast<double>(v));
     return text;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Calls that survive a crashing callee and a watchdog that notices one that never returns.
-
-struct Fault {
-    DWORD code = 0;
-    std::uint32_t address = 0;      // of the faulting instruction
-    std::uint32_t dataAddress = 0;  // for an access violation
-    bool write = false;
-};
-
-volatile LONG probing = 0;
-DWORD probeThread = 0;
-Fault lastFault;
-volatile LONG faulted = 0;
-
-volatile LONG inCall = 0;
-volatile DWORD callStart = 0;
-char currentCall[256];
-
-bool IsHardwareFault(DWORD code) {
-    switch (code) {
-        case EXCEPTION_ACCESS_VIOLATION:
-        case EXCEPTION_INT_DIVIDE_BY_ZERO:
-        case EXCEPTION_INT_OVERFLOW:
-        case EXCEPTION_ILLEGAL_INSTRUCTION:
-        case EXCEPTION_PRIV_INSTRUCTION:
-        case EXCEPTION_ARRAY_BOUNDS_EXCEEDED:
-        case EXCEPTION_DATATYPE_MISALIGNMENT:
-        case EXCEPTION_IN_PAGE_ERROR:
-        case EXCEPTION_FLT_DIVIDE_BY_ZERO:
-        case EXCEPTION_FLT_INVALID_OPERATION:
-        case EXCEPTION_FLT_OVERFLOW:
-        case EXCEPTION_FLT_STACK_CHECK:
-        case EXCEPTION_FLT_UNDERFLOW:
-        case EXCEPTION_FLT_INEXACT_RESULT:
-        case EXCEPTION_FLT_DENORMAL_OPERAND:
-            return true;
-        default:
-            return false;
-    }
-}
-
-LONG Recover(EXCEPTION_POINTERS* e) {
-    const EXCEPTION_RECORD* r = e->ExceptionRecord;
-    lastFault.code = r->ExceptionCode;
-    lastFault.address = reinterpret_cast<std::uint32_t>(r->ExceptionAddress);
-    if (r->ExceptionCode == EXCEPTION_ACCESS_VIOLATION && r->NumberParameters >= 2) {
-        lastFault.write = r->ExceptionInformation[0] == 1;
-        lastFault.dataAddress = static_cast<std::uint32_t>(r->ExceptionInformation[1]);
-    }
-    faulted = 1;
-    probing = 0;
-    e->ContextRecord->Eip = reinterpret_cast<DWORD>(&ProbeRecover);
-    return EXCEPTION_CONTINUE_EXECUTION;
-}
-
-// Hardware faults are caught first-chance; anything else only if nothing in the plug-in
-// handles it, so a plug-in's own exception handling is left alone.
-LONG CALLBACK OnFirstChance(EXCEPTION_POINTERS* e) {
-    if (!probing || GetCurrentThreadId() != probeThread) return EXCEPTION_CONTINUE_SEARCH;
-    if (!IsHardwareFault(e->ExceptionRecord->ExceptionCode)) return EXCEPTION_CONTINUE_SEARCH;
-    return Recover(e);
-}
-
-LONG WINAPI OnUnhandled(EXCEPTION_POINTERS* e) {
-    if (!probing || GetCurrentThreadId() != probeThread) return EXCEPTION_CONTINUE_SEARCH;
-    return Recover(e);
-}
-
-std::string FaultName(DWORD code) {
-    switch (code) {
-        case EXCEPTION_ACCESS_VIOLATION:
-            return "access violation";
-        case EXCEPTION_INT_DIVIDE_BY_ZERO:
-            return "integer divide by zero";
-        case EXCEPTION_INT_OVERFLOW:
-            return "integer overflow";
-        case EXCEPTION_ILLEGAL_INSTRUCTION:
-            return "illegal instruction";
-        case EXCEPTION_PRIV_INSTRUCTION:
-            return "privileged instruction";
-        case EXCEPTION_FLT_DIVIDE_BY_ZERO:
-            return "floating-point divide by zero";
-        case EXCEPTION_FLT_INVALID_OPERATION:
-            return "invalid floating-point operation";
-        case 0xE06D7363:
-            return "C++ exception (Visual C++)";
-        case 0x20474343:
-            return "C++ exception (GCC)";
-        default:
-            return "exception " + Hex(code);
-    }
-}
-
-struct Outcome {
-    std::string call;  // the call as a person reads it, arguments included
-    bool faulted = false;
-    Fault fault;
-    ProbeResult r{};
-};
+using Outcome = CallOutcome;
 
 Outcome Probe(const void* fn, const void* args, std::uint32_t bytes, const std::string& what) {
-    std::snprintf(currentCall, sizeof currentCall, "%s", what.c_str());
-    Outcome o;
-    o.call = what;
-    faulted = 0;
-    probeThread = GetCurrentThreadId();
-    callStart = GetTickCount();
-    inCall = 1;
-    probing = 1;
-    ProbeCall(fn, args, bytes, &o.r);
-    probing = 0;
-    inCall = 0;
-    if (faulted) {
-        o.faulted = true;
-        o.fault = lastFault;
-    }
-    return o;
+    return GuardedCall(fn, args, bytes, what);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -244,18 +132,20 @@ class Harness {
     ~Harness() { Unload(); }
 
     bool LoadDll(std::string& error) {
-        module_ = LoadLibraryA(path_.c_str());
-        if (module_ == nullptr) {
-            error = path_ + ": cannot load the plug-in: " + WindowsErrorText(GetLastError());
-            return false;
-        }
+        ChildSide::BeginCall("LoadLibrary (DllMain attach)");
+        module_ = static_cast<HMODULE>(LoadPluginModule(path_, error));
+        ChildSide::EndCall();
+        if (module_ == nullptr) return false;
         for (int i = 0; i < kExportCount; ++i) {
             fn_[i] = reinterpret_cast<const void*>(GetProcAddress(module_, kExportNames[i]));
         }
         return true;
     }
     void Unload() {
-        if (module_ != nullptr) FreeLibrary(module_);
+        if (module_ == nullptr) return;
+        ChildSide::BeginCall("FreeLibrary (DllMain detach)");
+        FreeLibrary(module_);
+        ChildSide::EndCall();
         module_ = nullptr;
     }
     bool Fresh() {
@@ -315,7 +205,7 @@ class Harness {
     // Describes a fault, naming the array and slot when the plug-in ran past the host's arrays.
     std::string Describe(const Outcome& o) const {
         std::string text =
-            o.call + " crashed: " + FaultName(o.fault.code) + " at " + Hex(o.fault.address);
+            o.call + " crashed: " + FaultName(o.fault.code) + " at " + CodeAddress(o.fault.address);
         long slot = 0;
         if (o.fault.code == EXCEPTION_ACCESS_VIOLATION) {
             const char* verb = o.fault.write ? "writing" : "reading";
@@ -378,12 +268,18 @@ class Validation {
     Validation(Report& report, Harness& h, std::uint64_t seed, std::string decorated)
         : decorated_(std::move(decorated)), r_(report), h_(h), seed_(seed) {}
 
-    void Run() {
-        Exports();
-        Convention();
-        Lifecycle();
-        Robustness();
-        Outputs();
+    // The families of checks in their order; the child runs those from first on.
+    static constexpr const char* kFamilies[] = {"exports", "convention", "lifecycle", "robustness",
+                                                "outputs"};
+    void Run(int first) {
+        void (Validation::*const run[])() = {&Validation::Exports, &Validation::Convention,
+                                             &Validation::Lifecycle, &Validation::Robustness,
+                                             &Validation::Outputs};
+        for (int i = first; i < static_cast<int>(std::size(run)); ++i) {
+            ChildSide::SetLabel(std::to_string(i));
+            ChildSide::Send("family\t" + std::to_string(i));
+            (this->*run[i])();
+        }
     }
 
   private:
@@ -812,98 +708,150 @@ bool ParseSlots(const std::string& text, SlotList& list, std::string& error) {
     return true;
 }
 
-DWORD WINAPI Worker(void* validation) {
-    static_cast<Validation*>(validation)->Run();
-    return 0;
-}
-
 int Usage(const std::string& message) {
     std::fprintf(stderr, "atshost validate: %s\n", message.c_str());
     std::fprintf(stderr,
                  "usage: atshost validate PLUGIN.dll [--json FILE] [--seed N] "
-                 "[--panel-slots LIST] [--sound-slots LIST]\n");
+                 "[--panel-slots LIST] [--sound-slots LIST] [--timeout MS]\n");
     return kExitUnusable;
 }
 
-}  // namespace
-
-int Validate(int argc, char** argv) {
+struct Options {
     std::string path, jsonPath;
     std::uint64_t seed = 1;
     SlotList panel, sound;
-    for (int i = 2; i < argc; ++i) {
+    int firstFamily = 0;
+    unsigned long timeoutMs = kHangMs;
+};
+
+// Returns kExitSuccess when the command line is usable, else what Usage returned.
+int ParseOptions(int argc, char** argv, int first, Options& o) {
+    for (int i = first; i < argc; ++i) {
         const std::string arg = argv[i];
         std::string error;
         auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
         if (arg == "--json") {
             const char* v = value();
             if (v == nullptr) return Usage("--json needs a file name");
-            jsonPath = v;
+            o.jsonPath = v;
         } else if (arg == "--seed") {
             const char* v = value();
             char* end = nullptr;
-            if (v == nullptr || (seed = std::strtoull(v, &end, 10), *end != '\0')) {
+            if (v == nullptr || (o.seed = std::strtoull(v, &end, 10), *end != '\0')) {
                 return Usage("--seed needs a whole number");
             }
         } else if (arg == "--panel-slots" || arg == "--sound-slots") {
             const char* v = value();
             if (v == nullptr) return Usage(arg + " needs a list such as 0-5,8-11");
-            if (!ParseSlots(v, arg == "--panel-slots" ? panel : sound, error)) return Usage(error);
+            if (!ParseSlots(v, arg == "--panel-slots" ? o.panel : o.sound, error)) {
+                return Usage(error);
+            }
+        } else if (arg == "--timeout") {
+            const char* v = value();
+            char* end = nullptr;
+            if (v == nullptr || (o.timeoutMs = std::strtoul(v, &end, 10), *end != '\0') ||
+                o.timeoutMs == 0) {
+                return Usage("--timeout needs a number of milliseconds");
+            }
+        } else if (arg == "--first-family") {
+            const char* v = value();
+            o.firstFamily = v == nullptr ? 0 : std::atoi(v);
         } else if (arg.rfind("--", 0) == 0) {
             return Usage("unknown option " + arg);
-        } else if (path.empty()) {
-            path = arg;
+        } else if (o.path.empty()) {
+            o.path = arg;
         } else {
             return Usage("one plug-in at a time: " + arg);
         }
     }
-    if (path.empty()) return Usage("which plug-in?");
+    if (o.path.empty()) return Usage("which plug-in?");
+    return kExitSuccess;
+}
+
+void ChildJob(void* context) {
+    const Options& o = *static_cast<const Options*>(context);
+    PeFile pe;
+    std::string error;
+    ReadPeFile(o.path, pe, error);
+    Report report;
+    Harness harness(o.path);
+    harness.panelDeclared = o.panel;
+    harness.soundDeclared = o.sound;
+    if (!harness.LoadDll(error)) {
+        report.Fail("load", error);
+        return;
+    }
+    Validation validation(report, harness, o.seed, DecoratedInstead(pe));
+    validation.Run(o.firstFamily);
+}
+
+}  // namespace
+
+int ValidateChild(int argc, char** argv) {
+    static Options o;
+    if (ParseOptions(argc, argv, 5, o) != kExitSuccess) return kExitUnusable;
+    ChildSide::RunJob(ChildJob, &o);
+}
+
+int Validate(int argc, char** argv) {
+    Options o;
+    if (const int usable = ParseOptions(argc, argv, 2, o); usable != kExitSuccess) return usable;
 
     Report report;
     PeFile pe;
     std::string error;
-    if (!ReadPeFile(path, pe, error)) {
+    if (!ReadPeFile(o.path, pe, error)) {
         std::fprintf(stderr, "atshost validate: %s\n", error.c_str());
         return kExitUnusable;
     }
-    std::printf("Validating %s\n", path.c_str());
-    FileChecks(report, path, pe);
+    std::printf("Validating %s\n", o.path.c_str());
+    FileChecks(report, o.path, pe);
 
-    Harness harness(path);
-    harness.panelDeclared = panel;
-    harness.soundDeclared = sound;
-    bool hung = false;
     if (report.Count("FAIL") == 0) {
-        if (!harness.LoadDll(error)) {
-            std::fprintf(stderr, "atshost validate: %s\n", error.c_str());
-            return kExitUnusable;
-        }
-        AddVectoredExceptionHandler(1, OnFirstChance);
-        SetUnhandledExceptionFilter(OnUnhandled);
-        Validation validation(report, harness, seed, DecoratedInstead(pe));
-        HANDLE worker = CreateThread(nullptr, 1 << 20, Worker, &validation, 0, nullptr);
-        for (;;) {
-            if (WaitForSingleObject(worker, 100) == WAIT_OBJECT_0) break;
-            if (inCall && GetTickCount() - callStart > kHangMs) {
-                report.Fail("hang", std::string(currentCall) + " did not return within " +
-                                        std::to_string(kHangMs) +
-                                        " ms; the checks after it were not run");
-                TerminateThread(worker, 1);
-                hung = true;
+        std::vector<std::string> args(argv + 2, argv + argc);
+        Supervisor supervisor(o.timeoutMs);
+        int family = 0;
+        const int families = static_cast<int>(std::size(Validation::kFamilies));
+        while (family < families) {
+            std::vector<std::string> childArgs = args;
+            childArgs.push_back("--first-family");
+            childArgs.push_back(std::to_string(family));
+            if (!supervisor.Start("validate", childArgs, error)) {
+                report.Fail("child process", error);
                 break;
             }
+            std::string message;
+            ChildEnd end;
+            int running = family;
+            while (supervisor.Next(message, end)) {
+                std::vector<std::string> fields;
+                std::size_t at = 0;
+                for (;;) {
+                    const std::size_t tab = message.find('\t', at);
+                    fields.push_back(message.substr(at, tab - at));
+                    if (tab == std::string::npos) break;
+                    at = tab + 1;
+                }
+                if (fields[0] == "family" && fields.size() == 2) {
+                    running = std::atoi(fields[1].c_str());
+                } else if (fields[0] == "row" && fields.size() == 4) {
+                    report.Add(fields[1].c_str(), fields[2], fields[3]);
+                }
+            }
+            if (end.kind == ChildEnd::kFinished) break;
+            report.Fail(Validation::kFamilies[running], end.what);
+            family = running + 1;
         }
-        CloseHandle(worker);
     }
 
     const int passed = report.Count("PASS"), failed = report.Count("FAIL"),
               warned = report.Count("WARN");
     std::printf("%d passed, %d failed, %d warnings\n", passed, failed, warned);
-    if (!jsonPath.empty()) {
-        AtomicFile out(jsonPath);
+    if (!o.jsonPath.empty()) {
+        AtomicFile out(o.jsonPath);
         if (out.ok()) {
             std::fprintf(out.get(), "{\n  \"plugin\": %s,\n  \"seed\": %llu,\n  \"checks\": [\n",
-                         Json(path).c_str(), static_cast<unsigned long long>(seed));
+                         Json(o.path).c_str(), static_cast<unsigned long long>(o.seed));
             for (std::size_t i = 0; i < report.checks.size(); ++i) {
                 const Check& c = report.checks[i];
                 std::fprintf(out.get(), "    {\"status\": %s, \"check\": %s, \"detail\": %s}%s\n",
@@ -918,11 +866,6 @@ int Validate(int argc, char** argv) {
             std::fprintf(stderr, "atshost validate: %s\n", out.error().c_str());
             return kExitUnusable;
         }
-    }
-    if (hung) {
-        // The hung thread may still hold the loader lock; leave without unloading anything.
-        std::fflush(stdout);
-        ExitProcess(kExitFailed);
     }
     return failed == 0 ? kExitSuccess : kExitFailed;
 }

@@ -9,4 +9,8 @@ namespace atshost {
 // argv[1] is "validate". Exit status: 0 nothing failed, 1 a check failed, 2 not checkable.
 int Validate(int argc, char** argv);
 
+// The supervised child of Validate, which loads the plug-in: argv as main received it. Returns
+// only when its command line is unusable.
+int ValidateChild(int argc, char** argv);
+
 }  // namespace atshost

@@ -1,0 +1,163 @@
+#include "host/win32/ChildSide.h"
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "host/win32/Faults.h"
+
+namespace atshost {
+
+namespace {
+
+// The job thread's stack: as large as the simulator's main thread gives a plug-in.
+constexpr SIZE_T kJobStackBytes = 1 << 20;
+
+// Without a supervisor (a test that drives a plug-in in process, say) the block is local.
+ChildStatus localStatus = {0, 0, 0, kNoIndex, kNoIndex, {}, {}, {}};
+ChildStatus* status = &localStatus;
+HANDLE pipe = nullptr;
+DWORD jobThread = 0;
+volatile LONG jobReturned = 0;
+
+void CopyInto(char* field, std::size_t size, const char* text) {
+    std::size_t n = std::strlen(text);
+    if (n >= size) n = size - 1;
+    std::memcpy(field, text, n);
+    field[n] = '\0';
+}
+
+bool WriteAll(const void* data, DWORD size) {
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        DWORD written = 0;
+        if (!WriteFile(pipe, p, size, &written, nullptr) || written == 0) return false;
+        p += written;
+        size -= written;
+    }
+    return true;
+}
+
+// The last line of defence: a fault no guarded call recovered from.
+LONG WINAPI LastChance(EXCEPTION_POINTERS* e) {
+    const EXCEPTION_RECORD* r = e->ExceptionRecord;
+    std::string why = FaultName(r->ExceptionCode);
+    if (r->ExceptionCode == EXCEPTION_ACCESS_VIOLATION && r->NumberParameters >= 2) {
+        why += std::string(r->ExceptionInformation[0] == 1 ? " writing " : " reading ") +
+               Hex(static_cast<std::uint32_t>(r->ExceptionInformation[1]));
+    }
+    why += " at " + CodeAddress(reinterpret_cast<std::uintptr_t>(r->ExceptionAddress));
+    if (r->ExceptionFlags & EXCEPTION_NONCONTINUABLE) why += ", non-continuable,";
+    const char* call = status->call;
+    if (GetCurrentThreadId() == jobThread && status->inCall) {
+        ChildSide::Abandon(std::string(call) + " raised " + why + " that nothing handled");
+    }
+    const std::string thread = GetCurrentThreadId() == jobThread
+                                   ? std::string("between calls")
+                                   : "on another thread (id " +
+                                         std::to_string(GetCurrentThreadId()) +
+                                         "), one the plug-in started";
+    ChildSide::Abandon("unhandled " + why + " " + thread +
+                       (call[0] != '\0' ? std::string(", after ") + call : std::string()));
+}
+
+DWORD WINAPI JobMain(void* parameter) {
+    auto* job = static_cast<std::pair<void (*)(void*), void*>*>(parameter);
+    job->first(job->second);
+    jobReturned = 1;
+    ChildSide::Finish();
+}
+
+}  // namespace
+
+bool ChildSide::Attach(int argc, char** argv) {
+    if (argc < 5 || std::strcmp(argv[1], kChildCommand) != 0) return false;
+    const auto pipeHandle = reinterpret_cast<HANDLE>(std::strtoull(argv[3], nullptr, 10));
+    const auto mapping = reinterpret_cast<HANDLE>(std::strtoull(argv[4], nullptr, 10));
+    void* view = MapViewOfFile(mapping, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, sizeof(ChildStatus));
+    if (view == nullptr) return false;
+    status = static_cast<ChildStatus*>(view);
+    pipe = pipeHandle;
+    // No dialog may wait for a person: the supervisor decides what a fault means.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    SetUnhandledExceptionFilter(LastChance);
+    return true;
+}
+
+bool ChildSide::Attached() { return pipe != nullptr; }
+
+void ChildSide::Send(const std::string& message) {
+    if (pipe == nullptr) return;
+    const std::uint32_t length = static_cast<std::uint32_t>(message.size());
+    // A broken pipe means the parent is gone: nobody is left to tell.
+    if (!WriteAll(&length, kLengthBytes) || !WriteAll(message.data(), length)) {
+        TerminateProcess(GetCurrentProcess(), kChildFaulted);
+    }
+}
+
+void ChildSide::Finish() {
+    const std::uint32_t final = kFinalMessage;
+    if (pipe != nullptr) WriteAll(&final, kLengthBytes);
+    // Ending by TerminateProcess runs no DLL's detach code, which could hang or fault.
+    TerminateProcess(GetCurrentProcess(), kChildFinished);
+    for (;;) Sleep(INFINITE);
+}
+
+void ChildSide::Abandon(const std::string& why) {
+    CopyInto(status->ending, sizeof status->ending, why.empty() ? "abandoned" : why.c_str());
+    MemoryBarrier();
+    TerminateProcess(GetCurrentProcess(), kChildFaulted);
+    for (;;) Sleep(INFINITE);
+}
+
+void ChildSide::RunJob(void (*job)(void*), void* context) {
+    std::pair<void (*)(void*), void*> parameter{job, context};
+    HANDLE thread = CreateThread(nullptr, kJobStackBytes, JobMain, &parameter, CREATE_SUSPENDED,
+                                 reinterpret_cast<DWORD*>(&jobThread));
+    if (thread == nullptr) Abandon("cannot start the thread that calls the plug-in");
+    ResumeThread(thread);
+    WaitForSingleObject(thread, INFINITE);
+    DWORD code = 0;
+    GetExitCodeThread(thread, &code);
+    // Finish ends the process from the job thread; reaching here means the thread was ended.
+    if (jobReturned) Finish();
+    const std::string call = status->call;
+    CopyInto(status->ending, sizeof status->ending,
+             (call + (status->inCall ? "" : " (or just after it)") +
+              " ended the thread that called it (exit code " + std::to_string(code) +
+              "), as ExitThread does: the simulator would lose its own thread")
+                 .c_str());
+    TerminateProcess(GetCurrentProcess(), kChildLostThread);
+    for (;;) Sleep(INFINITE);
+}
+
+std::uint32_t ChildSide::JobThread() { return jobThread; }
+
+void ChildSide::BeginCall(const char* call) {
+    status->inCall = 0;
+    CopyInto(status->call, sizeof status->call, call);
+    status->startTick = GetTickCount();
+    MemoryBarrier();
+    status->inCall = 1;
+    InterlockedIncrement(reinterpret_cast<volatile LONG*>(&status->sequence));
+}
+
+void ChildSide::EndCall() {
+    status->inCall = 0;
+    InterlockedIncrement(reinterpret_cast<volatile LONG*>(&status->sequence));
+}
+
+const char* ChildSide::CurrentCall() { return status->call; }
+bool ChildSide::InCall() { return status->inCall != 0; }
+
+void ChildSide::SetLabel(const std::string& label) {
+    CopyInto(status->label, sizeof status->label, label.c_str());
+}
+
+void ChildSide::SetPosition(std::int32_t line, std::int32_t frame) {
+    status->line = line;
+    status->frame = frame;
+}
+
+}  // namespace atshost

@@ -1,0 +1,55 @@
+// The child's half of a supervised job (see host/win32/Supervisor.h): the pipe to the parent,
+// the status block that names the call in progress, and the last line of fault handling. A fault
+// that no guarded call recovers from (a non-continuable exception, a fault on a thread of the
+// plug-in, a fault outside any call) is written into the status block and the child ends itself
+// with kChildFaulted, since nothing in the process can be trusted after it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "host/win32/Supervisor.h"
+
+namespace atshost {
+
+class ChildSide {
+  public:
+    // argv as main received it: argv[1] is kChildCommand, argv[2] the job, argv[3] and argv[4]
+    // the inherited handles. Opens them and installs the fault handling; false if this process
+    // was not started by a supervisor. The job's own arguments follow from argv[5].
+    static bool Attach(int argc, char** argv);
+    static bool Attached();
+
+    // Sends one message to the parent; messages arrive whole and in order.
+    static void Send(const std::string& message);
+
+    // The explicit end of a job that ran to its end: the final message, then the process ends
+    // with kChildFinished without running any DLL's detach code. Does not return.
+    [[noreturn]] static void Finish();
+
+    // Ends the child after a fault it cannot recover from: why goes into the status block for
+    // the parent to report. Does not return.
+    [[noreturn]] static void Abandon(const std::string& why);
+
+    // Brackets one call into the plug-in (LoadLibrary and FreeLibrary included): the parent
+    // times it and names it if the child dies or hangs inside it.
+    static void BeginCall(const char* call);
+    static void EndCall();
+
+    // Runs job(context) on a thread of its own (the thread that calls the plug-in) while this
+    // thread watches it: when job returns the child finishes; when the thread ends any other
+    // way (a plug-in that calls ExitThread, say) the child abandons with kChildLostThread.
+    [[noreturn]] static void RunJob(void (*job)(void*), void* context);
+    // The thread RunJob started, whose faults are the plug-in's faults in a call.
+    static std::uint32_t JobThread();
+
+    // The call in progress, or the last one, as BeginCall named it.
+    static const char* CurrentCall();
+    static bool InCall();
+
+    // The job's unit of work (a check id, say) and, for a scenario, the line and frame played.
+    static void SetLabel(const std::string& label);
+    static void SetPosition(std::int32_t line, std::int32_t frame);
+};
+
+}  // namespace atshost

@@ -1,0 +1,21 @@
+// Names for what goes wrong inside a plug-in: exception codes as a developer reads them and code
+// addresses as a module and an offset, which stay the same from one load to the next.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace atshost {
+
+// "access violation", "C++ exception (Visual C++)", or "exception 0x........".
+std::string FaultName(std::uint32_t code);
+
+// Whether code is raised by the processor itself rather than by software (RaiseException).
+bool IsHardwareFault(std::uint32_t code);
+
+// "0x6A801234 (plugin.dll+0x1234)", or the bare address outside every module.
+std::string CodeAddress(std::uintptr_t address);
+
+std::string Hex(std::uint32_t value);
+
+}  // namespace atshost

@@ -1,0 +1,38 @@
+// One call into a plug-in that survives the plug-in: a processor fault inside it (an access
+// violation, a floating-point trap, ...) is caught on the calling thread, the call is abandoned
+// and the fault is returned; a call that never returns is named to the supervisor through the
+// child's status block. Used by everything that calls a loaded plug-in.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "host/win32/CallProbe.h"
+
+namespace atshost {
+
+struct Fault {
+    std::uint32_t code = 0;
+    std::uintptr_t address = 0;      // of the faulting instruction
+    std::uintptr_t dataAddress = 0;  // for an access violation
+    bool write = false;
+};
+
+struct CallOutcome {
+    std::string call;  // the call as a person reads it, arguments included
+    bool faulted = false;
+    Fault fault;
+    ProbeResult r{};
+};
+
+// Calls fn with argBytes bytes of args as its stack arguments; call names it in the status
+// block and in the outcome. x87Control and mxcsr, when not 0, are the floating-point settings the
+// call begins with.
+CallOutcome GuardedCall(const void* fn, const void* args, std::uint32_t argBytes,
+                        const std::string& call, std::uint32_t x87Control = 0,
+                        std::uint32_t mxcsr = 0);
+
+// "access violation writing 0x00000000 at 0x6A801234 (plugin.dll+0x1234)".
+std::string DescribeFault(const Fault& fault);
+
+}  // namespace atshost

@@ -1,0 +1,275 @@
+#include "host/win32/Supervisor.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace atshost {
+
+namespace {
+
+// How often the supervisor looks at the pipe, the process and the clock while it waits.
+constexpr DWORD kPollMs = 2;
+// Outside any call the child runs its own code, which never takes long, but starting a process
+// under a loaded Wine can: allow far more than one call's time before calling that a hang.
+constexpr DWORD kIdleFactor = 10;
+constexpr DWORD kLeastIdleMs = 30000;
+
+std::string Quoted(const std::string& arg) {
+    if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) return arg;
+    std::string out = "\"";
+    int slashes = 0;
+    for (char c : arg) {
+        if (c == '\\') {
+            ++slashes;
+            continue;
+        }
+        out.append(c == '"' ? 2 * slashes + 1 : slashes, '\\');
+        slashes = 0;
+        out += c;
+    }
+    out.append(2 * slashes, '\\');
+    return out + "\"";
+}
+
+std::string OwnPath() {
+    wchar_t path[MAX_PATH * 4] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH * 4);
+    char utf8[MAX_PATH * 12] = {};
+    WideCharToMultiByte(CP_UTF8, 0, path, -1, utf8, sizeof utf8 - 1, nullptr, nullptr);
+    return utf8;
+}
+
+std::wstring Wide(const std::string& utf8) {
+    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
+    std::wstring out(n > 0 ? n - 1 : 0, L'\0');
+    if (n > 1) MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, out.data(), n);
+    return out;
+}
+
+std::string Copy(const char* field, std::size_t size) {
+    return std::string(field, strnlen(field, size));
+}
+
+}  // namespace
+
+std::string ExitCodeName(std::uint32_t code) {
+    struct Named {
+        std::uint32_t code;
+        const char* name;
+    };
+    static const Named names[] = {
+        {0xC0000005u, "access violation"},
+        {0xC000001Du, "illegal instruction"},
+        {0xC0000096u, "privileged instruction"},
+        {0xC00000FDu, "stack overflow"},
+        {0xC0000025u, "non-continuable exception"},
+        {0xC0000026u, "invalid exception disposition"},
+        {0xC0000094u, "integer divide by zero"},
+        {0xC0000095u, "integer overflow"},
+        {0xC000008Cu, "array bounds exceeded"},
+        {0xC000008Du, "floating-point denormal operand"},
+        {0xC000008Eu, "floating-point divide by zero"},
+        {0xC000008Fu, "floating-point inexact result"},
+        {0xC0000090u, "invalid floating-point operation"},
+        {0xC0000091u, "floating-point overflow"},
+        {0xC0000092u, "floating-point stack check"},
+        {0xC0000093u, "floating-point underflow"},
+        {0xC0000409u, "fast fail (stack buffer overrun or __fastfail)"},
+        {0xC0000374u, "heap corruption"},
+        {0xC000013Au, "interrupted (Ctrl+C)"},
+        {0xC0000135u, "a DLL was not found"},
+        {0xC0000139u, "an entry point was not found"},
+        {0xC0000142u, "a DLL failed to initialise"},
+        {0x80000003u, "breakpoint"},
+        {0x80000004u, "single step"},
+        {0xE06D7363u, "unhandled C++ exception (Visual C++)"},
+        {0x20474343u, "unhandled C++ exception (GCC)"},
+        {kChildFaulted, "fault the child could not recover from"},
+        {kChildLostThread, "the calling thread ended"},
+    };
+    char text[64];
+    std::snprintf(text, sizeof text, code < 0x10000u ? "%lu" : "0x%08lX",
+                  static_cast<unsigned long>(code));
+    for (const Named& n : names) {
+        if (n.code == code) return std::string(text) + " (" + n.name + ")";
+    }
+    return text;
+}
+
+Supervisor::Supervisor(std::uint32_t callTimeoutMs) : timeoutMs_(callTimeoutMs) {}
+
+Supervisor::~Supervisor() {
+    Kill();
+    Close();
+}
+
+void Supervisor::Close() {
+    if (status_ != nullptr) UnmapViewOfFile(status_);
+    for (void* h : {process_, pipe_, mapping_}) {
+        if (h != nullptr) CloseHandle(h);
+    }
+    status_ = nullptr;
+    process_ = pipe_ = mapping_ = nullptr;
+}
+
+void Supervisor::Kill() {
+    if (process_ == nullptr) return;
+    TerminateProcess(process_, kChildFaulted);
+    WaitForSingleObject(process_, INFINITE);
+}
+
+bool Supervisor::Start(const std::string& job, const std::vector<std::string>& args,
+                       std::string& error) {
+    Kill();
+    Close();
+    pending_.clear();
+    finalSeen_ = false;
+    lastSequence_ = 0;
+
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 1 << 16)) {
+        error = "cannot make a pipe for the child process";
+        return false;
+    }
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    pipe_ = readEnd;
+    mapping_ = CreateFileMappingW(INVALID_HANDLE_VALUE, &inherit, PAGE_READWRITE, 0,
+                                  sizeof(ChildStatus), nullptr);
+    if (mapping_ != nullptr) {
+        status_ = static_cast<ChildStatus*>(
+            MapViewOfFile(mapping_, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, sizeof(ChildStatus)));
+    }
+    if (status_ == nullptr) {
+        CloseHandle(writeEnd);
+        error = "cannot make the status block for the child process";
+        return false;
+    }
+    std::memset(status_, 0, sizeof *status_);
+    status_->line = kNoIndex;
+    status_->frame = kNoIndex;
+
+    std::string command = Quoted(OwnPath()) + " " + kChildCommand + " " + Quoted(job);
+    command += " " + std::to_string(reinterpret_cast<std::uintptr_t>(writeEnd));
+    command += " " + std::to_string(reinterpret_cast<std::uintptr_t>(mapping_));
+    for (const std::string& a : args) command += " " + Quoted(a);
+    std::wstring wide = Wide(command);
+
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    // The child's own output (a plug-in that prints, say) goes where ours goes.
+    const BOOL started =
+        CreateProcessW(nullptr, wide.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+    CloseHandle(writeEnd);  // the child holds the only write end: a dead child breaks the pipe
+    if (!started) {
+        error = "cannot start " + OwnPath() + " as a child process (Windows error " +
+                std::to_string(GetLastError()) + ")";
+        return false;
+    }
+    CloseHandle(pi.hThread);
+    process_ = pi.hProcess;
+    lastActivity_ = GetTickCount();
+    return true;
+}
+
+bool Supervisor::ReadMessage(std::string& message) {
+    for (;;) {
+        if (pending_.size() >= kLengthBytes) {
+            std::uint32_t length = 0;
+            std::memcpy(&length, pending_.data(), kLengthBytes);
+            if (length == kFinalMessage) {
+                finalSeen_ = true;
+                pending_.erase(0, kLengthBytes);
+                continue;
+            }
+            if (pending_.size() - kLengthBytes >= length) {
+                message = pending_.substr(kLengthBytes, length);
+                pending_.erase(0, kLengthBytes + length);
+                return true;
+            }
+        }
+        DWORD available = 0;
+        if (!PeekNamedPipe(pipe_, nullptr, 0, nullptr, &available, nullptr) || available == 0) {
+            return false;
+        }
+        char buffer[1 << 14];
+        DWORD got = 0;
+        if (!ReadFile(pipe_, buffer, available < sizeof buffer ? available : sizeof buffer, &got,
+                      nullptr) ||
+            got == 0) {
+            return false;
+        }
+        pending_.append(buffer, got);
+        lastActivity_ = GetTickCount();
+    }
+}
+
+void Supervisor::Finish(ChildEnd& end, ChildEnd::Kind kind, const std::string& what) {
+    end.kind = kind;
+    end.call = Copy(status_->call, sizeof status_->call);
+    end.label = Copy(status_->label, sizeof status_->label);
+    end.line = status_->line;
+    end.frame = status_->frame;
+    end.calls = status_->sequence;
+    end.inCall = status_->inCall != 0;
+    end.what = what;
+    if (kind == ChildEnd::kFinished) return;
+    const std::string where = end.call.empty() ? std::string(" before its first call")
+                                               : (end.inCall ? " during " : " after ") + end.call;
+    end.what += where;
+}
+
+bool Supervisor::Next(std::string& message, ChildEnd& end) {
+    if (process_ == nullptr) {
+        end = ChildEnd{};
+        end.what = "no child process";
+        return false;
+    }
+    for (;;) {
+        if (ReadMessage(message)) return true;
+        if (WaitForSingleObject(process_, kPollMs) == WAIT_OBJECT_0) {
+            // The child is gone: what it wrote before it went is still in the pipe.
+            if (ReadMessage(message)) return true;
+            DWORD code = 0;
+            GetExitCodeProcess(process_, &code);
+            CloseHandle(process_);
+            process_ = nullptr;
+            end.exitCode = code;
+            const std::string ending = Copy(status_->ending, sizeof status_->ending);
+            if (finalSeen_ && code == kChildFinished) {
+                Finish(end, ChildEnd::kFinished, "finished");
+            } else if (!ending.empty()) {
+                Finish(end, ChildEnd::kFaulted, ending);
+                end.what = ending;  // the child named the call itself
+            } else {
+                Finish(end, ChildEnd::kExited,
+                       "the process ended with exit code " + ExitCodeName(code) + " and no report");
+            }
+            return false;
+        }
+        const DWORD now = GetTickCount();
+        if (status_->sequence != lastSequence_) {
+            lastSequence_ = status_->sequence;
+            lastActivity_ = now;
+        }
+        const bool inCall = status_->inCall != 0;
+        const DWORD idleLimit =
+            timeoutMs_ * kIdleFactor > kLeastIdleMs ? timeoutMs_ * kIdleFactor : kLeastIdleMs;
+        const DWORD since = inCall ? now - status_->startTick : now - lastActivity_;
+        if (since > (inCall ? timeoutMs_ : idleLimit)) {
+            Kill();
+            end.exitCode = 0;
+            GetExitCodeProcess(process_, reinterpret_cast<DWORD*>(&end.exitCode));
+            CloseHandle(process_);
+            process_ = nullptr;
+            Finish(end, ChildEnd::kHung,
+                   "no answer in " + std::to_string(inCall ? timeoutMs_ : idleLimit) + " ms");
+            return false;
+        }
+    }
+}
+
+}  // namespace atshost

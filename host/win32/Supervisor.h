@@ -1,0 +1,118 @@
+// Runs work that calls into a plug-in in a child process, so that nothing the plug-in does (a
+// fault, a hang, ending the process or the thread, a corrupted stack) can take the tool down or
+// make it report success. The parent starts this same program again with a hidden command; the
+// child (host/win32/ChildSide.h) loads the plug-in, sends its results as messages through a pipe
+// and keeps a status block in shared memory up to date with the call in progress, so that a
+// child that dies or stops answering is named by the call it was in, without pipe traffic per
+// call. Success is only the child's explicit final message: a child that exits without it, with
+// any exit code, has failed.
+//
+// Parent side, in short:
+//   Supervisor s(timeoutMs);
+//   if (!s.Start("validate", args, error)) ...;
+//   std::string message; ChildEnd end;
+//   while (s.Next(message, end)) Handle(message);   // false once the child has ended
+//   if (end.kind != ChildEnd::kFinished) Report(end.what);  // "exited with code 0 during ..."
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace atshost {
+
+// The hidden first argument that makes this program the child of a supervisor:
+//   atshost.exe --supervised-child JOB PIPE STATUS ARGS...
+inline constexpr char kChildCommand[] = "--supervised-child";
+
+// Exit codes a child gives itself. Each means something only together with the status block:
+// a plug-in can call ExitProcess with any of them.
+inline constexpr std::uint32_t kChildFinished = 0;
+inline constexpr std::uint32_t kChildFaulted = 0x41545346;     // the state is unknowable
+inline constexpr std::uint32_t kChildLostThread = 0x41545354;  // the calling thread vanished
+
+// The pipe carries messages as a 4-byte little-endian length and that many bytes; the length
+// kFinalMessage, with no bytes, is the child's final message.
+inline constexpr std::uint32_t kLengthBytes = 4;
+inline constexpr std::uint32_t kFinalMessage = 0xFFFFFFFFu;
+
+inline constexpr int kStatusCallChars = 192;
+inline constexpr int kStatusTextChars = 512;
+inline constexpr int kStatusLabelChars = 64;
+inline constexpr std::int32_t kNoIndex = -1;
+
+// Shared between parent and child. The child writes, the parent only reads; sequence is bumped
+// after every other field of a new call is written, so the parent never shows a half-written one.
+struct ChildStatus {
+    volatile std::int32_t sequence;    // calls begun so far
+    volatile std::int32_t inCall;      // 1 from the start of a call until it returns
+    volatile std::uint32_t startTick;  // GetTickCount at the start of the current call
+    volatile std::int32_t line;        // the scenario line being played, or kNoIndex
+    volatile std::int32_t frame;       // the frame index being played, or kNoIndex
+    char call[kStatusCallChars];    // the call in progress, or the last one, as a person reads it
+    char label[kStatusLabelChars];  // the child's own unit of work (a check id, say)
+    char ending[kStatusTextChars];  // why the child is ending itself, set just before it does
+};
+
+// How a child ended.
+struct ChildEnd {
+    enum Kind {
+        kFinished,  // sent its final message and exited with kChildFinished
+        kExited,    // exited without its final message (a plug-in that ended the process, say)
+        kFaulted,   // ended itself after a fault it could not recover from (ending says which)
+        kHung,      // no answer within the time limit; ended by the supervisor
+        kNotStarted,
+    };
+    Kind kind = kNotStarted;
+    std::uint32_t exitCode = 0;
+    std::string what;   // one line for a person: "exited with code 0 during Elapse(...)"
+    std::string call;   // the call in progress (or the last one), from the status block
+    std::string label;  // the child's unit of work at the end
+    std::int32_t line = kNoIndex, frame = kNoIndex;
+    std::int32_t calls = 0;  // calls the child had begun
+    bool inCall = false;     // whether it ended inside a call
+};
+
+// The name of a process exit code, for the common NTSTATUS values ("access violation") or the
+// number itself.
+std::string ExitCodeName(std::uint32_t code);
+
+class Supervisor {
+  public:
+    // callTimeoutMs limits each call into the plug-in; the child may spend longer between calls.
+    explicit Supervisor(std::uint32_t callTimeoutMs);
+    ~Supervisor();  // ends a child that is still running
+    Supervisor(const Supervisor&) = delete;
+    Supervisor& operator=(const Supervisor&) = delete;
+
+    // Starts this program as the child for job with args; false with a reason if it cannot.
+    bool Start(const std::string& job, const std::vector<std::string>& args, std::string& error);
+
+    // Waits for the child's next message: true with it in message, or false once the child has
+    // ended (its remaining messages already returned), with how in end. After false, Start may
+    // be called again for a fresh child.
+    bool Next(std::string& message, ChildEnd& end);
+
+    // Ends the child at once, by its handle.
+    void Kill();
+
+    // The status block as the child last wrote it (valid after Start).
+    const ChildStatus& Status() const { return *status_; }
+
+  private:
+    bool ReadMessage(std::string& message);
+    void Finish(ChildEnd& end, ChildEnd::Kind kind, const std::string& what);
+    void Close();
+
+    std::uint32_t timeoutMs_;
+    void* process_ = nullptr;
+    void* pipe_ = nullptr;     // read end
+    void* mapping_ = nullptr;  // the status block
+    ChildStatus* status_ = nullptr;
+    std::string pending_;  // bytes read but not yet a whole message
+    bool finalSeen_ = false;
+    std::int32_t lastSequence_ = 0;
+    std::uint32_t lastActivity_ = 0;
+};
+
+}  // namespace atshost
