@@ -53,8 +53,9 @@ struct HostProfile {
     std::int32_t horn[kHornWordCount];  // HornBlow's argument for each horn word
     bool callsDispose;
     std::int32_t timeModulus;  // the time Elapse gets is taken modulo this; 0: as given
-    bool checksHandles;        // a returned handle out of range marks the plug-in invalid
-    bool checksSoundValues;    // a sound value no command knows marks the plug-in invalid
+    bool sendsNoCurrent;       // Elapse always gets a current of 0
+    bool checksHandles;  // a returned brake or power out of the vehicle's range marks it invalid
+    bool checksSoundValues;  // a sound value no command knows marks the plug-in invalid
     SoundRule sounds;
 };
 

@@ -81,6 +81,7 @@ std::int32_t ProfiledPlugin::GetPluginVersion() {
 
 void ProfiledPlugin::SetVehicleSpec(const ats::VehicleSpec& spec) {
     brakeNotches_ = spec.brakeNotches;
+    powerNotches_ = spec.powerNotches;
     if (Live()) plugin_.SetVehicleSpec(spec);
 }
 
@@ -156,8 +157,9 @@ void ProfiledPlugin::CheckHandles(ats::HandleCommand& command) {
     if (command.brake < 0 || command.brake > emergency) {
         wrong = "brake " + std::to_string(command.brake) + ", outside 0 to " +
                 std::to_string(emergency);
-    } else if (command.power < 0) {
-        wrong = "power " + std::to_string(command.power) + ", below 0";
+    } else if (command.power < ats::kPowerOff || command.power > powerNotches_) {
+        wrong = "power " + std::to_string(command.power) + ", outside 0 to " +
+                std::to_string(powerNotches_);
     }
     if (wrong.empty()) return;
     command = {handle_[kBrake], handle_[kPower], handle_[kReverser], 0};
@@ -184,6 +186,7 @@ ats::HandleCommand ProfiledPlugin::Elapse(const ats::VehicleState& vehicle, std:
 
     ats::VehicleState state = vehicle;
     state.time = ElapseTime(profile_, vehicle.time);
+    if (profile_.sendsNoCurrent) state.current = 0.0f;
     ats::HandleCommand command;
     if (profile_.arrays == Arrays::CopiedPerCall) {
         // Two call arrays in turn, so that no call gets the address the previous one got.

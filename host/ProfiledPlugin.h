@@ -79,15 +79,16 @@ class ProfiledPlugin final : public Plugin {
     std::int32_t lastTime_ = 0;
     ats::HandleCommand last_{};
     std::int32_t brakeNotches_ = 0;
+    std::int32_t powerNotches_ = 0;
     // The driver's handles as the scenario set them, and what the plug-in last got of each.
     std::int32_t handle_[3] = {};
     std::int32_t got_[3] = {};
     bool gotAny_ = false;
-    SoundEvent events_[kSoundModelSlots];
+    SoundEvent events_[ats::kHostArraySize];
     int eventCount_ = 0;
     int flip_ = 0;  // which of the two call arrays the next copying Elapse uses
-    std::int32_t callPanel_[2][kSoundModelSlots] = {};
-    std::int32_t callSound_[2][kSoundModelSlots] = {};
+    std::int32_t callPanel_[2][ats::kHostArraySize] = {};
+    std::int32_t callSound_[2][ats::kHostArraySize] = {};
     std::vector<HostNote> notes_;
 };
 

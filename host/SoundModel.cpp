@@ -67,7 +67,7 @@ int SoundModel::Read(const std::int32_t* sound, SoundEvent* events) {
     // Most frames change nothing the host acts on; they cost one comparison of the arrays.
     if (repeating_ == 0 && std::memcmp(sound, seen_, sizeof seen_) == 0) return 0;
     int n = 0;
-    for (int slot = 0; slot < kSoundModelSlots; ++slot) {
+    for (int slot = 0; slot < ats::kHostArraySize; ++slot) {
         const std::int32_t v = sound[slot];
         if (hasIgnored_ && v == ignored_) continue;
         if (v == seen_[slot] && !ActsOnRepeat(slot)) continue;
@@ -81,7 +81,7 @@ int SoundModel::Read(const std::int32_t* sound, SoundEvent* events) {
 
 void SoundModel::WriteBack(std::int32_t* sound) {
     if (writeBackCount_ == 0) return;
-    for (int slot = 0; slot < kSoundModelSlots; ++slot) {
+    for (int slot = 0; slot < ats::kHostArraySize; ++slot) {
         if (!writeBack_[slot]) continue;
         writeBack_[slot] = false;
         sound[slot] = seen_[slot] = ats::kSoundContinue;

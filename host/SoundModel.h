@@ -6,10 +6,10 @@
 #include <cstdint>
 
 #include "host/HostProfile.h"
+#include "plugin/HostRecords.h"
 
 namespace atshost {
 
-inline constexpr int kSoundModelSlots = 256;
 inline constexpr std::int32_t kFullVolume = 10000;  // volumes are in parts of 10000
 
 enum class SoundAction : std::uint8_t {
@@ -32,7 +32,7 @@ class SoundModel {
     explicit SoundModel(SoundRule rule, bool hasIgnored = false, std::int32_t ignored = 0);
 
     // Reads the array after an Elapse and returns the number of actions written to events (room
-    // for kSoundModelSlots), in slot order.
+    // for ats::kHostArraySize), in slot order.
     int Read(const std::int32_t* sound, SoundEvent* events);
 
     // Before the next Elapse: the values the host writes back into its array (under the on-change
@@ -47,12 +47,12 @@ class SoundModel {
     SoundRule rule_;
     bool hasIgnored_;
     std::int32_t ignored_;
-    std::int32_t seen_[kSoundModelSlots] = {};  // the host's array starts at zero
-    bool playing_[kSoundModelSlots] = {};
-    bool looping_[kSoundModelSlots] = {};
-    std::int32_t volume_[kSoundModelSlots] = {};
-    int repeating_ = kSoundModelSlots;  // slots for which ActsOnRepeat holds
-    bool writeBack_[kSoundModelSlots] = {};
+    std::int32_t seen_[ats::kHostArraySize] = {};  // the host's array starts at zero
+    bool playing_[ats::kHostArraySize] = {};
+    bool looping_[ats::kHostArraySize] = {};
+    std::int32_t volume_[ats::kHostArraySize] = {};
+    int repeating_ = ats::kHostArraySize;  // slots for which ActsOnRepeat holds
+    bool writeBack_[ats::kHostArraySize] = {};
     int writeBackCount_ = 0;
 };
 

@@ -64,6 +64,10 @@ class CallLog final : public Plugin {
     }
 };
 
+ats::VehicleSpec Spec(std::int32_t brakeNotches, std::int32_t powerNotches) {
+    return {brakeNotches, powerNotches, 0, 0, 0};
+}
+
 struct Host {
     explicit Host(const char* name) : profile(*FindHostProfile(name)), host(profile, log) {}
     ats::HandleCommand Frame(std::int32_t time) {
@@ -107,7 +111,7 @@ TEST(HostProfiles, TheSameStepsReachThePluginAsEachHostCallsIt) {
         SCOPED_TRACE(row.profile);
         Host h(row.profile);
         h.host.Load();
-        h.host.SetVehicleSpec({8, {}});
+        h.host.SetVehicleSpec(Spec(8, 5));
         h.host.SetPower(2);
         h.host.SetPower(2);
         h.host.Initialize(StartValue(h.profile, StartWord::Emergency));
@@ -152,7 +156,7 @@ TEST(HostProfiles, OpenBveRefusesAnyOtherVersionAndCallsNothingAfter) {
     h.log.version = 0x10000;
     h.host.Load();
     EXPECT_TRUE(h.host.refused());
-    h.host.SetVehicleSpec({8, {}});
+    h.host.SetVehicleSpec(Spec(8, 5));
     h.host.Initialize(-1);
     h.Frame(10);
     h.host.KeyDown(9);
@@ -180,7 +184,7 @@ TEST(HostProfiles, OpenBveReplacesHandlesOutOfTheVehiclesRange) {
     for (const Row& r : rows) {
         Host h("openbve");
         h.host.Load();
-        h.host.SetVehicleSpec({8, {}});
+        h.host.SetVehicleSpec(Spec(8, 5));
         h.host.SetBrake(3);
         h.host.SetPower(1);
         h.log.answer = r.answer;
@@ -195,7 +199,7 @@ TEST(HostProfiles, OpenBveReplacesHandlesOutOfTheVehiclesRange) {
         }
         // Under BVE 4 the same answer is used as it comes.
         Host b("bve4");
-        b.host.SetVehicleSpec({8, {}});
+        b.host.SetVehicleSpec(Spec(8, 5));
         b.log.answer = r.answer;
         EXPECT_EQ(b.Frame(16).brake, r.answer.brake);
         EXPECT_EQ(b.Count(HostNoteKind::Invalid), 0);

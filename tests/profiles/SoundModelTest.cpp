@@ -56,7 +56,7 @@ const Case kCases[] = {
 };
 
 std::string Actions(SoundModel& model, std::int32_t* sound) {
-    SoundEvent events[kSoundModelSlots];
+    SoundEvent events[ats::kHostArraySize];
     const int n = model.Read(sound, events);
     std::string text;
     for (int i = 0; i < n; ++i) {
@@ -72,7 +72,7 @@ TEST(SoundModel, EachRuleFrameByFrame) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         SoundModel model(c.rule);
-        std::int32_t sound[kSoundModelSlots] = {};
+        std::int32_t sound[ats::kHostArraySize] = {};
         // The other slots hold a steady 2, so that only the slot under test acts.
         for (std::int32_t& v : sound) v = 2;
         for (std::size_t f = 0; f < c.values.size(); ++f) {
@@ -85,7 +85,7 @@ TEST(SoundModel, EachRuleFrameByFrame) {
 
 TEST(SoundModel, OnChangeSetsAPlayedOnceSlotBackBeforeTheNextFrame) {
     SoundModel model(SoundRule::OnChange);
-    std::int32_t sound[kSoundModelSlots] = {};
+    std::int32_t sound[ats::kHostArraySize] = {};
     sound[kSlot] = 1;
     EXPECT_EQ(Actions(model, sound), "once");
     EXPECT_EQ(sound[kSlot], 1);  // the frame's own value stays for the trace and expectations
@@ -93,7 +93,7 @@ TEST(SoundModel, OnChangeSetsAPlayedOnceSlotBackBeforeTheNextFrame) {
     EXPECT_EQ(sound[kSlot], 2);
 
     SoundModel bve4(SoundRule::EveryFrame);
-    SoundEvent events[kSoundModelSlots];
+    SoundEvent events[ats::kHostArraySize];
     sound[kSlot] = 1;
     bve4.Read(sound, events);
     bve4.WriteBack(sound);
@@ -103,16 +103,16 @@ TEST(SoundModel, OnChangeSetsAPlayedOnceSlotBackBeforeTheNextFrame) {
 TEST(SoundModel, EveryFrameStartsEveryZeroSlotOnTheFirstFrame) {
     // The host's array starts at zero, so a slot the plug-in never writes loops as well.
     SoundModel model(SoundRule::EveryFrame);
-    std::int32_t sound[kSoundModelSlots] = {};
-    SoundEvent events[kSoundModelSlots];
-    EXPECT_EQ(model.Read(sound, events), kSoundModelSlots);
+    std::int32_t sound[ats::kHostArraySize] = {};
+    SoundEvent events[ats::kHostArraySize];
+    EXPECT_EQ(model.Read(sound, events), ats::kHostArraySize);
     EXPECT_EQ(model.Read(sound, events), 0);
 }
 
 TEST(SoundModel, IgnoredValueLeavesTheSlotAsItWas) {
     constexpr std::int32_t kMarker = 0x5EEDF00D;
     SoundModel model(SoundRule::OnChange, true, kMarker);
-    std::int32_t sound[kSoundModelSlots] = {};
+    std::int32_t sound[ats::kHostArraySize] = {};
     for (std::int32_t& v : sound) v = kMarker;
     sound[kSlot] = -5000;
     EXPECT_EQ(Actions(model, sound), "loop 0.5");
