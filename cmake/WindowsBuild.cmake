@@ -50,6 +50,9 @@ target_link_options(Halvern_ats PRIVATE
     ${HALVERN_REPRODUCIBLE_LINK})
 set_property(TARGET Halvern_ats PROPERTY LINK_LIBRARIES "")
 
+# The skeleton plug-in for plug-in authors, built for both machines.
+add_subdirectory(examples/minimal-plugin)
+
 if(HALVERN_WIN64)
     return()
 endif()
