@@ -53,24 +53,27 @@ set_property(TARGET Halvern_ats PROPERTY LINK_LIBRARIES "")
 # The skeleton plug-in for plug-in authors, built for both machines.
 add_subdirectory(examples/minimal-plugin)
 
-if(HALVERN_WIN64)
-    return()
-endif()
-
 # Windows programs link their runtime statically so that Wine (or a user's machine) needs no
 # MinGW DLLs beside them.
 set(HALVERN_WINDOWS_PROGRAM_LINK -static -static-libgcc -static-libstdc++)
 
+# The call probe is written for each machine's calling convention.
+if(HALVERN_WIN64)
+    # The validator's checks are not yet written for the x64 convention.
+    set(HALVERN_WIN32_MACHINE_SOURCES host/win32/CallProbe64.S)
+else()
+    set(HALVERN_WIN32_MACHINE_SOURCES host/win32/CallProbe.S host/win32/GuardedCall.cpp
+        host/win32/Validate.cpp)
+endif()
 add_library(atshost_win32 STATIC
     host/win32/ChildSide.cpp
     host/win32/Faults.cpp
-    host/win32/GuardedCall.cpp
     host/win32/Supervisor.cpp
     host/win32/LoadedPlugin.cpp
     host/win32/PeFile.cpp
-    host/win32/Validate.cpp
+    host/win32/Machine.cpp
     host/Files.cpp
-    host/win32/CallProbe.S)
+    ${HALVERN_WIN32_MACHINE_SOURCES})
 target_link_libraries(atshost_win32 PUBLIC version)
 # GCC 12 reports std::string concatenation at -O3 as an overlapping memcpy (GCC bug 105329).
 target_compile_options(atshost_win32 PUBLIC -Wno-restrict)
@@ -93,12 +96,31 @@ add_executable(atshost
     host/SoundModel.cpp
     host/ProfiledPlugin.cpp)
 target_compile_options(atshost PRIVATE -msse2 -mfpmath=sse)
+if(HALVERN_WIN64)
+    target_compile_definitions(atshost PRIVATE ATSHOST_NO_VALIDATE)
+endif()
 target_link_libraries(atshost PRIVATE atshost_win32)
 target_link_options(atshost PRIVATE ${HALVERN_WINDOWS_PROGRAM_LINK})
 set_target_properties(atshost PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${HALVERN_DIST_DIR}")
 
 # Small plug-ins with one deliberate fault each, for the tests of atshost validate. Arguments
 # after the fault are link options; LIBS names the system libraries the fault calls.
+if(HALVERN_WIN64)
+    # x64: a sound one and one for each kind of kept register the x64 convention has.
+    function(add_faulty_plugin64 name fault)
+        add_library(${name} SHARED tests/validate/FaultyPlugin64.cpp)
+        target_compile_definitions(${name} PRIVATE ${fault})
+        target_compile_options(${name} PRIVATE -O1 -ffreestanding -fno-exceptions -fno-rtti)
+        target_link_options(${name} PRIVATE -nostdlib -nostartfiles -s -Wl,--entry,DllEntry)
+        set_property(TARGET ${name} PROPERTY LINK_LIBRARIES "")
+        set_target_properties(${name} PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY
+            "${CMAKE_BINARY_DIR}/faulty" ARCHIVE_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/implib")
+    endfunction()
+    add_faulty_plugin64(sound_plugin FAULT_NONE)
+    add_faulty_plugin64(clobbers_rbx FAULT_CLOBBER_RBX)
+    add_faulty_plugin64(clobbers_xmm6 FAULT_CLOBBER_XMM6)
+    return()
+endif()
 function(add_faulty_plugin name fault)
     cmake_parse_arguments(PARSE_ARGV 2 FAULTY "" "" "LIBS")
     add_library(${name} SHARED tests/validate/FaultyPlugin.cpp)

@@ -15,6 +15,7 @@
 
 #include "host/win32/ChildSide.h"
 #include "host/win32/LoadedPlugin.h"
+#include "host/win32/Machine.h"
 #include "host/win32/Validate.h"
 #else
 #include "host/LinkedPlugin.h"
@@ -99,6 +100,7 @@ int Run(int argc, char** argv) {
 
 #ifdef _WIN32
     if (pluginPath.empty()) pluginPath = DefaultPlugin();
+    if (!atshost::PluginMachineFits(pluginPath, argc, argv, error)) return Unusable(error);
     std::unique_ptr<atshost::Plugin> plugin = atshost::LoadedPlugin::Open(pluginPath, error);
     if (!plugin) return Unusable(error);
 #else
@@ -128,10 +130,22 @@ int main(int argc, char** argv) {
     }
     if (argc >= 2 && std::strcmp(argv[1], "run") == 0) return Run(argc, argv);
 #ifdef _WIN32
-    if (argc >= 2 && std::strcmp(argv[1], "validate") == 0) return atshost::Validate(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "validate") == 0) {
+        std::string other;
+        if (argc >= 3 && !atshost::PluginMachineFits(argv[2], argc, argv, other)) {
+            return Unusable(other);
+        }
+#ifdef ATSHOST_NO_VALIDATE
+        return Unusable("this atshost.exe cannot validate plug-ins yet");
+#else
+        return atshost::Validate(argc, argv);
+#endif
+    }
     // The hidden half of a supervised command: the process that loads the plug-in.
     if (atshost::ChildSide::Attach(argc, argv)) {
+#ifndef ATSHOST_NO_VALIDATE
         if (std::strcmp(argv[2], "validate") == 0) return atshost::ValidateChild(argc, argv);
+#endif
         return kExitUnusable;
     }
 #endif

@@ -17,14 +17,14 @@ case "$what" in
     dist)
         builds=(
             "windows|Halvern_ats atshost|the 32-bit DLL and atshost.exe"
-            "windows64|Halvern_ats|the 64-bit DLL"
+            "windows64|Halvern_ats atshost|the 64-bit DLL and x64/atshost.exe"
             "host|atshost|this machine's atshost"
         )
         ;;
     test)
         builds=(
             "windows||the 32-bit DLL, atshost.exe and the Windows tests"
-            "windows64||the 64-bit DLL"
+            "windows64||the 64-bit DLL, x64/atshost.exe and their Windows tests"
             "native||this machine's atshost and tests"
             "fuzz||the fuzzers"
         )

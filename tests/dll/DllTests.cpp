@@ -1,9 +1,12 @@
 // Tests of the real Halvern_ats.dll, run under Wine in one process: the exports resolve by their
-// plain names, every call removes exactly its argument bytes and keeps the registers it must,
-// Elapse returns its result address, the version resource reads back through the Windows version
-// API, and the fixed call sequence is written out for comparison with the native build.
+// plain names, every call keeps the calling convention of its machine (32-bit: removes exactly
+// its argument bytes and keeps EBX, ESI, EDI and EBP; x64: the kept registers, XMM6 to XMM15
+// included, the stack and the direction flag), Elapse returns its result address, the version
+// resource reads back through the Windows version API, and the fixed call sequence is written
+// out for comparison with the native build. Built for each machine, from this one file.
 //
 // Usage: dll_tests PLUGIN.dll SEQUENCE_OUT.txt
+//        dll_tests --convention PLUGIN.dll   (only the calling convention, for any plug-in)
 #include <windows.h>
 
 #include <cstdio>
@@ -11,9 +14,13 @@
 #include <iterator>
 #include <string>
 
-#include "host/win32/CallProbe.h"
 #include "host/win32/LoadedPlugin.h"
 #include "tests/common/FixedSequence.h"
+#if defined(__x86_64__)
+#include "host/win32/CallProbe64.h"
+#else
+#include "host/win32/CallProbe.h"
+#endif
 
 namespace {
 
@@ -29,6 +36,57 @@ void Check(bool ok, const std::string& what) {
     }
 }
 
+#if defined(__x86_64__)
+// The MXCSR bits a callee must keep: the control bits, not the sticky exception flags.
+constexpr std::uint32_t kMxcsrControl = 0xFFC0;
+
+void TestCallingConvention(atshost::LoadedPlugin& plugin) {
+    static std::int32_t panel[256];
+    static std::int32_t sound[256];
+    for (int i = 0; i < atshost::kExportCount; ++i) {
+        const std::string name = atshost::kExportNames[i];
+        // Arguments that any export accepts: small integers, zeroed records passed by the address
+        // of a copy, and for Elapse the result area and two arrays large enough for the host.
+        ats::HandleCommand result{-1, -1, -1, -1};
+        ats::VehicleState vehicle{};
+        vehicle.speed = 10.0f;
+        vehicle.time = 1000;
+        ats::VehicleSpec spec{};
+        ats::BeaconData beacon{};
+        std::uint64_t args[atshost::kProbeArgumentRegisters] = {};
+        auto address = [](const void* p) { return reinterpret_cast<std::uint64_t>(p); };
+        if (i == atshost::kElapse) {
+            args[0] = address(&result);
+            args[1] = address(&vehicle);
+            args[2] = address(panel);
+            args[3] = address(sound);
+        } else if (i == atshost::kSetVehicleSpec) {
+            args[0] = address(&spec);
+        } else if (i == atshost::kSetBeaconData) {
+            args[0] = address(&beacon);
+        }
+
+        atshost::ProbeResult64 r{};
+        atshost::ProbeCall64(plugin.Export(i), args, &r);
+        Check(r.stackMoved == 0, name + " leaves RSP moved by " + std::to_string(r.stackMoved));
+        const std::string changed = atshost::ChangedRegisters(r);
+        Check(changed.empty(), name + " changes " + changed);
+        Check((r.flags & atshost::kDirectionFlag) == 0,
+              name + " returns with the direction flag set");
+        Check(atshost::KeptGuard(r), name + " writes the caller's stack above its home space");
+        Check((r.mxcsrAfter & kMxcsrControl) == (r.mxcsrBefore & kMxcsrControl),
+              name + " changes the MXCSR control bits");
+        if (i == atshost::kElapse) {
+            Check(r.rax == address(&result), "Elapse returns its result address");
+            Check(result.reserved == 0 && result.brake != -1, "Elapse fills its result area");
+        }
+        if (i == atshost::kGetPluginVersion) {
+            Check(static_cast<std::uint32_t>(r.rax) == 0x20000, "GetPluginVersion returns 0x20000");
+        }
+    }
+}
+
+#else
 struct ArgBytes {
     const char* name;
     std::uint32_t bytes;
@@ -91,6 +149,8 @@ void TestCallingConvention(atshost::LoadedPlugin& plugin) {
         }
     }
 }
+
+#endif
 
 std::wstring QueryString(const void* block, const wchar_t* name) {
     std::wstring path = std::wstring(L"\\StringFileInfo\\041104b0\\") + name;
@@ -163,15 +223,23 @@ void TestVersionResource(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool conventionOnly = argc == 3 && std::strcmp(argv[1], "--convention") == 0;
     if (argc != 3) {
-        std::fprintf(stderr, "usage: dll_tests PLUGIN.dll SEQUENCE_OUT.txt\n");
+        std::fprintf(stderr,
+                     "usage: dll_tests PLUGIN.dll SEQUENCE_OUT.txt\n"
+                     "       dll_tests --convention PLUGIN.dll\n");
         return 2;
     }
     std::string error;
-    auto plugin = atshost::LoadedPlugin::Open(argv[1], error);
+    auto plugin = atshost::LoadedPlugin::Open(argv[conventionOnly ? 2 : 1], error);
     if (!plugin) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
+    }
+    if (conventionOnly) {
+        TestCallingConvention(*plugin);
+        std::printf("%d passed, %d failed\n", passed, failed);
+        return failed == 0 ? 0 : 1;
     }
     Check(GetModuleHandleA("Halvern_ats.dll") != nullptr, "the module is named Halvern_ats.dll");
     TestCallingConvention(*plugin);
