@@ -41,8 +41,8 @@ void Check(bool ok, const std::string& what) {
 constexpr std::uint32_t kMxcsrControl = 0xFFC0;
 
 void TestCallingConvention(atshost::LoadedPlugin& plugin) {
-    static std::int32_t panel[256];
-    static std::int32_t sound[256];
+    static std::int32_t panel[ats::kHostArraySize];
+    static std::int32_t sound[ats::kHostArraySize];
     for (int i = 0; i < atshost::kExportCount; ++i) {
         const std::string name = atshost::kExportNames[i];
         // Arguments that any export accepts: small integers, zeroed records passed by the address
@@ -78,7 +78,7 @@ void TestCallingConvention(atshost::LoadedPlugin& plugin) {
               name + " changes the MXCSR control bits");
         if (i == atshost::kElapse) {
             Check(r.rax == address(&result), "Elapse returns its result address");
-            Check(result.reserved == 0 && result.brake != -1, "Elapse fills its result area");
+            Check(result.constantSpeed == 0 && result.brake != -1, "Elapse fills its result area");
         }
         if (i == atshost::kGetPluginVersion) {
             Check(static_cast<std::uint32_t>(r.rax) == 0x20000, "GetPluginVersion returns 0x20000");
