@@ -94,7 +94,8 @@ add_executable(atshost
     host/Chart.cpp
     host/HostProfile.cpp
     host/SoundModel.cpp
-    host/ProfiledPlugin.cpp)
+    host/ProfiledPlugin.cpp
+    ${HALVERN_VIEWER_SOURCES})
 target_compile_options(atshost PRIVATE -msse2 -mfpmath=sse)
 if(HALVERN_WIN64)
     target_compile_definitions(atshost PRIVATE ATSHOST_NO_VALIDATE)

@@ -30,7 +30,7 @@ using atshost::kExitUnusable;
 const char kUsage[] =
     "usage:\n"
     "  atshost run SCENARIO [--plugin PATH] [--trace FILE.csv] [--chart FILE.svg]\n"
-    "                       [--mark-unwritten]\n"
+    "                       [--html FILE.html] [--mark-unwritten]\n"
 #ifdef _WIN32
     "  atshost validate PLUGIN.dll [--json FILE] [--seed N] [--panel-slots LIST]\n"
     "                              [--sound-slots LIST]\n"
@@ -78,6 +78,8 @@ int Run(int argc, char** argv) {
             if (!value(options.tracePath)) return Unusable("--trace needs a file name");
         } else if (arg == "--chart") {
             if (!value(options.chartPath)) return Unusable("--chart needs a file name");
+        } else if (arg == "--html") {
+            if (!value(options.htmlPath)) return Unusable("--html needs a file name");
         } else if (arg == "--mark-unwritten") {
             options.markUnwritten = true;
         } else if (arg.starts_with("--")) {
@@ -118,6 +120,7 @@ int Run(int argc, char** argv) {
     if (!written) return Unusable(report.error);
     if (!options.tracePath.empty()) std::printf("trace: %s\n", options.tracePath.c_str());
     if (!options.chartPath.empty()) std::printf("chart: %s\n", options.chartPath.c_str());
+    if (!options.htmlPath.empty()) std::printf("page: %s\n", options.htmlPath.c_str());
     return report.failed == 0 ? kExitSuccess : kExitFailed;
 }
 

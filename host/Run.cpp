@@ -9,6 +9,7 @@
 #include "host/Chart.h"
 #include "host/Files.h"
 #include "host/FrameView.h"
+#include "host/HtmlPage.h"
 
 namespace atshost {
 
@@ -221,6 +222,9 @@ class Player {
             chart_ = std::make_unique<ChartRecorder>(scenario_.plannedRunMs, scenario_.frameCount,
                                                      options_.markUnwritten);
         }
+        if (!options_.htmlPath.empty()) {
+            html_ = std::make_unique<HtmlRecorder>(scenario_, options_.markUnwritten);
+        }
         return true;
     }
 
@@ -241,11 +245,13 @@ class Player {
             case Op::Expect:
                 for (const Expectation& e : s.expectations) Check(s, e);
                 if (options_.observer) options_.observer->Call(s);
+                if (html_) html_->Call(s);
                 return;
             case Op::Name:
                 return;
             default:
                 if (options_.observer) options_.observer->Call(s);
+                if (html_) html_->Call(s);
                 Call(s);
                 return;
         }
@@ -261,6 +267,7 @@ class Player {
         if (chart_ && !chart_->Write(options_.chartPath, scenario_.fileName, error)) {
             return (report_.error = error, false);
         }
+        if (html_ && !html_->Write(options_.htmlPath, error)) return (report_.error = error, false);
         return true;
     }
 
@@ -361,6 +368,7 @@ class Player {
         if (chart_) chart_->Frame(view);
         sounds_.Frame(view);
         if (options_.observer) options_.observer->Frame(view);
+        if (html_) html_->Frame(view);
         progress_.Frame(report_.frames);
     }
 
@@ -376,6 +384,7 @@ class Player {
             }
         }
         if (options_.observer) options_.observer->Checked(s, e, failure);
+        if (html_) html_->Checked(s, e, failure);
     }
 
     // What is wrong with an expectation on the run so far; empty when it holds.
@@ -425,6 +434,7 @@ class Player {
     RunReport& report_;
     std::unique_ptr<TraceRecorder> trace_;
     std::unique_ptr<ChartRecorder> chart_;
+    std::unique_ptr<HtmlRecorder> html_;
     SoundCounter sounds_;
     Progress progress_;
 

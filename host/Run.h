@@ -38,6 +38,7 @@ struct RunOptions {
     bool markUnwritten = false;
     std::string tracePath;  // CSV, written whole or not at all; empty for none
     std::string chartPath;  // SVG, likewise
+    std::string htmlPath;   // the trace page, likewise
     bool showProgress = false;
     RunObserver* observer = nullptr;
 };

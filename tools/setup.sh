@@ -3,7 +3,8 @@
 #   dist  what ./run.sh needs to build the DLLs, atshost and the demo: the compilers, both MinGW
 #         cross toolchains, Wine (32- and 64-bit), CMake and Ninja.
 #   test  all of that and what only the tests need (./test.sh): clang and its fuzzer runtime,
-#         GoogleTest, Google Benchmark, valgrind, python3, Chromium and Node.js.
+#         GoogleTest, Google Benchmark, valgrind, python3, Chromium and Node.js, and the browser
+#         tests' puppeteer-core from npm (tests/browser/install.sh).
 # As root with apt-get it installs them itself; otherwise it prints the command to run and stops.
 # Silent when everything is there; idempotent.
 set -euo pipefail
@@ -63,7 +64,12 @@ for entry in "${checks[@]}"; do
     esac
 done
 
-[ ${#missing[@]} -eq 0 ] && exit 0
+# The browser tests' node packages, once node and npm are there.
+node_packages() {
+    [ "$what" = test ] || return 0
+    "$root/tests/browser/install.sh"
+}
+[ ${#missing[@]} -eq 0 ] && { node_packages; exit 0; }
 
 needs_i386=no
 for p in "${missing[@]}"; do [[ "$p" == *:i386 ]] && needs_i386=yes; done
@@ -87,3 +93,4 @@ if ! phase "Installing packages" "$log" bash -c "$command_text"; then
     echo "  $command_text" >&2
     exit 1
 fi
+node_packages

@@ -1,0 +1,42 @@
+// A page of one run that any current browser opens from disk, with its data, script and style
+// inside the file and no request to anywhere: a timeline to zoom and pan down to single frames,
+// lanes for the speed, the handles, the host's calls, every slot the plug-in changed and the
+// expectations, and a cab view of the frame under the cursor.
+//
+// It stores changes, not frames: each slot and handle as its change points, the clock as runs of
+// one step, and the speed as its change points beside min/max buckets of 64, 512, ... frames,
+// which the page draws from when a pixel covers many frames.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/FrameView.h"
+#include "host/Run.h"
+#include "host/Scenario.h"
+
+namespace atshost {
+
+class HtmlRecorder final : public RunObserver {
+  public:
+    // The page takes the scenario's file name as its title and its slot names as lane names.
+    HtmlRecorder(const Scenario& scenario, bool markUnwritten);
+    ~HtmlRecorder() override;
+
+    void Frame(const FrameView& frame) override;
+    // Statements other than host calls are passed over; key press is recorded as its two calls.
+    void Call(const Statement& statement) override;
+    void Checked(const Statement& statement, const Expectation& expectation,
+                 const std::string& failure) override;
+
+    // Writes the page whole or not at all.
+    bool Write(const std::string& path, std::string& error) const;
+
+  private:
+    struct Data;
+    std::unique_ptr<Data> data_;
+};
+
+}  // namespace atshost
