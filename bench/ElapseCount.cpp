@@ -30,16 +30,13 @@ extern "C" __attribute__((noinline)) void FloorFrame(ats::HandleCommand* command
     panel[11] = s.tractionEnabled;
     sound[0] = 0;
     sound[1] = 0;
-    sound[7] = s.soundTractionOff;
-    sound[8] = s.soundTractionOn;
-    sound[9] = s.soundTractionReady;
-    sound[10] = s.soundToneAttack;
-    sound[11] = s.soundToneLoop;
-    sound[12] = s.soundToneRelease;
-    for (int k = 0; k < 15; ++k) sound[100 + k] = s.sequenceSlots[k];
-    s.soundTractionOff = s.soundTractionOn = s.soundTractionReady = 2;
-    s.soundToneAttack = s.soundToneLoop = s.soundToneRelease = 2;
-    for (int k = 0; k < 15; ++k) s.sequenceSlots[k] = 2;
+    sound[7] = s.soundTractionOff.Take();
+    sound[8] = s.soundTractionOn.Take();
+    sound[9] = s.soundTractionReady.Take();
+    sound[10] = s.soundToneAttack.Take();
+    sound[11] = s.soundToneLoop.Take();
+    sound[12] = s.soundToneRelease.Take();
+    for (int k = 0; k < 15; ++k) sound[100 + k] = s.sequenceSlots[k].Take();
 }
 
 int main(int argc, char** argv) {

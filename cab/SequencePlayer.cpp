@@ -9,13 +9,13 @@ namespace ats {
 namespace {
 
 void PlayPosition(std::int32_t position) {
-    pluginState.sequenceSlots[position - kFirstSequencePosition] = kSoundPlayOnce;
+    pluginState.sequenceSlots[position - kFirstSequencePosition].Set(kSoundPlayOnce);
 }
 
 }  // namespace
 
 void StopSequence() {
-    for (std::int32_t& command : pluginState.sequenceSlots) command = kSoundStop;
+    for (OneShotSound& command : pluginState.sequenceSlots) command.Set(kSoundStop);
 }
 
 void PressNext() {

@@ -20,7 +20,7 @@ void PressTone() {
     if (s.toneState == kToneIdle) {
         s.toneState = kToneAttack;
         s.toneDeadline = SaturatingAdd(s.frameTime, kLoopDelay);
-        s.soundToneAttack = kSoundPlayOnce;
+        s.soundToneAttack.Set(kSoundPlayOnce);
     }
 }
 
@@ -28,9 +28,9 @@ void ReleaseTone() {
     PluginState& s = pluginState;
     if (s.toneState > kToneIdle) {
         s.toneState = kToneIdle;
-        s.soundToneAttack = kSoundStop;
-        s.soundToneLoop = kSoundStop;
-        s.soundToneRelease = kSoundPlayOnce;
+        s.soundToneAttack.Set(kSoundStop);
+        s.soundToneLoop.Set(kSoundStop);
+        s.soundToneRelease.Set(kSoundPlayOnce);
     }
 }
 
@@ -38,12 +38,12 @@ void StepTone() {
     PluginState& s = pluginState;
     if (s.toneState == kToneAttack && s.toneDeadline <= s.frameTime) {
         s.toneState = kToneSustain;
-        s.soundToneLoop = kSoundLoop;
+        s.soundToneLoop.Set(kSoundLoop);
     }
     // Sees the phase just set, so a late first frame starts the loop and stops the attack at once.
     if (s.toneState == kToneSustain &&
         SaturatingAdd(s.toneDeadline, kAttackOverlap) <= s.frameTime) {
-        s.soundToneAttack = kSoundStop;
+        s.soundToneAttack.Set(kSoundStop);
     }
 }
 

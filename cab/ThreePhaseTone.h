@@ -2,9 +2,12 @@
 // after the most recent frame before the press, the attack is stopped 100 ms after that, and the
 // release stops both and plays the release sound once.
 //
-// Near the top of the 32-bit clock the deadline sums saturate at the largest time instead of
-// wrapping to a negative one that every frame would already have reached, so neither the loop
-// start nor the attack stop comes at once.
+// Both deadlines are sums that stay at the clock's largest time, 2147483647 ms, instead of wrapping
+// to a negative time that every frame would already have reached. Near the top of the clock the
+// loop start and the attack stop are therefore cut short to the first frame at 2147483647, and
+// never come on a frame at an earlier time. The attack stop still never comes before the loop:
+// a press after a frame at 2147483647 sends the attack's stop and the loop on the same frame, so
+// the attack itself is never sent.
 #pragma once
 
 namespace ats {

@@ -15,14 +15,14 @@ void ToggleTraction() {
     PluginState& s = pluginState;
     if (s.tractionSwitchOn == 0) {
         s.tractionSwitchOn = 1;
-        s.soundTractionOn = kSoundPlayOnce;
-        s.soundTractionOff = kSoundStop;
+        s.soundTractionOn.Set(kSoundPlayOnce);
+        s.soundTractionOff.Set(kSoundStop);
         s.tractionArmed = 1;
         s.tractionDeadline = SaturatingAdd(s.frameTime, kTractionDelay);
     } else {
         s.tractionSwitchOn = 0;
-        s.soundTractionOn = kSoundStop;
-        s.soundTractionOff = kSoundPlayOnce;
+        s.soundTractionOn.Set(kSoundStop);
+        s.soundTractionOff.Set(kSoundPlayOnce);
         s.tractionEnabled = false;
         s.tractionArmed = 0;
     }
@@ -33,7 +33,7 @@ void StepTraction() {
     if (s.tractionDeadline <= s.frameTime && s.tractionArmed == 1 && s.doorsClosed) {
         s.tractionArmed = 0;
         s.tractionEnabled = true;
-        s.soundTractionReady = kSoundPlayOnce;
+        s.soundTractionReady.Set(kSoundPlayOnce);
     }
 }
 

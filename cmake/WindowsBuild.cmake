@@ -80,6 +80,7 @@ target_compile_options(atshost_win32 PUBLIC -Wno-restrict)
 
 add_executable(dll_tests
     tests/dll/DllTests.cpp
+    tests/dll/FloatingPointTest.cpp
     tests/common/FixedSequence.cpp)
 target_link_libraries(dll_tests PRIVATE atshost_win32 version)
 target_link_options(dll_tests PRIVATE ${HALVERN_WINDOWS_PROGRAM_LINK})

@@ -2,13 +2,17 @@
 // in its declaration and the instance is constinit, so the state is right from the moment the DLL
 // is mapped: no code sets it and no export has to run first.
 //
-// Initialize resets only speedLimit, atsPowered, serviceStartLamp and driverBrake; everything else,
-// the cab functions' state included, carries over into a restarted run.
+// Initialize resets only speedLimit (with its overspeedFromKey), atsPowered, serviceStartLamp and
+// driverBrake; everything else, the cab functions' state included, carries over into a restarted
+// run.
 #pragma once
 
 #include <cstdint>
 
+#include "plugin/Float32.h"
 #include "plugin/HostRecords.h"
+#include "plugin/Int32.h"
+#include "plugin/OneShotSound.h"
 
 namespace ats {
 
@@ -19,6 +23,15 @@ inline constexpr int kSequencePositionCount = kLastSequencePosition - kFirstSequ
 
 // The sweep's rate selector runs from 1 to 3.
 inline constexpr std::int32_t kFirstSweepRate = 1;
+
+// Overspeed from the speed limit plus this margin, km/h.
+inline constexpr std::int32_t kOverspeedMargin = 2;
+
+// The overspeed threshold as a speed key (plugin/Float32.h), worked out once per speed limit so
+// that no frame has to convert it.
+constexpr std::uint32_t OverspeedFromKey(std::int32_t speedLimit) {
+    return KeyAtOrAbove(WrappingAdd(speedLimit, kOverspeedMargin));
+}
 
 struct PluginState {
     // Vehicle and driver inputs.
@@ -35,6 +48,7 @@ struct PluginState {
 
     // Supervision.
     std::int32_t speedLimit = 0;
+    std::uint32_t overspeedFromKey = OverspeedFromKey(0);  // follows speedLimit
     bool atsPowered = false;
     bool serviceStartLamp = false;
     bool overspeed = false;
@@ -48,23 +62,25 @@ struct PluginState {
     // The six feature sound commands load as play-in-a-loop, not as continue: the first frame
     // after load sends that on each of their slots that nothing has set yet, as vehicle authors
     // are told to expect.
-    std::int32_t soundTractionOff = kSoundLoop;
-    std::int32_t soundTractionOn = kSoundLoop;
-    std::int32_t soundTractionReady = kSoundLoop;
+    OneShotSound soundTractionOff{kSoundLoop};
+    OneShotSound soundTractionOn{kSoundLoop};
+    OneShotSound soundTractionReady{kSoundLoop};
 
     // Three-phase tone: 0 idle, 1 attack, 2 sustain.
     std::int32_t toneState = 0;
     std::int32_t toneDeadline = 0;
-    std::int32_t soundToneAttack = kSoundLoop;
-    std::int32_t soundToneLoop = kSoundLoop;
-    std::int32_t soundToneRelease = kSoundLoop;
+    OneShotSound soundToneAttack{kSoundLoop};
+    OneShotSound soundToneLoop{kSoundLoop};
+    OneShotSound soundToneRelease{kSoundLoop};
 
     // Sequence player: the command of position p is sequenceSlots[p - kFirstSequencePosition].
     std::int32_t sequenceIndex = kFirstSequencePosition;
-    std::int32_t sequenceSlots[kSequencePositionCount] = {
-        kSoundStop, kSoundStop, kSoundStop, kSoundStop, kSoundStop,
-        kSoundStop, kSoundStop, kSoundStop, kSoundStop, kSoundStop,
-        kSoundStop, kSoundStop, kSoundStop, kSoundStop, kSoundStop,
+    OneShotSound sequenceSlots[kSequencePositionCount] = {
+        OneShotSound{kSoundStop}, OneShotSound{kSoundStop}, OneShotSound{kSoundStop},
+        OneShotSound{kSoundStop}, OneShotSound{kSoundStop}, OneShotSound{kSoundStop},
+        OneShotSound{kSoundStop}, OneShotSound{kSoundStop}, OneShotSound{kSoundStop},
+        OneShotSound{kSoundStop}, OneShotSound{kSoundStop}, OneShotSound{kSoundStop},
+        OneShotSound{kSoundStop}, OneShotSound{kSoundStop}, OneShotSound{kSoundStop},
     };
 
     // Sweep indicator.

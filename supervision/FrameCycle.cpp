@@ -10,8 +10,7 @@ namespace ats {
 
 namespace {
 
-constexpr std::int32_t kOverspeedMargin = 2;  // km/h above the limit
-constexpr float kLowSpeedLampBelow = 40.0f;   // km/h
+constexpr std::uint32_t kLowSpeedLampBelowKey = KeyAtOrAbove(40);  // km/h
 constexpr std::int32_t kLowSpeedLampFromNotch = 3;
 
 static_assert(kSoundFirstSequence + kSequencePositionCount == kSoundSlotsUsed);
@@ -19,12 +18,6 @@ static_assert(kSoundFirstSequence + kSequencePositionCount == kSoundSlotsUsed);
 constexpr std::int32_t kDark = 0;  // the value of a panel slot that is written but never lit
 
 constexpr std::int32_t Flag(bool on) { return on ? 1 : 0; }
-
-// The speed is compared with the integer threshold exactly: a double holds both without rounding,
-// and a NaN compares false.
-bool AtOrAbove(float speed, std::int32_t threshold) {
-    return static_cast<double>(speed) >= static_cast<double>(threshold);
-}
 
 std::int32_t SupervisedBrake(const PluginState& s) {
     if (!s.atsPowered) return s.emergencyNotch;
@@ -45,29 +38,45 @@ void WritePanel(const PluginState& s, std::int32_t* panel) {
     panel[kPanelTraction] = Flag(s.tractionEnabled);
 }
 
-void WriteSound(const PluginState& s, std::int32_t* sound) {
+struct SoundOutput {
+    int slot;
+    OneShotSound* command;
+};
+
+// Every one-shot sound command with the slot that carries it; a cab function with sounds adds its
+// rows here, and the sequence player's fifteen positions follow.
+constexpr SoundOutput kFeatureSounds[] = {
+    {kSoundTractionOff, &pluginState.soundTractionOff},
+    {kSoundTractionOn, &pluginState.soundTractionOn},
+    {kSoundTractionReady, &pluginState.soundTractionReady},
+    {kSoundToneAttack, &pluginState.soundToneAttack},
+    {kSoundToneLoop, &pluginState.soundToneLoop},
+    {kSoundToneRelease, &pluginState.soundToneRelease},
+};
+constexpr int kFeatureSoundCount = sizeof kFeatureSounds / sizeof kFeatureSounds[0];
+
+struct SoundOutputTable {
+    SoundOutput rows[kFeatureSoundCount + kSequencePositionCount];
+};
+
+constexpr SoundOutputTable WithSequencePositions() {
+    SoundOutputTable table{};
+    for (int i = 0; i < kFeatureSoundCount; ++i) table.rows[i] = kFeatureSounds[i];
+    for (int k = 0; k < kSequencePositionCount; ++k) {
+        table.rows[kFeatureSoundCount + k] = {kSoundFirstSequence + k,
+                                              &pluginState.sequenceSlots[k]};
+    }
+    return table;
+}
+constexpr SoundOutputTable kSoundOutputs = WithSequencePositions();
+
+// Sends each one-shot command once and leaves continue behind. Unrolled, the table's slots and
+// addresses become constants: straight-line loads and stores, no index or branch.
+void WriteSound(std::int32_t* sound) {
     sound[kSoundFixedLoopA] = kSoundLoop;
     sound[kSoundFixedLoopB] = kSoundLoop;
-    sound[kSoundTractionOff] = s.soundTractionOff;
-    sound[kSoundTractionOn] = s.soundTractionOn;
-    sound[kSoundTractionReady] = s.soundTractionReady;
-    sound[kSoundToneAttack] = s.soundToneAttack;
-    sound[kSoundToneLoop] = s.soundToneLoop;
-    sound[kSoundToneRelease] = s.soundToneRelease;
-    for (int k = 0; k < kSequencePositionCount; ++k) {
-        sound[kSoundFirstSequence + k] = s.sequenceSlots[k];
-    }
-}
-
-// A command set once reaches the host on exactly one frame.
-void ResetOneShotCommands(PluginState& s) {
-    s.soundTractionOff = kSoundContinue;
-    s.soundTractionOn = kSoundContinue;
-    s.soundTractionReady = kSoundContinue;
-    s.soundToneAttack = kSoundContinue;
-    s.soundToneLoop = kSoundContinue;
-    s.soundToneRelease = kSoundContinue;
-    for (std::int32_t& command : s.sequenceSlots) command = kSoundContinue;
+#pragma GCC unroll 32
+    for (const SoundOutput& out : kSoundOutputs.rows) sound[out.slot] = out.command->Take();
 }
 
 }  // namespace
@@ -76,17 +85,18 @@ HandleCommand RunFrame(const VehicleState& vehicle, std::int32_t* panel, std::in
     PluginState& s = pluginState;
     HandleCommand command{};
 
+    // The speed is only ever handled as its bits, so that no floating-point instruction sees it.
+    const std::uint32_t speed = FloatBits(vehicle.speed);
     s.frameSpeed = vehicle.speed;
     s.frameTime = vehicle.time;
 
-    s.overspeed =
-        s.atsPowered && AtOrAbove(s.frameSpeed, WrappingAdd(s.speedLimit, kOverspeedMargin));
+    s.overspeed = s.atsPowered && AtOrAbove(speed, s.overspeedFromKey);
 
     command.brake = SupervisedBrake(s);
     // Decided before the traction step, so traction reaches the train one frame after it enables.
     command.power = s.tractionEnabled ? s.driverPower : kPowerOff;
     s.lowSpeedNotchLamp =
-        Flag(s.driverPower >= kLowSpeedLampFromNotch && s.frameSpeed < kLowSpeedLampBelow);
+        Flag(s.driverPower >= kLowSpeedLampFromNotch && Below(speed, kLowSpeedLampBelowKey));
 
     command.reverser = s.driverReverser;
     command.constantSpeed = kConstantSpeedContinue;
@@ -96,8 +106,7 @@ HandleCommand RunFrame(const VehicleState& vehicle, std::int32_t* panel, std::in
     StepTone();
 
     WritePanel(s, panel);
-    WriteSound(s, sound);
-    ResetOneShotCommands(s);
+    WriteSound(sound);
 
     return command;
 }

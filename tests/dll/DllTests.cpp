@@ -2,8 +2,9 @@
 // plain names, every call keeps the calling convention of its machine (32-bit: removes exactly
 // its argument bytes and keeps EBX, ESI, EDI and EBP; x64: the kept registers, XMM6 to XMM15
 // included, the stack and the direction flag), Elapse returns its result address, the version
-// resource reads back through the Windows version API, and the fixed call sequence is written
-// out for comparison with the native build. Built for each machine, from this one file.
+// resource reads back through the Windows version API, frames with special speeds answer alike
+// with floating-point exceptions unmasked, and the fixed call sequence is written out for
+// comparison with the native build. Built for each machine, from this one file.
 //
 // Usage: dll_tests PLUGIN.dll SEQUENCE_OUT.txt
 //        dll_tests --convention PLUGIN.dll   (only the calling convention, for any plug-in)
@@ -13,9 +14,11 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "host/win32/LoadedPlugin.h"
 #include "tests/common/FixedSequence.h"
+#include "tests/dll/FloatingPointTest.h"
 #if defined(__x86_64__)
 #include "host/win32/CallProbe64.h"
 #else
@@ -244,6 +247,10 @@ int main(int argc, char** argv) {
     Check(GetModuleHandleA("Halvern_ats.dll") != nullptr, "the module is named Halvern_ats.dll");
     TestCallingConvention(*plugin);
     TestVersionResource(argv[1]);
+
+    const std::vector<std::string> fpFailures = atstest::CheckUnmaskedFloatingPoint(*plugin);
+    for (const std::string& failure : fpFailures) std::printf("  %s\n", failure.c_str());
+    Check(fpFailures.empty(), "special and threshold speeds, with exceptions masked and unmasked");
 
     // The sequence starts from a fresh load, as the native run does.
     plugin->Reload();

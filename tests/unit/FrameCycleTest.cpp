@@ -189,18 +189,19 @@ TEST_F(PluginTest, FirstFrameAfterLoadSendsTheLoadCommands) {
 TEST_F(PluginTest, OneShotCommandsAreSentOnceThenContinue) {
     Frame(0);
     ats::PluginState& s = ats::pluginState;
-    std::int32_t* const fields[] = {&s.soundTractionOff, &s.soundTractionOn, &s.soundTractionReady,
-                                    &s.soundToneAttack,  &s.soundToneLoop,   &s.soundToneRelease};
+    ats::OneShotSound* const fields[] = {&s.soundTractionOff,   &s.soundTractionOn,
+                                         &s.soundTractionReady, &s.soundToneAttack,
+                                         &s.soundToneLoop,      &s.soundToneRelease};
     const int fieldSlots[] = {7, 8, 9, 10, 11, 12};
     for (int i = 0; i < 6; ++i) {
-        *fields[i] = 1;
+        fields[i]->Set(1);
         Frame(16);
         EXPECT_EQ(sound[fieldSlots[i]], 1) << fieldSlots[i];
         Frame(32);
         EXPECT_EQ(sound[fieldSlots[i]], 2) << fieldSlots[i];
     }
     for (int k = 0; k < 15; ++k) {
-        s.sequenceSlots[k] = 1;
+        s.sequenceSlots[k].Set(1);
         Frame(48);
         EXPECT_EQ(sound[100 + k], 1) << 100 + k;
         Frame(64);

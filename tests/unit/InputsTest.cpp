@@ -10,15 +10,33 @@ TEST_F(PluginTest, LoadValuesHoldBeforeAnyCall) {
     const PluginState& s = State();
     EXPECT_EQ(s.sequenceIndex, 11);
     EXPECT_EQ(s.sweepRate, 1);
-    for (std::int32_t command : s.sequenceSlots) EXPECT_EQ(command, ats::kSoundStop);
+    for (const ats::OneShotSound& command : s.sequenceSlots) {
+        EXPECT_EQ(command.Pending(), ats::kSoundStop);
+    }
     // Everything else is 0 or false, the six feature sound commands included.
     const std::int32_t zeros[] = {
-        s.maxServiceNotch,  s.emergencyNotch,     s.driverPower,      s.driverBrake,
-        s.driverReverser,   s.frameTime,          s.speedLimit,       s.lowSpeedNotchLamp,
-        s.tractionSwitchOn, s.tractionArmed,      s.tractionDeadline, s.soundTractionOff,
-        s.soundTractionOn,  s.soundTractionReady, s.toneState,        s.toneDeadline,
-        s.soundToneAttack,  s.soundToneLoop,      s.soundToneRelease, s.sweepOn,
-        s.sweepValue,       s.sweepFalling,
+        s.maxServiceNotch,
+        s.emergencyNotch,
+        s.driverPower,
+        s.driverBrake,
+        s.driverReverser,
+        s.frameTime,
+        s.speedLimit,
+        s.lowSpeedNotchLamp,
+        s.tractionSwitchOn,
+        s.tractionArmed,
+        s.tractionDeadline,
+        s.soundTractionOff.Pending(),
+        s.soundTractionOn.Pending(),
+        s.soundTractionReady.Pending(),
+        s.toneState,
+        s.toneDeadline,
+        s.soundToneAttack.Pending(),
+        s.soundToneLoop.Pending(),
+        s.soundToneRelease.Pending(),
+        s.sweepOn,
+        s.sweepValue,
+        s.sweepFalling,
     };
     for (std::int32_t value : zeros) EXPECT_EQ(value, 0);
     const bool falses[] = {s.doorsClosed, s.atsPowered, s.serviceStartLamp, s.overspeed,
@@ -59,6 +77,9 @@ INSTANTIATE_TEST_SUITE_P(
                       StartCase{true, 2, false, false, 9}, StartCase{true, 3, true, true, 8},
                       StartCase{true, -1, true, true, 8}, StartCase{true, kIntMax, true, true, 8},
                       StartCase{true, kIntMin, true, true, 8},
+                      // 257 and 258 end in the bits of 1 and 2: a switch on the low bits would
+                      // take them for those positions.
+                      StartCase{true, 257, true, true, 8}, StartCase{true, 258, true, true, 8},
                       // Before any vehicle data both notch numbers are still 0.
                       StartCase{false, 0, true, true, 0}, StartCase{false, 1, true, false, 0},
                       StartCase{false, 2, false, false, 0}));
@@ -128,7 +149,11 @@ TEST_P(IgnoredCallTest, ChangesNoState) {
     Press(0);
     KeyDown(2);
     const PluginState before = State();
-    const std::int32_t codes[] = {3, 4, 5, 6, 11, 15, 16, -1, kIntMin, kIntMax};
+    // 0x109 and 0x8000000A end in the bits of codes 9 and 10: a dispatch that cut the code short
+    // would act on them.
+    const std::int32_t codes[] = {3,       4,       5,     6,
+                                  11,      15,      16,    -1,
+                                  kIntMin, kIntMax, 0x109, static_cast<std::int32_t>(0x8000000Au)};
     switch (GetParam()) {
         case 0:
             for (std::int32_t k : codes) KeyDown(k);

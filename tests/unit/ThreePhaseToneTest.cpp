@@ -101,6 +101,12 @@ TEST_F(ToneTest, DeadlinesSaturateAtTheTopOfTheClock) {
     ExpectFrames({{kIntMax - 29, 1, 0, 2}, {kIntMax - 1, 2, 2, 2}, {kIntMax, -10000, 2, 2}});
 }
 
+TEST_F(ToneTest, APressAfterAFrameAtTheTopOfTheClockNeverSendsTheAttack) {
+    Frame(kIntMax);
+    KeyDown(10);
+    ExpectFrames({{kIntMax, -10000, 0, 2}, {kIntMax, -10000, 2, 2}});
+}
+
 }  // namespace
 }  // namespace atstest
 

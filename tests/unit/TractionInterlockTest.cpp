@@ -139,16 +139,16 @@ TEST_P(TractionDeadlineTest, ReachedWhenTheDeadlineIsAtOrBeforeTheFrame) {
     EXPECT_EQ(panel[11], c.enabled ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Clock, TractionDeadlineTest,
-                         ::testing::Values(DeadlineCase{-10000, -5801, false},
-                                           DeadlineCase{-10000, -5800, true},
-                                           DeadlineCase{-10000, 0, true},
-                                           DeadlineCase{0, -1, false},
-                                           DeadlineCase{kIntMin, kIntMin + 4200, true},
-                                           DeadlineCase{kIntMax - 4200, kIntMax, true},
-                                           DeadlineCase{kIntMax - 100, kIntMax - 1, false},
-                                           DeadlineCase{kIntMax - 100, kIntMax, true},
-                                           DeadlineCase{kIntMax, kIntMin, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Clock, TractionDeadlineTest,
+    ::testing::Values(
+        DeadlineCase{-10000, -5801, false}, DeadlineCase{-10000, -5800, true},
+        DeadlineCase{-10000, 0, true}, DeadlineCase{0, -1, false},
+        DeadlineCase{kIntMin, kIntMin + 4200, true}, DeadlineCase{kIntMax - 4200, kIntMax, true},
+        DeadlineCase{kIntMax - 100, kIntMax - 1, false}, DeadlineCase{kIntMax - 100, kIntMax, true},
+        // Cut short by the saturation: 1 ms, not 4200.
+        DeadlineCase{kIntMax - 1, kIntMax - 1, false}, DeadlineCase{kIntMax - 1, kIntMax, true},
+        DeadlineCase{kIntMax, kIntMax, true}, DeadlineCase{kIntMax, kIntMin, false}));
 
 }  // namespace
 }  // namespace atstest
