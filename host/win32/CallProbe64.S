@@ -1,10 +1,38 @@
 /* void ProbeCall64(const void* fn, const uint64_t* args, ProbeResult64* out), Microsoft x64.
-   Loads the four argument registers and the marker values into every register a callee must
-   keep, calls fn with its home space and an aligned stack, and records RAX, how far RSP moved,
-   RFLAGS, MXCSR and the kept registers as the callee left them. The own frame is found again
-   through a saved copy of RSP, so a callee that loses RSP or RBP does not take the caller down
-   with it. The unwind directives describe the frame, so that an exception raised inside fn can
-   be dispatched through it to the program's handlers. */
+   Loads the four argument registers, the marker values into every register a callee must keep
+   and the floating-point settings the caller asked for, calls fn with its home space and a
+   16-byte aligned stack, and records RAX, how far RSP moved, RFLAGS, the floating-point state
+   and the kept registers as the callee left them. The own frame is found again through a saved
+   copy of RSP, and the direction flag and floating-point state are put back before any of the
+   probe's own code relies on them, so a callee that gets any of them wrong does not take the
+   caller down with it. Above the home space lies a zone of canary words, the caller's own
+   stack, so that a callee writing past its home space is seen. The unwind directives describe
+   the frame, so that an exception raised inside fn can be dispatched through it to the
+   program's handlers. The offsets below are those of ProbeResult64 in CallProbe64.h. */
+
+    .set HOME_BYTES, 32
+    .set CANARY_WORDS, 16
+    .set CANARY, 0xCA11E5FECA11E5FE
+    .set CANARY_AT, HOME_BYTES
+    .set XMM_AT, CANARY_AT + 8 * CANARY_WORDS
+    .set FRAME_BYTES, XMM_AT + 16 * 10 + 8   /* the 8 bring RSP to a multiple of 16 */
+    .set FILL_WORDS, 1024      /* stack the callee finds filled, below the return address */
+
+    .set OUT_RAX, 0
+    .set OUT_STACK_MOVED, 8
+    .set OUT_FLAGS, 16
+    .set OUT_X87_CONTROL, 24
+    .set OUT_X87_STATUS, 28
+    .set OUT_X87_TAG, 32
+    .set OUT_MXCSR, 36
+    .set OUT_X87_CONTROL_IN, 40
+    .set OUT_MXCSR_IN, 44
+    .set OUT_X87_CONTROL_USED, 48
+    .set OUT_MXCSR_USED, 52
+    .set OUT_FILL_IN, 56
+    .set OUT_CANARY_HIT, 64
+    .set OUT_CALL_ALIGNMENT, 68
+    .set OUT_KEPT, 72
 
     .text
     .globl ProbeCall64
@@ -27,42 +55,75 @@ ProbeCall64:
     .seh_pushreg %r14
     pushq %r15
     .seh_pushreg %r15
-    /* From RSP up: 32 bytes of home space for fn, the guard words, the caller's XMM6 to XMM15,
-       and 8 bytes that bring RSP to a multiple of 16. */
-    subq $232, %rsp
-    .seh_stackalloc 232
-    movdqa %xmm6, 64(%rsp)
-    .seh_savexmm %xmm6, 64
-    movdqa %xmm7, 80(%rsp)
-    .seh_savexmm %xmm7, 80
-    movdqa %xmm8, 96(%rsp)
-    .seh_savexmm %xmm8, 96
-    movdqa %xmm9, 112(%rsp)
-    .seh_savexmm %xmm9, 112
-    movdqa %xmm10, 128(%rsp)
-    .seh_savexmm %xmm10, 128
-    movdqa %xmm11, 144(%rsp)
-    .seh_savexmm %xmm11, 144
-    movdqa %xmm12, 160(%rsp)
-    .seh_savexmm %xmm12, 160
-    movdqa %xmm13, 176(%rsp)
-    .seh_savexmm %xmm13, 176
-    movdqa %xmm14, 192(%rsp)
-    .seh_savexmm %xmm14, 192
-    movdqa %xmm15, 208(%rsp)
-    .seh_savexmm %xmm15, 208
+    subq $FRAME_BYTES, %rsp
+    .seh_stackalloc FRAME_BYTES
+    movdqa %xmm6, XMM_AT+0(%rsp)
+    .seh_savexmm %xmm6, XMM_AT+0
+    movdqa %xmm7, XMM_AT+16(%rsp)
+    .seh_savexmm %xmm7, XMM_AT+16
+    movdqa %xmm8, XMM_AT+32(%rsp)
+    .seh_savexmm %xmm8, XMM_AT+32
+    movdqa %xmm9, XMM_AT+48(%rsp)
+    .seh_savexmm %xmm9, XMM_AT+48
+    movdqa %xmm10, XMM_AT+64(%rsp)
+    .seh_savexmm %xmm10, XMM_AT+64
+    movdqa %xmm11, XMM_AT+80(%rsp)
+    .seh_savexmm %xmm11, XMM_AT+80
+    movdqa %xmm12, XMM_AT+96(%rsp)
+    .seh_savexmm %xmm12, XMM_AT+96
+    movdqa %xmm13, XMM_AT+112(%rsp)
+    .seh_savexmm %xmm13, XMM_AT+112
+    movdqa %xmm14, XMM_AT+128(%rsp)
+    .seh_savexmm %xmm14, XMM_AT+128
+    movdqa %xmm15, XMM_AT+144(%rsp)
+    .seh_savexmm %xmm15, XMM_AT+144
     .seh_endprologue
 
     movq %rsp, probeFrame(%rip)
+    movq %rcx, probeFn(%rip)
     movq %r8, probeOut(%rip)
-    stmxcsr probeMxcsrBefore(%rip)
-    movq kProbeGuardMarker(%rip), %rax
-    movq %rax, 32(%rsp)
-    movq %rax, 40(%rsp)
-    movq %rax, 48(%rsp)
-    movq %rax, 56(%rsp)
+    fnstcw probeHostCw(%rip)
+    stmxcsr probeHostMxcsr(%rip)
+    movq $CANARY, %rax
+    leaq CANARY_AT(%rsp), %rdi
+    movl $CANARY_WORDS, %ecx
+    cld
+    rep stosq
 
-    movq %rcx, %rax            /* fn */
+    /* The floating-point settings for the call: as asked, or as they are. */
+    movl OUT_X87_CONTROL_IN(%r8), %eax
+    testl %eax, %eax
+    jz 2f
+    fnclex
+    movw %ax, probeScratch(%rip)
+    fldcw probeScratch(%rip)
+2:  movl OUT_MXCSR_IN(%r8), %eax
+    testl %eax, %eax
+    jz 3f
+    movl %eax, probeScratch(%rip)
+    ldmxcsr probeScratch(%rip)
+3:  fnstcw probeScratch(%rip)
+    movzwl probeScratch(%rip), %eax
+    movl %eax, OUT_X87_CONTROL_USED(%r8)
+    stmxcsr OUT_MXCSR_USED(%r8)
+
+    /* With a fill pattern, the stack below the return address and the scratch registers start
+       with it, so that a callee reading what it never wrote reads the pattern. The fill runs
+       downwards so that the stack grows one page at a time, as Windows requires. */
+    movq OUT_FILL_IN(%r8), %rax
+    movq %rax, probeFill(%rip)
+    testq %rax, %rax
+    jz 4f
+    leaq -16(%rsp), %rdi
+    movl $FILL_WORDS, %ecx
+    std
+    rep stosq
+    cld
+4:
+    movq %rsp, %rax
+    andl $15, %eax
+    movl %eax, OUT_CALL_ALIGNMENT(%r8)
+
     movq %rdx, %r10            /* args */
     movq 0(%r10), %rcx
     movq 8(%r10), %rdx
@@ -87,69 +148,81 @@ ProbeCall64:
     movdqu 176(%r11), %xmm13
     movdqu 192(%r11), %xmm14
     movdqu 208(%r11), %xmm15
-    cld
-    call *%rax
+    movq probeFill(%rip), %rax
+    movq %rax, %r10
+    movq %rax, %r11
+    call *probeFn(%rip)
     movq %rsp, probeRspAfter(%rip)
-    movq %rax, probeRax(%rip)
     movq probeFrame(%rip), %rsp
     pushfq
-    popq %rax
-    movq %rax, probeFlags(%rip)
-    stmxcsr probeMxcsrAfter(%rip)
+    popq probeFlags(%rip)
+    cld
+    movq %rax, probeRax(%rip)
 
     movq probeOut(%rip), %rax
     movq probeRax(%rip), %r10
-    movq %r10, 0(%rax)
+    movq %r10, OUT_RAX(%rax)
     movq probeRspAfter(%rip), %r10
     subq %rsp, %r10
-    movq %r10, 8(%rax)
+    movq %r10, OUT_STACK_MOVED(%rax)
     movq probeFlags(%rip), %r10
-    movq %r10, 16(%rax)
-    movl probeMxcsrBefore(%rip), %r10d
-    movl %r10d, 24(%rax)
-    movl probeMxcsrAfter(%rip), %r10d
-    movl %r10d, 28(%rax)
-    movq %rbx, 32(%rax)
-    movq %rbp, 40(%rax)
-    movq %rdi, 48(%rax)
-    movq %rsi, 56(%rax)
-    movq %r12, 64(%rax)
-    movq %r13, 72(%rax)
-    movq %r14, 80(%rax)
-    movq %r15, 88(%rax)
-    movdqu %xmm6, 96(%rax)
-    movdqu %xmm7, 112(%rax)
-    movdqu %xmm8, 128(%rax)
-    movdqu %xmm9, 144(%rax)
-    movdqu %xmm10, 160(%rax)
-    movdqu %xmm11, 176(%rax)
-    movdqu %xmm12, 192(%rax)
-    movdqu %xmm13, 208(%rax)
-    movdqu %xmm14, 224(%rax)
-    movdqu %xmm15, 240(%rax)
-    movq 32(%rsp), %r10
-    movq %r10, 256(%rax)
-    movq 40(%rsp), %r10
-    movq %r10, 264(%rax)
-    movq 48(%rsp), %r10
-    movq %r10, 272(%rax)
-    movq 56(%rsp), %r10
-    movq %r10, 280(%rax)
-    /* The caller's MXCSR control bits are its own, whatever the callee did with them. */
-    ldmxcsr probeMxcsrBefore(%rip)
+    movq %r10, OUT_FLAGS(%rax)
+    movq %rbx, OUT_KEPT+0(%rax)
+    movq %rbp, OUT_KEPT+8(%rax)
+    movq %rdi, OUT_KEPT+16(%rax)
+    movq %rsi, OUT_KEPT+24(%rax)
+    movq %r12, OUT_KEPT+32(%rax)
+    movq %r13, OUT_KEPT+40(%rax)
+    movq %r14, OUT_KEPT+48(%rax)
+    movq %r15, OUT_KEPT+56(%rax)
+    movdqu %xmm6, OUT_KEPT+64(%rax)
+    movdqu %xmm7, OUT_KEPT+80(%rax)
+    movdqu %xmm8, OUT_KEPT+96(%rax)
+    movdqu %xmm9, OUT_KEPT+112(%rax)
+    movdqu %xmm10, OUT_KEPT+128(%rax)
+    movdqu %xmm11, OUT_KEPT+144(%rax)
+    movdqu %xmm12, OUT_KEPT+160(%rax)
+    movdqu %xmm13, OUT_KEPT+176(%rax)
+    movdqu %xmm14, OUT_KEPT+192(%rax)
+    movdqu %xmm15, OUT_KEPT+208(%rax)
+    fnstenv probeEnv(%rip)     /* control, status and tag words, 4 bytes apart */
+    movzwl probeEnv(%rip), %ecx
+    movl %ecx, OUT_X87_CONTROL(%rax)
+    movzwl probeEnv+4(%rip), %ecx
+    movl %ecx, OUT_X87_STATUS(%rax)
+    movzwl probeEnv+8(%rip), %ecx
+    movl %ecx, OUT_X87_TAG(%rax)
+    stmxcsr OUT_MXCSR(%rax)
 
-probeReturn:
-    movdqa 64(%rsp), %xmm6
-    movdqa 80(%rsp), %xmm7
-    movdqa 96(%rsp), %xmm8
-    movdqa 112(%rsp), %xmm9
-    movdqa 128(%rsp), %xmm10
-    movdqa 144(%rsp), %xmm11
-    movdqa 160(%rsp), %xmm12
-    movdqa 176(%rsp), %xmm13
-    movdqa 192(%rsp), %xmm14
-    movdqa 208(%rsp), %xmm15
-    addq $232, %rsp
+    /* canaryHit: 1 + the index of the lowest canary word the callee changed, or 0. */
+    movl $0, OUT_CANARY_HIT(%rax)
+    movq $CANARY, %rdx
+    xorl %ecx, %ecx
+5:  cmpq %rdx, CANARY_AT(%rsp,%rcx,8)
+    jne 6f
+    incl %ecx
+    cmpl $CANARY_WORDS, %ecx
+    jne 5b
+    jmp probeRestore
+6:  incl %ecx
+    movl %ecx, OUT_CANARY_HIT(%rax)
+
+    /* The caller's floating-point settings are its own, whatever the callee did with them. */
+probeRestore:
+    fninit
+    fldcw probeHostCw(%rip)
+    ldmxcsr probeHostMxcsr(%rip)
+    movdqa XMM_AT+0(%rsp), %xmm6
+    movdqa XMM_AT+16(%rsp), %xmm7
+    movdqa XMM_AT+32(%rsp), %xmm8
+    movdqa XMM_AT+48(%rsp), %xmm9
+    movdqa XMM_AT+64(%rsp), %xmm10
+    movdqa XMM_AT+80(%rsp), %xmm11
+    movdqa XMM_AT+96(%rsp), %xmm12
+    movdqa XMM_AT+112(%rsp), %xmm13
+    movdqa XMM_AT+128(%rsp), %xmm14
+    movdqa XMM_AT+144(%rsp), %xmm15
+    addq $FRAME_BYTES, %rsp
     popq %r15
     popq %r14
     popq %r13
@@ -161,17 +234,15 @@ probeReturn:
     ret
     .seh_endproc
 
-/* Where a caught fault inside the callee resumes: the callee's frames are abandoned and
-   ProbeCall64 returns to its caller as if the call had ended; the fault itself is recorded by the
-   exception handler. */
+/* Where a caught fault inside the callee resumes: the callee's frames are abandoned (the stack
+   pointer may be anything the callee left) and ProbeCall64 returns to its caller as if the call
+   had ended; the fault itself is recorded by the exception handler. */
     .globl ProbeRecover64
     .def ProbeRecover64; .scl 2; .type 32; .endef
 ProbeRecover64:
     movq probeFrame(%rip), %rsp
     cld
-    fninit                     /* the callee may have died with values on the x87 stack */
-    ldmxcsr probeMxcsrBefore(%rip)
-    jmp probeReturn
+    jmp probeRestore
 
     .section .rdata,"dr"
     .balign 16
@@ -189,16 +260,18 @@ kProbeMarkers:                 /* RBX, RBP, RDI, RSI, R12 to R15, then XMM6 to X
     .quad 0x0D0D0D0D6C6F7778, 0x0D0D0D0D68696768
     .quad 0x0E0E0E0E6C6F7778, 0x0E0E0E0E68696768
     .quad 0x0F0F0F0F6C6F7778, 0x0F0F0F0F68696768
-    .globl kProbeGuardMarker
-kProbeGuardMarker:
-    .quad 0x6775617264776F72
 
     .data
     .balign 8
+probeFn:          .quad 0
 probeFrame:       .quad 0
 probeOut:         .quad 0
 probeRspAfter:    .quad 0
 probeRax:         .quad 0
 probeFlags:       .quad 0
-probeMxcsrBefore: .long 0
-probeMxcsrAfter:  .long 0
+probeFill:        .quad 0
+probeHostCw:      .long 0
+probeHostMxcsr:   .long 0
+probeScratch:     .long 0
+    .balign 8
+probeEnv:         .space 28

@@ -23,8 +23,10 @@ inline constexpr int kProbeArgumentRegisters = 4;  // RCX, RDX, R8, R9
 inline constexpr int kProbeKeptRegisters = 8;      // RBX, RBP, RDI, RSI, R12, R13, R14, R15
 inline constexpr int kProbeKeptXmm = 10;           // XMM6 to XMM15
 inline constexpr int kProbeFirstKeptXmm = 6;
-inline constexpr int kProbeGuardWords = 4;  // the caller's stack just above the home space
+inline constexpr std::uint32_t kProbeCanaryWords = 16;  // above the home space, in CallProbe64.S
+inline constexpr std::uint32_t kProbeHomeBytes = 32;
 inline constexpr std::uint64_t kDirectionFlag = 1u << 10;
+inline constexpr std::uint32_t kX87TagEmpty = 0xFFFF;  // every register of the x87 stack empty
 
 // The registers a callee must keep, in the order above; each XMM register as two 64-bit halves,
 // low half first.
@@ -34,34 +36,43 @@ struct ProbeKept {
 };
 static_assert(sizeof(ProbeKept) == 224);
 
+// Filled by ProbeCall64, except the three ...In fields, which the caller sets (0 keeps the
+// settings in effect, or no fill).
 struct ProbeResult64 {
-    std::uint64_t rax;          // the callee's result
-    std::int64_t stackMoved;    // RSP after the return minus RSP before the call; 0 when kept
-    std::uint64_t flags;        // RFLAGS after the return
-    std::uint32_t mxcsrBefore;  // the SSE control and status register around the call
-    std::uint32_t mxcsrAfter;
-    ProbeKept kept;                         // as the callee left them
-    std::uint64_t guard[kProbeGuardWords];  // the caller's stack above the home space, as left
+    std::uint64_t rax;        // the callee's result
+    std::int64_t stackMoved;  // RSP after the return minus RSP before the call; 0 when kept
+    std::uint64_t flags;      // RFLAGS as the callee left them (the direction flag, say)
+    std::uint32_t x87Control, x87Status, x87Tag, mxcsr;  // as the callee left them
+    std::uint32_t x87ControlIn, mxcsrIn;                 // the settings to call with
+    std::uint32_t x87ControlUsed, mxcsrUsed;             // the settings the call began with
+    std::uint64_t fillIn;         // fills RAX, R10, R11 and the stack below the call (0: no)
+    std::uint32_t canaryHit;      // 1 + the canary word above the home space written first, or 0
+    std::uint32_t callAlignment;  // RSP modulo 16 at the call instruction: 0 as the convention says
+    ProbeKept kept;               // as the callee left them
 };
-// The assembly writes these offsets.
+// CallProbe64.S writes these offsets.
 static_assert(offsetof(ProbeResult64, rax) == 0);
 static_assert(offsetof(ProbeResult64, stackMoved) == 8);
 static_assert(offsetof(ProbeResult64, flags) == 16);
-static_assert(offsetof(ProbeResult64, mxcsrBefore) == 24);
-static_assert(offsetof(ProbeResult64, mxcsrAfter) == 28);
-static_assert(offsetof(ProbeResult64, kept) == 32);
-static_assert(offsetof(ProbeResult64, guard) == 256);
+static_assert(offsetof(ProbeResult64, x87Control) == 24);
+static_assert(offsetof(ProbeResult64, mxcsr) == 36);
+static_assert(offsetof(ProbeResult64, x87ControlIn) == 40);
+static_assert(offsetof(ProbeResult64, mxcsrIn) == 44);
+static_assert(offsetof(ProbeResult64, x87ControlUsed) == 48);
+static_assert(offsetof(ProbeResult64, mxcsrUsed) == 52);
+static_assert(offsetof(ProbeResult64, fillIn) == 56);
+static_assert(offsetof(ProbeResult64, canaryHit) == 64);
+static_assert(offsetof(ProbeResult64, callAlignment) == 68);
+static_assert(offsetof(ProbeResult64, kept) == 72);
 
 extern "C" {
-// The values the probe loads before each call: into the kept registers, and into the caller's
-// stack words above the home space, which the callee must not write.
+// The values the probe loads into the kept registers before each call.
 extern const ProbeKept kProbeMarkers;
-extern const std::uint64_t kProbeGuardMarker;
 
 // Loads args into RCX, RDX, R8 and R9 and the markers into the kept registers, calls fn with 32
 // bytes of home space and a 16-byte aligned stack, clears the direction flag first, and fills
-// *out. A fault inside fn is resumed at ProbeRecover64, which returns from ProbeCall64 with *out
-// left as it was.
+// *out. A fault inside fn is resumed at ProbeRecover64, which returns from ProbeCall64 with *out's
+// results left unfilled.
 void ProbeCall64(const void* fn, const std::uint64_t* args, ProbeResult64* out);
 void ProbeRecover64();
 }
@@ -81,14 +92,6 @@ inline std::string ChangedRegisters(const ProbeResult64& r) {
         }
     }
     return changed.empty() ? changed : changed.substr(1);
-}
-
-// Whether the callee left the caller's stack above its home space as it found it.
-inline bool KeptGuard(const ProbeResult64& r) {
-    for (std::uint64_t word : r.guard) {
-        if (word != kProbeGuardMarker) return false;
-    }
-    return true;
 }
 
 }  // namespace atshost

@@ -76,9 +76,12 @@ void TestCallingConvention(atshost::LoadedPlugin& plugin) {
         Check(changed.empty(), name + " changes " + changed);
         Check((r.flags & atshost::kDirectionFlag) == 0,
               name + " returns with the direction flag set");
-        Check(atshost::KeptGuard(r), name + " writes the caller's stack above its home space");
-        Check((r.mxcsrAfter & kMxcsrControl) == (r.mxcsrBefore & kMxcsrControl),
+        Check(r.callAlignment == 0, name + " called with RSP " + std::to_string(r.callAlignment) +
+                                        " off 16-byte alignment");
+        Check(r.canaryHit == 0, name + " writes the caller's stack above its home space");
+        Check((r.mxcsr & kMxcsrControl) == (r.mxcsrUsed & kMxcsrControl),
               name + " changes the MXCSR control bits");
+        Check(r.x87Tag == atshost::kX87TagEmpty, name + " leaves values on the x87 stack");
         if (i == atshost::kElapse) {
             Check(r.rax == address(&result), "Elapse returns its result address");
             Check(result.constantSpeed == 0 && result.brake != -1, "Elapse fills its result area");
