@@ -35,6 +35,6 @@ if [ -z "$summary" ]; then
 fi
 total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$summary")
 failed=$(sed -E 's/.* ([0-9]+) tests failed.*/\1/' <<<"$summary")
-say "$summary"
+echo "$summary"
 echo "$((total - failed)) passed, $failed failed"
 exit "$status"

@@ -14,7 +14,8 @@ trap 'rm -rf "$work"' EXIT
 copies=("$work/a" "$work/another/folder/much-longer-name")
 for copy in "${copies[@]}"; do
     mkdir -p "$copy"
-    tar -C "$source_dir" --exclude=./build --exclude=./dist --exclude=./.git -cf - . |
+    tar -C "$source_dir" --exclude=./build --exclude=./dist --exclude=./.git \
+        --exclude=./fuzz-corpus --exclude=node_modules -cf - . |
         tar -C "$copy" -xf -
 done
 build() {
