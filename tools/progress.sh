@@ -40,6 +40,8 @@ phase() {
     trap - INT TERM
     if [ "$status" -eq 0 ]; then
         say "  done in $(($(date +%s) - started)) s"
+    else
+        say "  failed after $(($(date +%s) - started)) s (exit status $status)"
     fi
     return "$status"
 }
