@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The DLL as a file, read with the cross binutils: a DLL for the given machine, exactly the sixteen
 # exports under their plain names with ordinals 1 to 16 in alphabetical order, and no imports at
-# all. A 64-bit DLL must also carry the unwind table x64 Windows walks the stack with, and, given
-# the 32-bit DLL as a reference, exactly its resources.
+# all. A 64-bit DLL must also carry the unwind table x64 Windows walks the stack with, with an
+# entry for every export (ours are built with one for every function), and, given the 32-bit DLL
+# as a reference, exactly its resources.
 #
 # Usage: check_pe.sh DLL [i386|x86-64 [REFERENCE.dll]]
 set -uo pipefail
@@ -55,6 +56,14 @@ if [ "$machine" = x86-64 ]; then
     grep -q 'Magic.*(PE32+)' <<<"$headers" || fail "not a PE32+ file"
     grep -qE 'Exception Directory \[\.pdata\]' <<<"$headers" && ! grep -qE '^Entry 3 0+ 0+ Exception' <<<"$headers" ||
         fail "no unwind table (.pdata): a fault inside the plug-in could not reach the host's handler"
+    # Each export starts a function of the unwind table ("vma: BeginAddress EndAddress
+    # UnwindData" rows, as addresses with the image base).
+    base_address=$(awk '/^ImageBase/ {print $2; exit}' <<<"$headers")
+    starts=$(awk '/The Function Table/ {on=1; next} on && NF == 0 {exit} on && /^ [0-9a-f]+:/ {print $2}' <<<"$headers")
+    while read -r rva; do
+        start=$(printf '%016x' $((0x$base_address + 0x$rva)))
+        grep -qx "$start" <<<"$starts" || fail "the export at RVA 0x$rva has no entry in the unwind table"
+    done < <(awk '/Export RVA/ {print $(NF-2)}' <<<"$headers")
 fi
 
 if [ -n "$reference" ]; then
