@@ -219,8 +219,7 @@ class Player {
             if (!trace_->ok()) return (report_.error = trace_->error(), false);
         }
         if (!options_.chartPath.empty()) {
-            chart_ = std::make_unique<ChartRecorder>(scenario_.plannedRunMs, scenario_.frameCount,
-                                                     options_.markUnwritten);
+            chart_ = std::make_unique<ChartRecorder>(scenario_, options_.markUnwritten);
         }
         if (!options_.htmlPath.empty()) {
             html_ = std::make_unique<HtmlRecorder>(scenario_, options_.markUnwritten);
@@ -246,12 +245,14 @@ class Player {
                 for (const Expectation& e : s.expectations) Check(s, e);
                 if (options_.observer) options_.observer->Call(s);
                 if (html_) html_->Call(s);
+                if (chart_) chart_->Call(s);
                 return;
             case Op::Name:
                 return;
             default:
                 if (options_.observer) options_.observer->Call(s);
                 if (html_) html_->Call(s);
+                if (chart_) chart_->Call(s);
                 Call(s);
                 return;
         }
@@ -264,7 +265,7 @@ class Player {
         if (trace_ && !trace_->Write(error, options_.showProgress, report_.frames)) {
             return (report_.error = error, false);
         }
-        if (chart_ && !chart_->Write(options_.chartPath, scenario_.fileName, error)) {
+        if (chart_ && !chart_->Write(options_.chartPath, error)) {
             return (report_.error = error, false);
         }
         if (html_ && !html_->Write(options_.htmlPath, error)) return (report_.error = error, false);
@@ -385,6 +386,7 @@ class Player {
         }
         if (options_.observer) options_.observer->Checked(s, e, failure);
         if (html_) html_->Checked(s, e, failure);
+        if (chart_) chart_->Checked(s, e, failure);
     }
 
     // What is wrong with an expectation on the run so far; empty when it holds.
@@ -496,10 +498,15 @@ std::string Summarize(const Scenario& scenario, const RunReport& report) {
                 ++j;
             }
             const SoundCounts& c = sounds[i].second;
-            std::string slots = "sound[" + std::to_string(sounds[i].first) + "]";
-            if (j > i) slots += " to sound[" + std::to_string(sounds[j].first) + "]";
-            std::snprintf(line, sizeof line, "  %s: play once %llu, loop %llu, stop %llu",
-                          slots.c_str(), static_cast<unsigned long long>(c.once),
+            // The slot as the trace names it, then the scenario's name for it, if any.
+            auto label = [&](int slot) {
+                const std::string& name = scenario.slotNames[kSoundBase + slot];
+                return SlotColumnName(kSoundBase + slot) + (name.empty() ? "" : " " + name);
+            };
+            out += "  " + label(sounds[i].first);
+            if (j > i) out += " to " + label(sounds[j].first);
+            std::snprintf(line, sizeof line, ": play once %llu, loop %llu, stop %llu",
+                          static_cast<unsigned long long>(c.once),
                           static_cast<unsigned long long>(c.loop),
                           static_cast<unsigned long long>(c.stop));
             out += line;

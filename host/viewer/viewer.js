@@ -168,15 +168,21 @@
     return String(v);
   }
   const runMs = FRAMES ? Math.max(0, timeAt(FRAMES) - timeAt(1)) : 0;
-  function timeText(ms) {
+  // A clock time: seconds on a short run, m:ss or h:mm:ss on longer ones; `span`, the time the
+  // view covers, drops the digits an axis does not need (whole minutes over hours, say).
+  function timeText(ms, span) {
     if (ms === undefined) return "";
     const sign = ms < 0 ? "-" : "";
     ms = Math.abs(ms);
     if (runMs < 60000) return sign + (ms / 1000).toFixed(ms % 1000 ? 3 : 0) + " s";
     const h = Math.floor(ms / 3600000), m = Math.floor(ms / 60000) % 60;
+    const two = n => (n < 10 ? "0" : "") + n;
+    const head = runMs >= 3600000 ? h + ":" + two(m) : String(m);
+    if (span !== undefined && span >= 7200000) return sign + head;
     const s = (ms % 60000) / 1000;
-    const ss = (s < 10 ? "0" : "") + (Number.isInteger(s) ? String(s) : s.toFixed(3));
-    return sign + (runMs >= 3600000 ? h + ":" + (m < 10 ? "0" : "") + m : String(m)) + ":" + ss;
+    const whole = Number.isInteger(s) || (span !== undefined && span >= 120000);
+    const ss = (s < 10 ? "0" : "") + (whole ? String(Math.floor(s)) : s.toFixed(3));
+    return sign + head + ":" + ss;
   }
   function keyText(code) {
     return code >= 0 && code < KEY_NAMES.length ? code + " " + KEY_NAMES[code] : String(code);
@@ -266,17 +272,20 @@
   const styles = getComputedStyle(document.documentElement);
   const color = name => styles.getPropertyValue("--" + name).trim();
   const lanes = [];
+  // Spread arguments would overflow the stack on a long run's millions of values.
   const topSpeed = speed.values.reduce((m, v) => (isFinite(v) && v > m ? v : m), 0);
+  const lowSpeed = speed.values.reduce((m, v) => (isFinite(v) && v < m ? v : m), 0);
+  const highest = values => values.reduce((m, v) => (v !== null && v > m ? v : m), 1);
   lanes.push({ kind: "speed", label: "speed (km/h)", height: 150 });
   const notchHeight = series => {
-    const top = Math.max(1, ...series.values.filter(v => v !== null), emergencyNotch || 0);
+    const top = Math.max(highest(series.values), emergencyNotch || 0);
     return { top, height: Math.max(60, (top + 1) * 13 + 12) };
   };
   {
-    const b = notchHeight({ values: handles.brake.values.concat(driver.brake.values) });
+    const b = notchHeight({ values: [highest(handles.brake.values), highest(driver.brake.values)] });
     lanes.push({ kind: "notch", what: "brake", label: "brake notch", sub: "commanded / driver",
       top: b.top, height: b.height });
-    const p = notchHeight({ values: handles.power.values.concat(driver.power.values) });
+    const p = notchHeight({ values: [highest(handles.power.values), highest(driver.power.values)] });
     lanes.push({ kind: "notch", what: "power", label: "power notch", sub: "commanded / driver",
       top: p.top, height: p.height });
     lanes.push({ kind: "notch", what: "reverser", label: "reverser", sub: "commanded / driver",
@@ -382,7 +391,7 @@
   }
 
   function drawSpeed(lane) {
-    const r = [Math.min(0, ...speed.values.filter(isFinite)), Math.max(topSpeed, 10)];
+    const r = [lowSpeed, Math.max(topSpeed, 10)];
     const step = niceStep(r[1] - r[0], 4);
     const lo = Math.floor(r[0] / step) * step, hi = Math.ceil(r[1] / step) * step;
     const top = lane.y + 10, h = lane.height - 16;
@@ -640,6 +649,8 @@
     ctx.lineTo(LABEL_WIDTH + px, y0);
     ctx.stroke();
     const step = Math.max(1, niceStep(span, Math.max(2, Math.floor(px / 110))));
+    const spanMs = Math.abs(timeAt(Math.min(FRAMES, Math.max(1, Math.floor(view.b)))) -
+      timeAt(Math.max(1, Math.min(FRAMES, Math.ceil(view.a)))));
     ctx.font = "11px system-ui, sans-serif";
     ctx.textAlign = "center";
     ctx.textBaseline = "top";
@@ -651,7 +662,7 @@
       ctx.lineTo(x, y0 + 4);
       ctx.stroke();
       ctx.fillStyle = color("ink");
-      ctx.fillText(timeText(timeAt(f)), x, y0 + 6);
+      ctx.fillText(timeText(timeAt(f), spanMs), x, y0 + 6);
       ctx.fillStyle = color("muted");
       ctx.font = "9px system-ui, sans-serif";
       ctx.fillText("frame " + f, x, y0 + 19);

@@ -225,7 +225,7 @@ TEST_F(RunTest, ChartOfALongRunStaysSmall) {
     EXPECT_EQ(chart.rfind("<svg", 0), 0u);
     EXPECT_NE(chart.find("</svg>"), std::string::npos);
     EXPECT_NE(chart.find("panel[10]"), std::string::npos);
-    EXPECT_NE(chart.find("run time (s)"), std::string::npos);
+    EXPECT_NE(chart.find("run time (min:s)"), std::string::npos);
     // Sixty times the frames, and not even twice the size.
     EXPECT_LT(chart.size(), 2 * fs::file_size(dir_ / "short.svg"));
     EXPECT_LT(chart.size(), 400000u);
