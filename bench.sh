@@ -35,3 +35,12 @@ awk -F, '
 echo "dll size: $(stat -c %s dist/Halvern_ats.dll) bytes"
 imports=$(i686-w64-mingw32-objdump -p dist/Halvern_ats.dll | grep -c 'DLL Name:' || true)
 echo "dll imports: $imports"
+
+# The trace page: its size, and how long headless Chromium takes to open and redraw it, for the
+# demo and a day's service (bench/day-drive.scenario, 5.4 million frames).
+dist/atshost run scenarios/demo.scenario --html "$scratch/demo.html" >/dev/null
+dist/atshost run bench/day-drive.scenario --html "$scratch/day.html" >/dev/null
+for page in demo day; do
+    echo "trace page size, $page: $(stat -c %s "$scratch/$page.html") bytes"
+done
+node tests/browser/load-time.mjs demo="$scratch/demo.html" day="$scratch/day.html"

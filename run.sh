@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the plug-in into dist/ and shows it at work: installs only what building needs, builds the
 # two DLLs and the atshost programs, then drives the demo scenario through the real
-# dist/Halvern_ats.dll under Wine, with a trace and a chart of the run, and through the 64-bit
+# dist/Halvern_ats.dll under Wine, with a trace, a chart and a page of the run, and through the 64-bit
 # dist/x64/Halvern_ats.dll, whose trace must be the same. A line per phase, with the time; the
 # tools' own output goes to build/*.log.
 set -euo pipefail
@@ -28,9 +28,13 @@ demo_log=build/demo/demo.log
 status=0
 phase "Demo drive through $dll under Wine" "$demo_log" \
     tools/wine.sh dist/atshost.exe run scenarios/demo.scenario --plugin "$dll" \
-    --trace build/demo/demo.csv --chart build/demo/demo.svg || status=$?
+    --trace build/demo/demo.csv --chart build/demo/demo.svg --html build/demo/demo.html ||
+    status=$?
 echo
 tr -d '\r' <"$demo_log"
+if [ "$status" != 2 ]; then
+    say "Open build/demo/demo.html in any browser to step through the run frame by frame"
+fi
 
 # The same drive through the 64-bit DLL, for BVE 6: its trace must match the 32-bit one's.
 dll64=dist/x64/Halvern_ats.dll
