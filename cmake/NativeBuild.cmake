@@ -18,7 +18,7 @@ endif()
 
 # atshost: the stand-in host, driving the plug-in logic linked into it.
 add_library(atshost_core STATIC host/Scenario.cpp host/Run.cpp host/Chart.cpp host/Files.cpp
-    host/HostProfile.cpp host/SoundModel.cpp host/ProfiledPlugin.cpp
+    host/HostProfile.cpp host/SoundModel.cpp host/ProfiledPlugin.cpp host/HostOutcome.cpp
     ${HALVERN_VIEWER_SOURCES})
 add_executable(atshost host/Main.cpp host/LinkedPlugin.cpp)
 target_link_libraries(atshost PRIVATE atshost_core halvern_logic)

@@ -96,6 +96,7 @@ add_executable(atshost
     host/HostProfile.cpp
     host/SoundModel.cpp
     host/ProfiledPlugin.cpp
+    host/HostOutcome.cpp
     ${HALVERN_VIEWER_SOURCES})
 target_compile_options(atshost PRIVATE -msse2 -mfpmath=sse)
 if(HALVERN_WIN64)

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "host/SoundModel.h"
 #include "plugin/HostRecords.h"
 
 namespace atshost {
@@ -22,6 +23,10 @@ struct FrameView {
     const std::int32_t* sound;
     const std::uint16_t* touched;  // the slots that changed or were written on this frame
     int touchedCount;
+    // What the host did with the sounds after this frame, in slot order (none when it did not
+    // call Elapse).
+    const SoundEvent* soundEvents = nullptr;
+    int soundEventCount = 0;
 };
 
 inline std::int32_t SlotValue(const FrameView& f, int slot) {

@@ -30,7 +30,7 @@ using atshost::kExitUnusable;
 const char kUsage[] =
     "usage:\n"
     "  atshost run SCENARIO [--plugin PATH] [--trace FILE.csv] [--chart FILE.svg]\n"
-    "                       [--html FILE.html] [--mark-unwritten]\n"
+    "                       [--html FILE.html] [--mark-unwritten] [--host NAME]\n"
 #ifdef _WIN32
     "  atshost validate PLUGIN.dll [--json FILE] [--seed N] [--panel-slots LIST]\n"
     "                              [--sound-slots LIST]\n"
@@ -38,6 +38,8 @@ const char kUsage[] =
     "\n"
     "run plays the scenario on the plug-in and prints a summary. Exit status: 0 when every\n"
     "expectation held, 1 when one failed, 2 for an unusable scenario, plug-in or command line.\n"
+    "--host calls the plug-in as that simulator does: bve4 (the default), openbve, bridge or\n"
+    "multiplexer; a refusal or invalid mark fails the run unless the scenario expects it.\n"
 #ifdef _WIN32
     "--plugin names the DLL to load (default: Halvern_ats.dll beside atshost.exe).\n"
 #else
@@ -80,6 +82,14 @@ int Run(int argc, char** argv) {
             if (!value(options.chartPath)) return Unusable("--chart needs a file name");
         } else if (arg == "--html") {
             if (!value(options.htmlPath)) return Unusable("--html needs a file name");
+        } else if (arg == "--host") {
+            std::string name;
+            if (!value(name)) return Unusable("--host needs a name");
+            options.host = atshost::FindHostProfile(name);
+            if (options.host == nullptr) {
+                return Unusable("unknown host " + name + ": expected " +
+                                atshost::HostProfileNames());
+            }
         } else if (arg == "--mark-unwritten") {
             options.markUnwritten = true;
         } else if (arg.starts_with("--")) {

@@ -9,6 +9,8 @@
 #include "host/Chart.h"
 #include "host/Files.h"
 #include "host/FrameView.h"
+#include "host/HostOutcome.h"
+#include "host/ProfiledPlugin.h"
 #include "host/HtmlPage.h"
 
 namespace atshost {
@@ -48,8 +50,9 @@ class Progress {
 // bytes, not a row), and turned into CSV at the end, once it is known which slots get a column.
 class TraceRecorder {
   public:
-    TraceRecorder(const std::string& path, bool markUnwritten)
-        : path_(path), markUnwritten_(markUnwritten), scratch_(path) {}
+    // With actions, a column per sound slot tells what the host did with it on each frame.
+    TraceRecorder(const std::string& path, bool markUnwritten, bool actions)
+        : path_(path), markUnwritten_(markUnwritten), actions_(actions), scratch_(path) {}
 
     bool ok() const { return scratch_.ok(); }
     const std::string& error() const { return scratch_.error(); }
@@ -67,6 +70,17 @@ class TraceRecorder {
             std::fwrite(&slot, sizeof slot, 1, scratch_.get());
             std::fwrite(&value, sizeof value, 1, scratch_.get());
             column_[slot] = true;
+        }
+        if (!actions_) return;
+        const std::uint16_t events = static_cast<std::uint16_t>(f.soundEventCount);
+        std::fwrite(&events, sizeof events, 1, scratch_.get());
+        for (int i = 0; i < f.soundEventCount; ++i) {
+            const SoundEvent& e = f.soundEvents[i];
+            const std::uint8_t action = static_cast<std::uint8_t>(e.action);
+            std::fwrite(&e.slot, sizeof e.slot, 1, scratch_.get());
+            std::fwrite(&action, sizeof action, 1, scratch_.get());
+            std::fwrite(&e.volume, sizeof e.volume, 1, scratch_.get());
+            actionColumn_[e.slot] = true;
         }
     }
 
@@ -87,7 +101,14 @@ class TraceRecorder {
                 std::fprintf(o, ",sound[%d]", slot - kSoundBase);
             }
         }
+        // Only for the slots the plug-in changed, as the value columns.
+        bool actionColumn[ats::kHostArraySize] = {};
+        for (int slot = 0; slot < ats::kHostArraySize; ++slot) {
+            actionColumn[slot] = actionColumn_[slot] && column_[kSoundBase + slot];
+            if (actionColumn[slot]) std::fprintf(o, ",sound[%d] host", slot);
+        }
         std::fputc('\n', o);
+        char cells[ats::kHostArraySize][32];
         std::int32_t values[kAllSlots] = {};
         bool written[kAllSlots] = {};
         std::int32_t head[6];
@@ -107,6 +128,9 @@ class TraceRecorder {
                 values[slot] = value;
                 written[slot] = true;
             }
+            if (actions_ && !ReadActions(in, cells)) {
+                return (error = path_ + ": the scratch trace is damaged", false);
+            }
             float speed;
             std::memcpy(&speed, &head[1], sizeof speed);
             const auto end = std::to_chars(text, text + sizeof text, speed).ptr;
@@ -122,6 +146,9 @@ class TraceRecorder {
                     std::fprintf(o, ",%ld", static_cast<long>(values[slot]));
                 }
             }
+            for (int slot = 0; slot < ats::kHostArraySize; ++slot) {
+                if (actionColumn[slot]) std::fprintf(o, ",%s", cells[slot]);
+            }
             std::fputc('\n', o);
         }
         if (std::ferror(in)) return (error = path_ + ": cannot read back the scratch trace", false);
@@ -130,10 +157,33 @@ class TraceRecorder {
     }
 
   private:
+    // One frame's sound actions, as the cells of the action columns ("" where none).
+    static bool ReadActions(std::FILE* in, char (&cells)[ats::kHostArraySize][32]) {
+        for (char* cell : cells) cell[0] = '\0';
+        std::uint16_t count;
+        if (std::fread(&count, sizeof count, 1, in) != 1) return false;
+        for (int i = 0; i < count; ++i) {
+            SoundEvent e;
+            std::uint8_t action;
+            if (std::fread(&e.slot, sizeof e.slot, 1, in) != 1 ||
+                std::fread(&action, sizeof action, 1, in) != 1 ||
+                std::fread(&e.volume, sizeof e.volume, 1, in) != 1 ||
+                e.slot >= ats::kHostArraySize ||
+                action > static_cast<std::uint8_t>(SoundAction::NotACommand)) {
+                return false;
+            }
+            e.action = static_cast<SoundAction>(action);
+            FormatSoundEvent(e, cells[e.slot], sizeof cells[e.slot]);
+        }
+        return true;
+    }
+
     std::string path_;
     bool markUnwritten_;
+    bool actions_;
     ScratchFile scratch_;
     bool column_[kAllSlots] = {};
+    bool actionColumn_[ats::kHostArraySize] = {};
 };
 
 // Counts, per sound slot, the frames on which it held each command. Runs of one value are counted
@@ -205,9 +255,12 @@ class SoundCounter {
 // call into the plug-in is made in Call or Frame.
 class Player {
   public:
-    Player(const Scenario& scenario, Plugin& plugin, const RunOptions& options, RunReport& report)
+    Player(const Scenario& scenario, const HostProfile& profile, bool chosen, Plugin& plugin,
+           const RunOptions& options, RunReport& report)
         : scenario_(scenario),
-          plugin_(plugin),
+          host_(profile, plugin, options.markUnwritten, kUnwrittenMarker),
+          plugin_(host_),
+          outcome_(profile, chosen, scenario.fileName),
           options_(options),
           report_(report),
           sounds_(options.markUnwritten),
@@ -215,7 +268,8 @@ class Player {
 
     bool Open() {
         if (!options_.tracePath.empty()) {
-            trace_ = std::make_unique<TraceRecorder>(options_.tracePath, options_.markUnwritten);
+            trace_ = std::make_unique<TraceRecorder>(options_.tracePath, options_.markUnwritten,
+                                                     outcome_.chosen());
             if (!trace_->ok()) return (report_.error = trace_->error(), false);
         }
         if (!options_.chartPath.empty()) {
@@ -228,6 +282,7 @@ class Player {
     }
 
     void Play(const Statement& s) {
+        line_ = s.line;
         switch (s.op) {
             case Op::Frame:
                 lastSpeed_ = s.hasSpeed ? s.speedFrom : lastSpeed_;
@@ -248,18 +303,28 @@ class Player {
                 if (chart_) chart_->Call(s);
                 return;
             case Op::Name:
+            case Op::Host:
                 return;
             default:
                 if (options_.observer) options_.observer->Call(s);
                 if (html_) html_->Call(s);
                 if (chart_) chart_->Call(s);
                 Call(s);
+                outcome_.Take(host_, s.line, 0);
                 return;
         }
     }
 
     bool Finish(const StatementStream& statements) {
         report_.sounds = sounds_.Finish();
+        // A refusal or invalid mark no expect statement covered: the plug-in would not work there.
+        for (const std::string& failure : outcome_.uncovered()) {
+            if (report_.failures.size() < kMaxListedFailures) report_.failures.push_back(failure);
+        }
+        report_.failed += outcome_.uncoveredCount();
+        bool soundChanged[ats::kHostArraySize] = {};
+        for (const auto& slot : report_.sounds) soundChanged[slot.first] = true;
+        report_.hostSummary = outcome_.Summary(soundChanged);
         if (!statements.error().empty()) return (report_.error = statements.error(), false);
         std::string error;
         if (trace_ && !trace_->Write(error, options_.showProgress, report_.frames)) {
@@ -293,7 +358,8 @@ class Player {
                 plugin_.SetVehicleSpec({s.args[0], s.args[1], s.args[2], s.args[3], s.args[4]});
                 break;
             case Op::Start:
-                plugin_.Initialize(s.args[0]);
+                plugin_.Initialize(s.word < 0 ? s.args[0]
+                                              : StartValue(host_.profile(), StartWord(s.word)));
                 break;
             case Op::Power:
                 plugin_.SetPower(s.args[0]);
@@ -321,7 +387,8 @@ class Player {
                 plugin_.DoorClose();
                 break;
             case Op::Horn:
-                plugin_.HornBlow(s.args[0]);
+                plugin_.HornBlow(s.word < 0 ? s.args[0]
+                                            : HornValue(host_.profile(), HornWord(s.word)));
                 break;
             case Op::Signal:
                 plugin_.SetSignal(s.args[0]);
@@ -334,6 +401,7 @@ class Player {
             case Op::Frames:
             case Op::Expect:
             case Op::Name:
+            case Op::Host:
                 break;
         }
     }
@@ -363,8 +431,19 @@ class Player {
         };
         look(panel_, 0);
         look(sound_, kSoundBase);
-        const FrameView view{
-            report_.frames, report_.simulatedMs, time, speed, last_, panel_, sound_, touched_, n};
+        outcome_.Take(host_, line_, report_.frames);
+        outcome_.Sounds(host_.soundEvents(), host_.soundEventCount(), report_.frames);
+        const FrameView view{report_.frames,
+                             report_.simulatedMs,
+                             time,
+                             speed,
+                             last_,
+                             panel_,
+                             sound_,
+                             touched_,
+                             n,
+                             host_.soundEvents(),
+                             host_.soundEventCount()};
         if (trace_) trace_->Frame(view);
         if (chart_) chart_->Frame(view);
         sounds_.Frame(view);
@@ -390,7 +469,14 @@ class Player {
     }
 
     // What is wrong with an expectation on the run so far; empty when it holds.
-    std::string Failure(const Expectation& e) const {
+    std::string Failure(const Expectation& e) {
+        if (e.what == Expected::Refused || e.what == Expected::Invalid) {
+            return outcome_.Check(e.what == Expected::Refused);
+        }
+        if (outcome_.refused()) {
+            return "expected " + e.text + ", but " + std::string(host_.profile().name) +
+                   " refused the plug-in on line " + std::to_string(outcome_.refusedLine());
+        }
         bool known = report_.frames > 0;
         std::int32_t got = 0;
         switch (e.what) {
@@ -413,6 +499,9 @@ class Player {
                 known = haveVersion_;
                 got = version_;
                 break;
+            case Expected::Refused:
+            case Expected::Invalid:
+                break;
         }
         const std::string expected = "expected " + e.text;
         if (!known) {
@@ -431,7 +520,9 @@ class Player {
     }
 
     const Scenario& scenario_;
+    ProfiledPlugin host_;  // every call goes through the host's profile
     Plugin& plugin_;
+    HostOutcome outcome_;
     const RunOptions& options_;
     RunReport& report_;
     std::unique_ptr<TraceRecorder> trace_;
@@ -449,6 +540,7 @@ class Player {
     ats::HandleCommand last_{};
     float lastSpeed_ = 0.0f;
     std::int32_t lastTime_ = 0;
+    int line_ = 0;  // of the statement being played
 };
 
 }  // namespace
@@ -456,7 +548,11 @@ class Player {
 bool PlayScenario(const Scenario& scenario, Plugin& plugin, const RunOptions& options,
                   RunReport& report) {
     report = RunReport{};
-    Player player(scenario, plugin, options, report);
+    // The command line's choice wins over the scenario's.
+    const HostProfile* profile = options.host;
+    if (profile == nullptr && !scenario.host.empty()) profile = FindHostProfile(scenario.host);
+    Player player(scenario, profile ? *profile : DefaultHostProfile(), profile != nullptr, plugin,
+                  options, report);
     if (!player.Open()) return false;
     StatementStream statements(scenario);
     for (Statement s{}; statements.Next(s);) player.Play(s);
@@ -483,6 +579,7 @@ std::string Summarize(const Scenario& scenario, const RunReport& report) {
         out +=
             "  and " + std::to_string(report.failed - report.failures.size()) + " more failures\n";
     }
+    out += report.hostSummary;
     if (!report.sounds.empty()) {
         out += "sound commands, frames per slot:\n";
         // Neighbouring slots with the same counts share a line, as a sequence of sounds does.

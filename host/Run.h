@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/FrameView.h"
+#include "host/HostProfile.h"
 #include "host/Plugin.h"
 #include "host/Scenario.h"
 
@@ -41,6 +42,9 @@ struct RunOptions {
     std::string htmlPath;   // the trace page, likewise
     bool showProgress = false;
     RunObserver* observer = nullptr;
+    // The host to call the plug-in as (--host); null: the scenario's host statement, else bve4.
+    // Only a chosen host adds its sound actions to the trace.
+    const HostProfile* host = nullptr;
 };
 
 struct SoundCounts {
@@ -55,6 +59,7 @@ struct RunReport {
     std::vector<std::string> failures;  // the first kMaxListedFailures, "FILE:LINE: expected ..."
     std::vector<std::pair<int, SoundCounts>> sounds;  // per sound slot the plug-in changed
     std::string error;  // an output that could not be written, or a scenario changed while played
+    std::string hostSummary;  // what the host did besides passing answers on (HostOutcome)
 };
 
 // Plays the whole scenario; returns false, with report.error, when an output file could not be

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 
+#include "host/HostProfile.h"
 #include "plugin/HostRecords.h"
 
 namespace atshost {
@@ -19,11 +20,14 @@ constexpr const char* kKeyNames[kKeyNameCount] = {"S", "A1", "A2", "B1", "B2", "
                                                   "E", "F",  "G",  "H",  "I",  "J",  "K",  "L"};
 constexpr const char kStatements[] =
     "load, dispose, reload, version, vehicle, start, power, brake, reverser, key, door, horn, "
-    "signal, beacon, frame, frames, expect or name";
+    "signal, beacon, frame, frames, expect, name or host";
 constexpr const char kKeyWords[] =
     "a key code (a 32-bit integer) or a key name: S, A1, A2, B1, B2, C1, C2, D, E, F, G, H, I, "
     "J, K or L";
-constexpr const char kExpectNames[] = "brake, power, reverser, panel[I], sound[I] or version";
+constexpr const char kExpectNames[] =
+    "brake, power, reverser, panel[I], sound[I] or version (or refused or invalid, alone)";
+constexpr const char* kStartWords[kStartWordCount] = {"service", "emergency", "removed"};
+constexpr const char* kHornWords[kHornWordCount] = {"primary", "secondary", "music"};
 
 // ---- Lines of a file or text ----
 
@@ -250,6 +254,7 @@ class Parser {
         s.hasSpeed = s.ramp = false;
         s.expectations.clear();
         s.name.clear();
+        s.word = -1;
     }
 
     static int ColumnOf(std::string_view line, std::size_t at) {
@@ -332,6 +337,11 @@ class Parser {
 
     bool Expect(const Word& w, Expectation& e) {
         const std::string_view word = w.text;
+        if (word == "refused" || word == "invalid") {
+            e.what = word == "refused" ? Expected::Refused : Expected::Invalid;
+            e.text = std::string(word);
+            return true;
+        }
         const std::size_t eq = word.find('=');
         if (eq == std::string_view::npos || eq == 0 || eq + 1 == word.size()) {
             return Fail(w.column, "bad expectation " + Quote(word) + ": expected NAME=VALUE");
@@ -356,6 +366,24 @@ class Parser {
         }
         const Word value{word.substr(eq + 1), w.column + static_cast<int>(eq) + 1};
         return Int(value, e.value, "expected value");
+    }
+
+    // One of the three words whose number each host chooses, or a number sent as it is. The
+    // statement's number is BVE 4's, for the word.
+    bool HostWord(const Word& w, const char* const (&words)[kStartWordCount], const char* verb,
+                  atshost::Statement& s) {
+        static_assert(kStartWordCount == kHornWordCount);
+        for (int i = 0; i < kStartWordCount; ++i) {
+            if (w.text != words[i]) continue;
+            s.word = static_cast<std::int8_t>(i);
+            s.args[0] = s.op == Op::Start ? StartValue(DefaultHostProfile(), StartWord(i))
+                                          : HornValue(DefaultHostProfile(), HornWord(i));
+            return true;
+        }
+        if (ParseInt(w.text, s.args[0])) return true;
+        return Fail(w.column, std::string("bad ") + verb + " " + Quote(w.text) + ": expected " +
+                                  words[0] + ", " + words[1] + ", " + words[2] +
+                                  " or a 32-bit integer");
     }
 
     bool Name(std::string_view line, atshost::Statement& s) {
@@ -408,23 +436,29 @@ class Parser {
         if (verb == "start" || verb == "initialize") {
             s.op = Op::Start;
             if (!Count(1, 1, "start service|emergency|removed|N")) return false;
-            const std::string_view how = w[1].text;
-            if (how == "service") return (s.args[0] = 0, true);
-            if (how == "emergency") return (s.args[0] = 1, true);
-            if (how == "removed") return (s.args[0] = 2, true);
-            if (ParseInt(how, s.args[0])) return true;
-            return Fail(w[1].column, "bad start " + Quote(how) +
-                                         ": expected service, emergency, removed or a 32-bit "
-                                         "integer");
+            return HostWord(w[1], kStartWords, "start", s);
         }
-        if (verb == "power" || verb == "brake" || verb == "reverser" || verb == "horn" ||
-            verb == "signal") {
+        if (verb == "horn") {
+            s.op = Op::Horn;
+            if (!Count(1, 1, "horn primary|secondary|music|N")) return false;
+            return HostWord(w[1], kHornWords, "horn", s);
+        }
+        if (verb == "power" || verb == "brake" || verb == "reverser" || verb == "signal") {
             s.op = verb == "power"      ? Op::Power
                    : verb == "brake"    ? Op::Brake
                    : verb == "reverser" ? Op::Reverser
-                   : verb == "horn"     ? Op::Horn
                                         : Op::Signal;
             return Count(1, 1, std::string(verb) + " N") && Ints(1, 1, s.args, "number");
+        }
+        if (verb == "host") {
+            s.op = Op::Host;
+            if (!Count(1, 1, "host NAME")) return false;
+            if (FindHostProfile(w[1].text) == nullptr) {
+                return Fail(w[1].column, "unknown host " + Quote(w[1].text) + ": expected " +
+                                             HostProfileNames());
+            }
+            s.name.assign(w[1].text);
+            return true;
         }
         if (verb == "key") {
             if (!Count(2, 2, "key down|up|press K")) return false;
@@ -528,6 +562,8 @@ bool Check(LineReader& lines, Scenario& scenario, std::vector<std::string>& erro
     Parser parser(scenario.fileName);
     ClockPlan clock;
     std::array<int, kAllSlots> namedOn{};  // the line of each slot's name, 0 for none
+    int hostOn = 0;                        // the line of the host statement
+    int callOn = 0;                        // the line of the first statement that is played
     Statement s{};
     std::string_view line;
     bool tooLong;
@@ -541,6 +577,19 @@ bool Check(LineReader& lines, Scenario& scenario, std::vector<std::string>& erro
         scenario.frameCount += FramesIn(s);
         scenario.expectationCount += s.expectations.size();
         clock.Add(s);
+        if (s.op == Op::Host) {
+            if (hostOn != 0) {
+                parser.Error("the host is already chosen on line " + std::to_string(hostOn));
+            } else if (callOn != 0) {
+                parser.Error("host must come before the first host call (line " +
+                             std::to_string(callOn) + ")");
+            } else {
+                hostOn = s.line;
+                scenario.host = s.name;
+            }
+        } else if (s.op != Op::Name && callOn == 0) {
+            callOn = s.line;
+        }
         if (s.op == Op::Name) {
             const auto slot = static_cast<std::size_t>(s.args[0]);
             if (namedOn[slot] != 0) {

@@ -6,10 +6,12 @@
 //   load | dispose | reload | version
 //   vehicle N [A B C D]            start service|emergency|removed|N
 //   power N | brake N | reverser N key down|up|press K        (K a number or S, A1 ... L)
-//   door open|close                horn N | signal N | beacon A B C D
+//   door open|close                horn primary|secondary|music|N | signal N | beacon A B C D
 //   frame T [V]                    frames T1 T2 STEP [V1 [V2]]
 //   expect NAME=VALUE ...          brake, power, reverser, panel[I], sound[I], version
+//   expect refused | expect invalid  the host refused the plug-in, or marked it invalid, by now
 //   name panel|sound I TEXT        a slot's name for charts and summaries
+//   host NAME                      the host profile to play it with (bve4, openbve, ...)
 #pragma once
 
 #include <array>
@@ -55,9 +57,10 @@ enum class Op {
     Frames,
     Expect,
     Name,
+    Host,
 };
 
-enum class Expected { Brake, Power, Reverser, Panel, Sound, Version };
+enum class Expected { Brake, Power, Reverser, Panel, Sound, Version, Refused, Invalid };
 
 struct Expectation {
     Expected what;
@@ -77,6 +80,9 @@ struct Statement {
     bool ramp = false;      // frames: a second speed was given
     std::vector<Expectation> expectations;
     std::string name;  // name: the rest of the line
+    // start and horn: which of the host's words was written (a StartWord or HornWord, which
+    // each host profile sends as its own number), or -1 for a number, sent as it is
+    std::int8_t word = -1;
 };
 
 // What the check of a whole file found out; the statements themselves are read again to play.
@@ -89,6 +95,7 @@ struct Scenario {
     std::uint64_t expectationCount = 0;
     std::int64_t plannedRunMs = 0;                 // the clock's forward movement over all frames
     std::array<std::string, kAllSlots> slotNames;  // from name statements; empty where none
+    std::string host;                              // from a host statement; empty where none
 };
 
 // Reads and checks the whole file in one pass, one line at a time. On faults returns false with

@@ -212,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"load\nfly 3\n",
                 "bad.scenario:2:1: unknown statement 'fly': expected load, dispose, reload, "
                 "version, vehicle, start, power, brake, reverser, key, door, horn, signal, beacon, "
-                "frame, frames, expect or name"},
+                "frame, frames, expect, name or host"},
         BadCase{"power x\n", "bad.scenario:1:7: bad number 'x': expected a 32-bit integer"},
         BadCase{"power 2147483648\n",
                 "bad.scenario:1:7: bad number '2147483648': expected a 32-bit integer"},
@@ -249,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"expect brake\n", "bad.scenario:1:8: bad expectation 'brake': expected NAME=VALUE"},
         BadCase{"expect speed=3\n",
                 "bad.scenario:1:8: unknown name 'speed': expected brake, power, reverser, "
-                "panel[I], sound[I] or version"},
+                "panel[I], sound[I] or version (or refused or invalid, alone)"},
         BadCase{"expect panel[256]=1\n",
                 "bad.scenario:1:14: bad slot in 'panel[256]=1': expected 0 to 255"},
         BadCase{"expect sound[-1]=1\n",
@@ -269,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"# \xC3\xA9\n\xC3\xA9 x\n",
                 "bad.scenario:2:1: unknown statement '\xC3\xA9': expected load, dispose, reload, "
                 "version, vehicle, start, power, brake, reverser, key, door, horn, signal, beacon, "
-                "frame, frames, expect or name"},
+                "frame, frames, expect, name or host"},
         BadCase{"name lamp 1 x\n",
                 "bad.scenario:1:6: bad slot kind 'lamp': expected panel or sound"},
         BadCase{"name sound 300 x\n", "bad.scenario:1:12: bad slot in '300': expected 0 to 255"},
@@ -281,12 +281,12 @@ INSTANTIATE_TEST_SUITE_P(
             kLongWord,
             "bad.scenario:1:1: unknown statement 'wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww...': "
             "expected load, dispose, reload, version, vehicle, start, power, brake, reverser, "
-            "key, door, horn, signal, beacon, frame, frames, expect or name"},
+            "key, door, horn, signal, beacon, frame, frames, expect, name or host"},
         BadCase{kLongLine,
                 "bad.scenario:1:1: the line is longer than 1048576 bytes\n"
                 "bad.scenario:2:1: unknown statement 'fly': expected load, dispose, reload, "
                 "version, vehicle, start, power, brake, reverser, key, door, horn, signal, beacon, "
-                "frame, frames, expect or name"},
+                "frame, frames, expect, name or host"},
         BadCase{std::string("load\0\n", 6), "bad.scenario:1:5: a NUL byte in the line"}));
 
 }  // namespace
