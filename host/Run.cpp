@@ -10,8 +10,8 @@
 #include "host/Files.h"
 #include "host/FrameView.h"
 #include "host/HostOutcome.h"
-#include "host/ProfiledPlugin.h"
 #include "host/HtmlPage.h"
+#include "host/ProfiledPlugin.h"
 
 namespace atshost {
 
