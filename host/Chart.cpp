@@ -333,6 +333,7 @@ void ChartRecorder::Call(const Statement& s) {
         case Op::Frames:
         case Op::Expect:
         case Op::Name:
+        case Op::Host:
             return;
     }
     columns_->calls[lastColumn_] |= kind;
