@@ -172,7 +172,9 @@ try {
     }
     await page.mouse.move(at.x, at.y);
   };
-  const spread = async () => page.evaluate(b => {
+  // What the page last drew, once any drawing it has scheduled is done.
+  const spread = async () => page.evaluate(async b => {
+    await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)));
     const d = window.atsViewer.drawn();
     const calls = d.calls.filter(c => c.frame >= b.first && c.frame < b.last).map(c => c.x);
     const marks = d.marks.filter(m => m.frame > b.first && m.frame <= b.last);
@@ -194,7 +196,6 @@ try {
     await page.mouse.wheel({ deltaY: -400 });
     await new Promise(r => setTimeout(r, 20));
   }
-  await new Promise(r => setTimeout(r, 100));
   const after = await spread();
   await page.screenshot({ path: join(shots, "demo-burst.png"), fullPage: true });
   const markGaps = Object.values(after.bySlot).map(minGap);
