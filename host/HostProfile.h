@@ -63,6 +63,7 @@ struct HostProfile {
 extern const HostProfile kHostProfiles[];
 extern const int kHostProfileCount;
 
+// The host a scenario is played as when none is chosen: BVE 4.
 const HostProfile& DefaultHostProfile();
 
 // The profile of that name, or null.

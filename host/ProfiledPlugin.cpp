@@ -152,7 +152,8 @@ void ProfiledPlugin::SendHeldHandles() {
 }
 
 void ProfiledPlugin::CheckHandles(ats::HandleCommand& command) {
-    const std::int32_t emergency = brakeNotches_ + 1;
+    // Any notch count may come from the scenario; the emergency notch of the largest is past it.
+    const std::int64_t emergency = std::int64_t{brakeNotches_} + 1;
     std::string wrong;
     if (command.brake < 0 || command.brake > emergency) {
         wrong = "brake " + std::to_string(command.brake) + ", outside 0 to " +

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/HostOutcome.h"
 #include "host/LinkedPlugin.h"
 #include "host/Run.h"
 #include "host/Scenario.h"
@@ -78,6 +79,23 @@ TEST(HostScenario, FaultsOfTheHostWords) {
         ASSERT_FALSE(errors.empty()) << r.text;
         EXPECT_EQ(errors[0], r.error);
     }
+}
+
+TEST(HostScenario, SummaryListsEachSlotsActionsWithTheirFrames) {
+    HostOutcome outcome(DefaultHostProfile(), false, "t.scenario");
+    for (std::uint64_t frame = 1; frame <= 7; ++frame) {
+        const SoundEvent events[] = {{3, SoundAction::PlayOnce, 0},
+                                     {4, SoundAction::PlayOnce, 0},
+                                     {5, SoundAction::PlayOnce, 0},
+                                     {6, SoundAction::StartLoop, kFullVolume}};
+        outcome.Sounds(events, frame == 1 ? 4 : 3, frame);
+    }
+    bool changed[ats::kHostArraySize] = {};
+    changed[3] = changed[4] = changed[6] = true;  // the plug-in never changed slot 5
+    EXPECT_EQ(outcome.Summary(changed),
+              "what bve4 did with the sounds:\n"
+              "  sound[3] to sound[4]: played once on frames 1, 2, 3, 4, 5 and 2 more\n"
+              "  sound[6]: started looping on frame 1\n");
 }
 
 // Our plug-in with a version of its own, for being refused.

@@ -206,6 +206,18 @@ TEST(HostProfiles, OpenBveReplacesHandlesOutOfTheVehiclesRange) {
     }
 }
 
+TEST(HostProfiles, OpenBveChecksAgainstAnyNotchCount) {
+    Host h("openbve");
+    h.host.SetVehicleSpec(Spec(INT32_MAX, INT32_MAX));
+    h.log.answer = {INT32_MAX, INT32_MAX, 0, 0};
+    h.Frame(16);
+    EXPECT_EQ(h.Count(HostNoteKind::Invalid), 0);
+    h.host.SetVehicleSpec(Spec(-5, 0));  // no brake notch is in range
+    h.log.answer = {0, 0, 0, 0};
+    h.Frame(32);
+    EXPECT_EQ(h.Count(HostNoteKind::Invalid), 1);
+}
+
 TEST(HostProfiles, OpenBveMarksUnknownSoundValuesInvalid) {
     for (std::int32_t value : {-10000, -5000, 0, 1, 2, 3, -10001}) {
         Host h("openbve");
