@@ -1,4 +1,4 @@
-/* void ProbeCall64(const void* fn, const uint64_t* args, ProbeResult64* out), Microsoft x64.
+/* void ProbeCall(const void* fn, const uint64_t* registers, ProbeResult* out), Microsoft x64.
    Loads the four argument registers, the marker values into every register a callee must keep
    and the floating-point settings the caller asked for, calls fn with its home space and a
    16-byte aligned stack, and records RAX, how far RSP moved, RFLAGS, the floating-point state
@@ -8,7 +8,7 @@
    caller down with it. Above the home space lies a zone of canary words, the caller's own
    stack, so that a callee writing past its home space is seen. The unwind directives describe
    the frame, so that an exception raised inside fn can be dispatched through it to the
-   program's handlers. The offsets below are those of ProbeResult64 in CallProbe64.h. */
+   program's handlers. The offsets below are those of ProbeResult in CallProbe64.h. */
 
     .set HOME_BYTES, 32
     .set CANARY_WORDS, 16
@@ -20,7 +20,8 @@
 
     .set OUT_RAX, 0
     .set OUT_STACK_MOVED, 8
-    .set OUT_FLAGS, 16
+    .set OUT_EFLAGS, 16
+    .set OUT_EAX, 20
     .set OUT_X87_CONTROL, 24
     .set OUT_X87_STATUS, 28
     .set OUT_X87_TAG, 32
@@ -35,10 +36,10 @@
     .set OUT_KEPT, 72
 
     .text
-    .globl ProbeCall64
-    .def ProbeCall64; .scl 2; .type 32; .endef
-    .seh_proc ProbeCall64
-ProbeCall64:
+    .globl ProbeCall
+    .def ProbeCall; .scl 2; .type 32; .endef
+    .seh_proc ProbeCall
+ProbeCall:
     pushq %rbp
     .seh_pushreg %rbp
     pushq %rbx
@@ -124,7 +125,7 @@ ProbeCall64:
     andl $15, %eax
     movl %eax, OUT_CALL_ALIGNMENT(%r8)
 
-    movq %rdx, %r10            /* args */
+    movq %rdx, %r10            /* registers */
     movq 0(%r10), %rcx
     movq 8(%r10), %rdx
     movq 16(%r10), %r8
@@ -162,11 +163,12 @@ ProbeCall64:
     movq probeOut(%rip), %rax
     movq probeRax(%rip), %r10
     movq %r10, OUT_RAX(%rax)
+    movl %r10d, OUT_EAX(%rax)
     movq probeRspAfter(%rip), %r10
     subq %rsp, %r10
     movq %r10, OUT_STACK_MOVED(%rax)
-    movq probeFlags(%rip), %r10
-    movq %r10, OUT_FLAGS(%rax)
+    movl probeFlags(%rip), %r10d   /* RFLAGS' upper half is reserved */
+    movl %r10d, OUT_EFLAGS(%rax)
     movq %rbx, OUT_KEPT+0(%rax)
     movq %rbp, OUT_KEPT+8(%rax)
     movq %rdi, OUT_KEPT+16(%rax)
@@ -235,11 +237,11 @@ probeRestore:
     .seh_endproc
 
 /* Where a caught fault inside the callee resumes: the callee's frames are abandoned (the stack
-   pointer may be anything the callee left) and ProbeCall64 returns to its caller as if the call
+   pointer may be anything the callee left) and ProbeCall returns to its caller as if the call
    had ended; the fault itself is recorded by the exception handler. */
-    .globl ProbeRecover64
-    .def ProbeRecover64; .scl 2; .type 32; .endef
-ProbeRecover64:
+    .globl ProbeRecover
+    .def ProbeRecover; .scl 2; .type 32; .endef
+ProbeRecover:
     movq probeFrame(%rip), %rsp
     cld
     jmp probeRestore

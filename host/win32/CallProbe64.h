@@ -1,8 +1,9 @@
-// The x64 counterpart of CallProbe.h: calls a function of a loaded 64-bit plug-in the way a 64-bit
-// simulator does (the Microsoft x64 convention) and watches the call from outside. A typed C++
-// call would let the compiler restore what the callee broke, so a few lines of assembly set known
-// values into every register the convention says a callee must keep, make the call with the
-// stack as the convention lays it out, and record what the callee left behind.
+// The x64 counterpart of CallProbe.h, with the same names where the two conventions promise the
+// same (CallProbe.h includes this file in a 64-bit build): calls a function of a loaded 64-bit
+// plug-in the way a 64-bit simulator does (the Microsoft x64 convention) and watches the call from
+// outside. A typed C++ call would let the compiler restore what the callee broke, so a few lines of
+// assembly set known values into every register the convention says a callee must keep, make the
+// call with the stack as the convention lays it out, and record what the callee left behind.
 //
 // The convention, as the probe checks it: the first four integer or pointer arguments travel in
 // RCX, RDX, R8 and R9 (a record of more than 8 bytes by the address of a copy the caller made);
@@ -25,7 +26,7 @@ inline constexpr int kProbeKeptXmm = 10;           // XMM6 to XMM15
 inline constexpr int kProbeFirstKeptXmm = 6;
 inline constexpr std::uint32_t kProbeCanaryWords = 16;  // above the home space, in CallProbe64.S
 inline constexpr std::uint32_t kProbeHomeBytes = 32;
-inline constexpr std::uint64_t kDirectionFlag = 1u << 10;
+inline constexpr std::uint32_t kDirectionFlag = 1u << 10;
 inline constexpr std::uint32_t kX87TagEmpty = 0xFFFF;  // every register of the x87 stack empty
 
 // The registers a callee must keep, in the order above; each XMM register as two 64-bit halves,
@@ -36,12 +37,13 @@ struct ProbeKept {
 };
 static_assert(sizeof(ProbeKept) == 224);
 
-// Filled by ProbeCall64, except the three ...In fields, which the caller sets (0 keeps the
+// Filled by ProbeCall, except the three ...In fields, which the caller sets (0 keeps the
 // settings in effect, or no fill).
-struct ProbeResult64 {
-    std::uint64_t rax;        // the callee's result
+struct ProbeResult {
+    std::uint64_t rax;        // the callee's result: a pointer, say
     std::int64_t stackMoved;  // RSP after the return minus RSP before the call; 0 when kept
-    std::uint64_t flags;      // RFLAGS as the callee left them (the direction flag, say)
+    std::uint32_t eflags;     // RFLAGS as the callee left them (the direction flag, say)
+    std::uint32_t eax;        // RAX's low half: a 32-bit result
     std::uint32_t x87Control, x87Status, x87Tag, mxcsr;  // as the callee left them
     std::uint32_t x87ControlIn, mxcsrIn;                 // the settings to call with
     std::uint32_t x87ControlUsed, mxcsrUsed;             // the settings the call began with
@@ -51,34 +53,35 @@ struct ProbeResult64 {
     ProbeKept kept;               // as the callee left them
 };
 // CallProbe64.S writes these offsets.
-static_assert(offsetof(ProbeResult64, rax) == 0);
-static_assert(offsetof(ProbeResult64, stackMoved) == 8);
-static_assert(offsetof(ProbeResult64, flags) == 16);
-static_assert(offsetof(ProbeResult64, x87Control) == 24);
-static_assert(offsetof(ProbeResult64, mxcsr) == 36);
-static_assert(offsetof(ProbeResult64, x87ControlIn) == 40);
-static_assert(offsetof(ProbeResult64, mxcsrIn) == 44);
-static_assert(offsetof(ProbeResult64, x87ControlUsed) == 48);
-static_assert(offsetof(ProbeResult64, mxcsrUsed) == 52);
-static_assert(offsetof(ProbeResult64, fillIn) == 56);
-static_assert(offsetof(ProbeResult64, canaryHit) == 64);
-static_assert(offsetof(ProbeResult64, callAlignment) == 68);
-static_assert(offsetof(ProbeResult64, kept) == 72);
+static_assert(offsetof(ProbeResult, rax) == 0);
+static_assert(offsetof(ProbeResult, stackMoved) == 8);
+static_assert(offsetof(ProbeResult, eflags) == 16);
+static_assert(offsetof(ProbeResult, eax) == 20);
+static_assert(offsetof(ProbeResult, x87Control) == 24);
+static_assert(offsetof(ProbeResult, mxcsr) == 36);
+static_assert(offsetof(ProbeResult, x87ControlIn) == 40);
+static_assert(offsetof(ProbeResult, mxcsrIn) == 44);
+static_assert(offsetof(ProbeResult, x87ControlUsed) == 48);
+static_assert(offsetof(ProbeResult, mxcsrUsed) == 52);
+static_assert(offsetof(ProbeResult, fillIn) == 56);
+static_assert(offsetof(ProbeResult, canaryHit) == 64);
+static_assert(offsetof(ProbeResult, callAlignment) == 68);
+static_assert(offsetof(ProbeResult, kept) == 72);
 
 extern "C" {
 // The values the probe loads into the kept registers before each call.
 extern const ProbeKept kProbeMarkers;
 
-// Loads args into RCX, RDX, R8 and R9 and the markers into the kept registers, calls fn with 32
-// bytes of home space and a 16-byte aligned stack, clears the direction flag first, and fills
-// *out. A fault inside fn is resumed at ProbeRecover64, which returns from ProbeCall64 with *out's
-// results left unfilled.
-void ProbeCall64(const void* fn, const std::uint64_t* args, ProbeResult64* out);
-void ProbeRecover64();
+// Loads registers[0] to [3] into RCX, RDX, R8 and R9 and the markers into the kept registers, calls
+// fn with 32 bytes of home space and a 16-byte aligned stack, clears the direction flag first, and
+// fills *out. A fault inside fn is resumed at ProbeRecover, which returns from ProbeCall with
+// *out's results left unfilled.
+void ProbeCall(const void* fn, const std::uint64_t* registers, ProbeResult* out);
+void ProbeRecover();
 }
 
 // The kept registers the callee changed, as "RBX XMM6", or empty when it kept them all.
-inline std::string ChangedRegisters(const ProbeResult64& r) {
+inline std::string ChangedRegisters(const ProbeResult& r) {
     static const char* const kNames[kProbeKeptRegisters] = {"RBX", "RBP", "RDI", "RSI",
                                                             "R12", "R13", "R14", "R15"};
     std::string changed;

@@ -69,12 +69,12 @@ void TestCallingConvention(atshost::LoadedPlugin& plugin) {
             args[0] = address(&beacon);
         }
 
-        atshost::ProbeResult64 r{};
-        atshost::ProbeCall64(plugin.Export(i), args, &r);
+        atshost::ProbeResult r{};
+        atshost::ProbeCall(plugin.Export(i), args, &r);
         Check(r.stackMoved == 0, name + " leaves RSP moved by " + std::to_string(r.stackMoved));
         const std::string changed = atshost::ChangedRegisters(r);
         Check(changed.empty(), name + " changes " + changed);
-        Check((r.flags & atshost::kDirectionFlag) == 0,
+        Check((r.eflags & atshost::kDirectionFlag) == 0,
               name + " returns with the direction flag set");
         Check(r.callAlignment == 0, name + " called with RSP " + std::to_string(r.callAlignment) +
                                         " off 16-byte alignment");
@@ -87,7 +87,7 @@ void TestCallingConvention(atshost::LoadedPlugin& plugin) {
             Check(result.constantSpeed == 0 && result.brake != -1, "Elapse fills its result area");
         }
         if (i == atshost::kGetPluginVersion) {
-            Check(static_cast<std::uint32_t>(r.rax) == 0x20000, "GetPluginVersion returns 0x20000");
+            Check(r.eax == 0x20000, "GetPluginVersion returns 0x20000");
         }
     }
 }
