@@ -305,13 +305,17 @@ class Player {
             case Op::Name:
             case Op::Host:
                 return;
-            default:
-                if (options_.observer) options_.observer->Call(s);
-                if (html_) html_->Call(s);
-                if (chart_) chart_->Call(s);
-                Call(s);
+            default: {
+                // Every recorder sees the call as the host makes it, a start or horn word as
+                // the host's number.
+                const Statement& call = s.word < 0 ? s : AsSent(s);
+                if (options_.observer) options_.observer->Call(call);
+                if (html_) html_->Call(call);
+                if (chart_) chart_->Call(call);
+                Call(call);
                 outcome_.Take(host_, s.line, 0);
                 return;
+            }
         }
     }
 
@@ -338,6 +342,14 @@ class Player {
     }
 
   private:
+    // A start or horn statement with the number the chosen host sends for its word.
+    const Statement& AsSent(const Statement& s) {
+        sent_ = s;
+        sent_.args[0] = s.op == Op::Start ? StartValue(host_.profile(), StartWord(s.word))
+                                          : HornValue(host_.profile(), HornWord(s.word));
+        return sent_;
+    }
+
     // The host calls of every statement but frames and expectations.
     void Call(const Statement& s) {
         switch (s.op) {
@@ -358,8 +370,7 @@ class Player {
                 plugin_.SetVehicleSpec({s.args[0], s.args[1], s.args[2], s.args[3], s.args[4]});
                 break;
             case Op::Start:
-                plugin_.Initialize(s.word < 0 ? s.args[0]
-                                              : StartValue(host_.profile(), StartWord(s.word)));
+                plugin_.Initialize(s.args[0]);
                 break;
             case Op::Power:
                 plugin_.SetPower(s.args[0]);
@@ -387,8 +398,7 @@ class Player {
                 plugin_.DoorClose();
                 break;
             case Op::Horn:
-                plugin_.HornBlow(s.word < 0 ? s.args[0]
-                                            : HornValue(host_.profile(), HornWord(s.word)));
+                plugin_.HornBlow(s.args[0]);
                 break;
             case Op::Signal:
                 plugin_.SetSignal(s.args[0]);
@@ -541,6 +551,7 @@ class Player {
     float lastSpeed_ = 0.0f;
     std::int32_t lastTime_ = 0;
     int line_ = 0;  // of the statement being played
+    Statement sent_{};
 };
 
 }  // namespace

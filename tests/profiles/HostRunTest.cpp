@@ -162,6 +162,20 @@ TEST_F(HostRun, TheCommandLineWinsOverTheScenariosHost) {
     EXPECT_EQ(Summarize(scenario_, report).find("host:"), std::string::npos);
 }
 
+TEST_F(HostRun, RecordersSeeTheNumbersTheHostSends) {
+    struct Calls final : RunObserver {
+        void Call(const Statement& s) override { seen.push_back(s.args[0]); }
+        std::vector<std::int32_t> seen;
+    } calls;
+    RunOptions options;
+    options.host = FindHostProfile("openbve");
+    options.observer = &calls;
+    RunReport report;
+    const Scenario s = Parse("start emergency\nhorn music\nstart 2\nhorn 0\n");
+    ASSERT_TRUE(PlayScenario(s, linked_, options, report));
+    EXPECT_EQ(calls.seen, (std::vector<std::int32_t>{0, 3, 2, 0}));
+}
+
 TEST_F(HostRun, ARefusalFailsTheRunUnlessExpected) {
     OtherVersion plugin;
     const std::string text = "load\nvehicle 8\nstart service\nframe 0 0\n";
