@@ -84,7 +84,10 @@ void SoundModel::WriteBack(std::int32_t* sound) {
     for (int slot = 0; slot < ats::kHostArraySize; ++slot) {
         if (!writeBack_[slot]) continue;
         writeBack_[slot] = false;
-        sound[slot] = seen_[slot] = ats::kSoundContinue;
+        seen_[slot] = ats::kSoundContinue;
+        // A slot that holds the ignored value is not the host's to write: it marks the slot as
+        // not yet written on this frame.
+        if (!hasIgnored_ || sound[slot] != ignored_) sound[slot] = ats::kSoundContinue;
     }
     writeBackCount_ = 0;
 }

@@ -120,6 +120,13 @@ TEST(SoundModel, IgnoredValueLeavesTheSlotAsItWas) {
     EXPECT_EQ(Actions(model, sound), "");
     sound[kSlot] = -5000;
     EXPECT_EQ(Actions(model, sound), "");
+
+    // A 1 read is set back to 2 only where the array does not hold the ignored value.
+    sound[kSlot] = 1;
+    EXPECT_EQ(Actions(model, sound), "once");
+    sound[kSlot] = kMarker;
+    model.WriteBack(sound);
+    EXPECT_EQ(sound[kSlot], kMarker);
 }
 
 }  // namespace
