@@ -25,6 +25,9 @@ struct HostNote {
     std::string text;
 };
 
+// The plug-in below must hand the arrays it gets to the plug-in as they are, or copy them to a
+// different place on each call: the bridge's fresh arrays for every Elapse are seen by the
+// plug-in only through their addresses.
 class ProfiledPlugin final : public Plugin {
   public:
     // Slots holding `ignored` after a frame count as not written by the plug-in (see SoundModel).

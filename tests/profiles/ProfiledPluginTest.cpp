@@ -1,5 +1,11 @@
 // Each host's way of calling a plug-in: the calls that reach it, in order and with their
 // arguments, for the same scenario steps; and what each host makes of the answers.
+//
+//   CallLog, Host                 a plug-in that logs its calls, and one host around it
+//   the same steps, every host    the calls in order; start and horn words
+//   openbve                       refusal, replaced handles, sound values, time, Dispose,
+//                                 frames without time and the set-back of played-once sounds
+//   bridge, multiplexer           fresh arrays per call; held handle moves
 #include <gtest/gtest.h>
 
 #include <string>
