@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "host/Files.h"
+#include "host/SoundModel.h"
 #include "host/ViewerAssets.h"
 
 namespace atshost {
@@ -32,6 +33,13 @@ struct Changes {
         frames.push_back(frame);
         values.push_back(value);
     }
+};
+
+// What the host did with one sound slot: on which frames, which action, in the trace's words.
+struct Actions {
+    std::vector<std::uint64_t> frames;
+    std::vector<std::uint8_t> actions;
+    std::vector<std::string> texts;
 };
 
 struct Bucket {
@@ -166,10 +174,13 @@ void AppendChanges(std::string& out, const Changes& c) {
 }  // namespace
 
 struct HtmlRecorder::Data {
-    Data(const Scenario& s, bool marked) : scenario(s), markUnwritten(marked) {}
+    Data(const Scenario& s, bool marked, const HostProfile* h)
+        : scenario(s), markUnwritten(marked), host(h) {}
 
     const Scenario& scenario;
     bool markUnwritten;
+    const HostProfile* host;
+    std::vector<Actions> actions = std::vector<Actions>(ats::kHostArraySize);
     std::uint64_t frames = 0;
 
     // The clock as runs of one step: run k starts at frame runFrame[k] at runTime[k].
@@ -200,8 +211,8 @@ struct HtmlRecorder::Data {
     }
 };
 
-HtmlRecorder::HtmlRecorder(const Scenario& scenario, bool markUnwritten)
-    : data_(std::make_unique<Data>(scenario, markUnwritten)) {}
+HtmlRecorder::HtmlRecorder(const Scenario& scenario, bool markUnwritten, const HostProfile* host)
+    : data_(std::make_unique<Data>(scenario, markUnwritten, host)) {}
 
 HtmlRecorder::~HtmlRecorder() = default;
 
@@ -259,6 +270,16 @@ void HtmlRecorder::Frame(const FrameView& f) {
         }
         d.writtenBefore.assign(f.touched, f.touched + f.touchedCount);
     }
+    if (d.host == nullptr) return;
+    for (int i = 0; i < f.soundEventCount; ++i) {
+        const SoundEvent& e = f.soundEvents[i];
+        char text[32];
+        FormatSoundEvent(e, text, sizeof text);
+        Actions& a = d.actions[e.slot];
+        a.frames.push_back(f.index);
+        a.actions.push_back(static_cast<std::uint8_t>(e.action));
+        a.texts.emplace_back(text);
+    }
 }
 
 void HtmlRecorder::Call(const Statement& s) {
@@ -310,6 +331,12 @@ bool HtmlRecorder::Write(const std::string& path, std::string& error) const {
     AppendInt(json, static_cast<std::int64_t>(d.frames));
     json += ",\"marked\":";
     json += d.markUnwritten ? "true" : "false";
+    json += ",\"host\":";
+    if (d.host) {
+        AppendString(json, std::string(d.host->name));
+    } else {
+        json += "null";
+    }
 
     json += ",\"clock\":{\"f\":";
     AppendFrames(json, d.runFrame);
@@ -385,6 +412,24 @@ bool HtmlRecorder::Write(const std::string& path, std::string& error) const {
         AppendString(json, d.scenario.slotNames[slot]);
         json += ",\"changes\":";
         AppendChanges(json, d.slots[slot]);
+        if (sound && d.host) {
+            // Actions are numbered as the host's sound model names them: loop, once, stop,
+            // volume, not a command.
+            const Actions& a = d.actions[slot - kSoundBase];
+            json += ",\"host\":{\"f\":";
+            AppendFrames(json, a.frames);
+            json += ",\"a\":[";
+            for (std::size_t i = 0; i < a.actions.size(); ++i) {
+                if (i) json += ',';
+                AppendInt(json, a.actions[i]);
+            }
+            json += "],\"t\":[";
+            for (std::size_t i = 0; i < a.texts.size(); ++i) {
+                if (i) json += ',';
+                AppendString(json, a.texts[i]);
+            }
+            json += "]}";
+        }
         json += '}';
     }
     json += "],\"calls\":[";

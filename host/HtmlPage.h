@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/FrameView.h"
+#include "host/HostProfile.h"
 #include "host/Run.h"
 #include "host/Scenario.h"
 
@@ -22,7 +23,8 @@ namespace atshost {
 class HtmlRecorder final : public RunObserver {
   public:
     // The page takes the scenario's file name as its title and its slot names as lane names.
-    HtmlRecorder(const Scenario& scenario, bool markUnwritten);
+    // With a host, it also shows what that host did with each sound command.
+    HtmlRecorder(const Scenario& scenario, bool markUnwritten, const HostProfile* host);
     ~HtmlRecorder() override;
 
     void Frame(const FrameView& frame) override;

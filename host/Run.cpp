@@ -276,7 +276,8 @@ class Player {
             chart_ = std::make_unique<ChartRecorder>(scenario_, options_.markUnwritten);
         }
         if (!options_.htmlPath.empty()) {
-            html_ = std::make_unique<HtmlRecorder>(scenario_, options_.markUnwritten);
+            html_ = std::make_unique<HtmlRecorder>(scenario_, options_.markUnwritten,
+                                                   outcome_.chosen() ? &host_.profile() : nullptr);
         }
         return true;
     }

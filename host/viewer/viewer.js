@@ -41,6 +41,23 @@
     return { frames: c.frames, time: c.values, step: run.clock.step };
   })();
 
+  // What the chosen host did with a sound slot, and the spans over which it looped the sound.
+  const HOST_LOOP = 0, HOST_ONCE = 1, HOST_STOP = 2, HOST_VOLUME = 3;
+  function hostActions(h) {
+    const frames = decode({ f: h.f, v: h.a }).frames;
+    const loops = [];
+    let since = null;
+    h.a.forEach((a, i) => {
+      if (a === HOST_LOOP && since === null) since = frames[i];
+      if ((a === HOST_STOP || a === HOST_ONCE) && since !== null) {
+        loops.push([since, frames[i]]);
+        since = null;
+      }
+    });
+    if (since !== null) loops.push([since, FRAMES + 1]);
+    return { frames, values: h.a, texts: h.t, loops, blocks: null };
+  }
+
   const slots = run.slots.map(s => {
     const series = decode(s.changes);
     const column = (s.sound ? "sound[" : "panel[") + s.index + "]";
@@ -52,7 +69,7 @@
       if (v !== 0 && v !== 1) lamp = false;
     }
     return { sound: s.sound, index: s.index, column, name: s.name || column, named: !!s.name,
-      series, lo, hi, lamp };
+      series, lo, hi, lamp, host: s.host ? hostActions(s.host) : null };
   });
 
   // Host calls between frames: after frame `frame`, in the order made, each at its own x.
@@ -247,6 +264,7 @@
   document.querySelector(".facts").innerHTML =
     `${FRAMES} frames, ${escapeHtml(timeText(runMs))} of run time` +
     (run.marked ? ", unwritten slots marked" : "") +
+    (run.host ? `, played as ${escapeHtml(run.host)} calls a plug-in` : "") +
     ` · expectations: ${expectations.length - failed.length} held, ` +
     `<span class="${failed.length ? "failed" : ""}">${failed.length} failed</span>`;
   if (failed.length) {
@@ -294,7 +312,7 @@
   lanes.push({ kind: "calls", label: "host calls", sub: "between frames", height: 52 });
   for (const s of slots) {
     lanes.push({ kind: s.sound ? "sound" : s.lamp ? "lamp" : "value", slot: s, label: s.name,
-      sub: s.named ? s.column : "", height: s.sound ? 30 : s.lamp ? 26 : 44 });
+      sub: s.named ? s.column : "", height: s.sound ? (s.host ? 38 : 30) : s.lamp ? 26 : 44 });
   }
   lanes.push({ kind: "expect", label: "expectations", sub: "checked on the frame", height: 34 });
   let y = 8;
@@ -607,6 +625,27 @@
       drawn.marks.push({ x, slot: lane.slot.column, kind, frame: at });
     }
     gaps(s, lane);
+    const host = lane.slot.host;
+    if (!host) return;
+    // The host's row along the bottom: a band while it loops the sound, a tick per action.
+    const row = lane.y + lane.height - 6;
+    ctx.fillStyle = "rgba(2, 119, 189, 0.35)";
+    for (const [a, b] of host.loops) {
+      if (b < view.a || a > view.b) continue;
+      const x0 = Math.max(xOf(a), LABEL_WIDTH), x1 = Math.min(xOf(b), LABEL_WIDTH + plotWidth());
+      ctx.fillRect(x0, row - 2, Math.max(x1 - x0, 1), 4);
+    }
+    for (let i = Math.max(indexAt(host, view.a), 0); i < host.values.length &&
+      host.frames[i] <= view.b; ++i) {
+      const x = xOf(host.frames[i]);
+      if (x < LABEL_WIDTH) continue;
+      const a = host.values[i];
+      ctx.fillStyle = a === HOST_ONCE ? color("once") : a === HOST_STOP ? color("stop") :
+        a === HOST_LOOP || a === HOST_VOLUME ? color("loop") : "#757575";
+      ctx.fillRect(x - 1, row - 4, 2, 8);
+      drawn.hostActions.push({ x, slot: lane.slot.column, text: host.texts[i],
+        frame: host.frames[i] });
+    }
   }
 
   function drawExpectations(lane) {
@@ -678,7 +717,7 @@
     canvas.style.height = canvasHeight + "px";
     ctx.setTransform(dpr, 0, 0, dpr, 0, 0);
     ctx.clearRect(0, 0, width, canvasHeight);
-    drawn = { calls: [], marks: [], expectations: [] };
+    drawn = { calls: [], marks: [], expectations: [], hostActions: [] };
     for (const lane of lanes) {
       laneBox(lane);
       ctx.save();
@@ -733,6 +772,21 @@
     return "not started";
   }
 
+  // What the host did with the slot on frame f (the trace's cell), and what it is doing since.
+  function hostCell(s, f) {
+    const i = indexAt(s.host, f);
+    const now = i >= 0 && s.host.frames[i] === f ? s.host.texts[i] : "";
+    let state = "silent";
+    for (const [a, b] of s.host.loops) if (a <= f && f < b) state = `looping since frame ${a}`;
+    if (state === "silent" && i >= 0) {
+      const last = s.host.values[i], at = s.host.frames[i];
+      if (last === HOST_ONCE) state = `played once at frame ${at}`;
+      if (last === HOST_STOP) state = `stopped at frame ${at}`;
+    }
+    return `<td data-slot="${s.column} host" data-value="${escapeHtml(now)}">` +
+      `${escapeHtml(now || "–")}<div class="slotname">${escapeHtml(state)}</div></td>`;
+  }
+
   function renderCab() {
     const f = cursor;
     const cell = (field, text, value) =>
@@ -779,7 +833,8 @@
       html += `</div>`;
     }
     if (sounds.length) {
-      html += `<h3>Sounds</h3><table><tr><th>slot</th><th>this frame</th><th>state</th></tr>`;
+      html += `<h3>Sounds</h3><table><tr><th>slot</th><th>this frame</th><th>state</th>` +
+        (run.host ? `<th>${escapeHtml(run.host)}</th>` : "") + `</tr>`;
       for (const s of sounds) {
         const v = valueAt(s.series, f);
         const shown = v === undefined ? 0 : v;
@@ -788,7 +843,7 @@
             `<div class="slotname">${s.column}</div>` : ""}</td>` +
           `<td data-slot="${s.column}" data-value="${v === null ? "" : shown}"` +
           ` class="${kind ? "cmd-" + kind : ""}">${commandText(v === null ? null : shown)}</td>` +
-          `<td>${soundState(s.series, f)}</td></tr>`;
+          `<td>${soundState(s.series, f)}</td>` + (s.host ? hostCell(s, f) : "") + `</tr>`;
       }
       html += `</table>`;
     }

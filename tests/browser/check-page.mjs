@@ -4,7 +4,10 @@
 // sound commands over distinct x positions; a failed expectation is marked red with its line.
 // Saves screenshots of the whole page and of the zoomed burst for people to look at.
 //
-//   node check-page.mjs DEMO.html DEMO.csv FAILING.html SHOTS_DIR
+//   node check-page.mjs DEMO.html DEMO.csv FAILING.html SHOTS_DIR [HOST.html HOST.csv]
+//
+// HOST.html and HOST.csv: the demo played as another host calls a plug-in (--host), whose cab
+// view must show that host's sound actions as the trace's "sound[N] host" columns do.
 //
 // Exit status: 0 when every check passed, 1 when one failed, 77 when the browser or
 // puppeteer-core is missing (ctest reports that as skipped, not passed).
@@ -20,7 +23,8 @@ const VIEWPORT = { width: 1400, height: 900 };
 // The demo's burst: the tone's release, three presses of key 0, one of key 2, then keys 8 and 7.
 const BURST = { first: 3563, last: 3569 };
 
-const [demoPage, demoCsv, failingPage, shots] = process.argv.slice(2).map(p => p && resolve(p));
+const [demoPage, demoCsv, failingPage, shots, hostPage, hostCsv] =
+  process.argv.slice(2).map(p => p && resolve(p));
 if (!shots) {
   console.error("usage: node check-page.mjs DEMO.html DEMO.csv FAILING.html SHOTS_DIR");
   process.exit(2);
@@ -121,17 +125,9 @@ async function moveCursorTo(page, f) {
   { timeout: 5000 }, f);
 }
 
-try {
-  browser = await puppeteer.launch({ executablePath: CHROMIUM, headless: true, args,
-    userDataDir: profile, timeout: 30000 });
-
-  // The demo: nothing but the page itself is loaded, and nothing complains.
-  const { page, problems } = await open(demoPage);
-  await page.screenshot({ path: join(shots, "demo.png"), fullPage: true });
-  check("demo page: no console error and no request", problems.length === 0, problems.join("; "));
-
-  // The cab view under the cursor is the trace's row, column for column.
-  const csv = readCsv(demoCsv);
+// The cab view under the cursor is the trace's row, column for column.
+async function checkCab(what, page, csvPath) {
+  const csv = readCsv(csvPath);
   const fieldOf = { frame: "frame", time: "time", speed: "speed", brake: "brake",
     power: "power", reverser: "reverser", reserved: "constantSpeed" };
   const mismatches = [];
@@ -145,8 +141,20 @@ try {
       if (shown !== row[i]) mismatches.push(`frame ${f} ${column}: cab shows ${shown}, trace ${row[i]}`);
     });
   }
-  check(`demo page: cab view matches the trace on ${rows.length} frames`, mismatches.length === 0,
-    mismatches.slice(0, 8).join("; "));
+  check(`${what}: cab view matches the trace's ${csv.header.length} columns on ${rows.length} frames`,
+    mismatches.length === 0, mismatches.slice(0, 8).join("; "));
+}
+
+try {
+  browser = await puppeteer.launch({ executablePath: CHROMIUM, headless: true, args,
+    userDataDir: profile, timeout: 30000 });
+
+  // The demo: nothing but the page itself is loaded, and nothing complains.
+  const { page, problems } = await open(demoPage);
+  await page.screenshot({ path: join(shots, "demo.png"), fullPage: true });
+  check("demo page: no console error and no request", problems.length === 0, problems.join("; "));
+
+  await checkCab("demo page", page, demoCsv);
 
   // Zoom into the burst with the wheel, as a person would, from the whole run.
   await page.keyboard.press("0");
@@ -231,6 +239,15 @@ try {
     seen.mark && seen.mark.line === 5 && red, JSON.stringify(seen));
   check("failing page: no console error and no request", failing.problems.length === 0,
     failing.problems.join("; "));
+  await failing.page.close();
+
+  if (hostPage) {
+    const host = await open(hostPage);
+    await checkCab("page played as another host", host.page, hostCsv);
+    await host.page.screenshot({ path: join(shots, "demo-host.png"), fullPage: true });
+    check("page played as another host: no console error and no request",
+      host.problems.length === 0, host.problems.join("; "));
+  }
 } catch (e) {
   check("pages open and respond", false, e.stack || String(e));
 } finally {
