@@ -160,7 +160,7 @@ void ProfiledPlugin::CheckHandles(ats::HandleCommand& command) {
                 std::to_string(emergency);
     } else if (command.power < ats::kPowerOff || command.power > powerNotches_) {
         wrong = "power " + std::to_string(command.power) + ", outside 0 to " +
-                std::to_string(powerNotches_);
+                std::to_string(powerNotches_) + " (the power notches `vehicle` gave)";
     }
     if (wrong.empty()) return;
     command = {handle_[kBrake], handle_[kPower], handle_[kReverser], 0};
