@@ -20,7 +20,7 @@ endif()
 add_library(atshost_core STATIC host/Scenario.cpp host/Run.cpp host/Chart.cpp host/Files.cpp
     host/HostProfile.cpp host/SoundModel.cpp host/ProfiledPlugin.cpp host/HostOutcome.cpp
     ${HALVERN_VIEWER_SOURCES})
-add_executable(atshost host/Main.cpp host/LinkedPlugin.cpp)
+add_executable(atshost host/Main.cpp host/RunCommand.cpp host/LinkedRun.cpp host/LinkedPlugin.cpp)
 target_link_libraries(atshost PRIVATE atshost_core halvern_logic)
 set_target_properties(atshost PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${HALVERN_DIST_DIR}")
 

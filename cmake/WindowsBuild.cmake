@@ -90,6 +90,8 @@ add_dependencies(dll_tests Halvern_ats)
 # numbers bit for bit the same as the native build's.
 add_executable(atshost
     host/Main.cpp
+    host/RunCommand.cpp
+    host/win32/SupervisedRun.cpp
     host/Scenario.cpp
     host/Run.cpp
     host/Chart.cpp

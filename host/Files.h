@@ -1,9 +1,12 @@
 // Output files that are written whole or not at all: the content goes to a temporary file beside
-// the target, which replaces the target only once it is complete and closed.
+// the target, which replaces the target only once it is complete and closed. Also: the checks
+// that keep a run's outputs from destroying anything, and the interrupt a long run polls.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace atshost {
 
@@ -29,22 +32,76 @@ class AtomicFile {
     std::string error_;
 };
 
-// A scratch file for the program's own use, removed when it goes out of scope.
+// A scratch file beside another, created empty and removed when it goes out of scope; the
+// program (or a child process it starts) writes and reads it by its path.
 class ScratchFile {
   public:
-    explicit ScratchFile(const std::string& besides);
+    ScratchFile(const std::string& besides, const char* tag);
     ~ScratchFile();
     ScratchFile(const ScratchFile&) = delete;
     ScratchFile& operator=(const ScratchFile&) = delete;
-    bool ok() const { return file_ != nullptr; }
-    std::FILE* get() const { return file_; }
+    bool ok() const { return ok_; }
+    const std::string& path() const { return path_; }
     const std::string& error() const { return error_; }
 
   private:
     std::string path_;
-    std::FILE* file_ = nullptr;
+    bool ok_ = false;
     std::string error_;
 };
+
+// The outputs of one run, checked and created before its first call and put in place together
+// at its end. Each must be a regular file or not exist yet, in a folder that exists and is
+// writable, and must be neither a file the run reads nor another output: files are compared by
+// their identity on the volume, not by their paths. Outputs not committed are removed.
+class OutputSet {
+  public:
+    OutputSet() = default;
+    ~OutputSet() { Discard(); }
+    OutputSet(const OutputSet&) = delete;
+    OutputSet& operator=(const OutputSet&) = delete;
+
+    // A file the run reads (the scenario), which no output may be.
+    void Protect(const std::string& input);
+
+    // Checks target and creates the empty temporary file to write in its place (its path in
+    // partial); false with the reason in error.
+    bool Add(const std::string& what, const std::string& target, std::string& partial,
+             std::string& error);
+
+    // Removes the temporary file of one output, which is then not written.
+    void Drop(const std::string& partial);
+
+    // Puts every temporary file in place of its target.
+    bool Commit(std::string& error);
+    // Removes the temporary files not yet committed.
+    void Discard();
+
+  private:
+    struct Identity {
+        std::uint64_t volume = 0, index = 0;  // of the file, or of its folder when missing
+        std::string name;                     // the file's name when it does not exist yet
+        bool operator==(const Identity&) const = default;
+    };
+    struct Input {
+        Identity id;
+        std::string path;
+    };
+    struct Entry {
+        std::string what, target, partial;
+        Identity id;
+        bool committed = false;
+    };
+    static bool Identify(const std::string& path, Identity& id, std::string& error);
+
+    std::vector<Input> inputs_;
+    std::vector<Entry> entries_;
+};
+
+// Ctrl+C, SIGTERM and SIGHUP (on Windows: Ctrl+C, Ctrl+Break and closing the console) from now
+// on only set a flag, which long work polls so that it can stop and clean up.
+void CatchInterrupts();
+bool Interrupted();
 
 bool ReadWholeFile(const std::string& path, std::string& text, std::string& error);
 

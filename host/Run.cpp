@@ -4,7 +4,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "host/Chart.h"
 #include "host/Files.h"
@@ -16,6 +19,9 @@
 namespace atshost {
 
 namespace {
+
+// The longest text of a host sound action in a trace cell.
+constexpr int kActionCellChars = 32;
 
 class Progress {
   public:
@@ -48,142 +54,158 @@ class Progress {
 
 // The trace is recorded in a compact scratch file while the run goes on (a frame costs a few
 // bytes, not a row), and turned into CSV at the end, once it is known which slots get a column.
+// The file starts with a flags byte; a frame is its time, speed, the four handle fields, the
+// number of slots touched, then each as its slot number and value, and with kTraceActions the
+// number of sound actions of the host, each as slot, action and volume.
+constexpr std::uint8_t kTraceActions = 1;
+
 class TraceRecorder {
   public:
     // With actions, a column per sound slot tells what the host did with it on each frame.
-    TraceRecorder(const std::string& path, bool markUnwritten, bool actions)
-        : path_(path), markUnwritten_(markUnwritten), actions_(actions), scratch_(path) {}
+    TraceRecorder(const std::string& scratchPath, bool actions)
+        : path_(scratchPath), actions_(actions), file_(std::fopen(scratchPath.c_str(), "wb")) {
+        const std::uint8_t flags = actions ? kTraceActions : 0;
+        if (file_ != nullptr) std::fwrite(&flags, sizeof flags, 1, file_);
+    }
+    ~TraceRecorder() {
+        if (file_ != nullptr) std::fclose(file_);
+    }
+    TraceRecorder(const TraceRecorder&) = delete;
+    TraceRecorder& operator=(const TraceRecorder&) = delete;
 
-    bool ok() const { return scratch_.ok(); }
-    const std::string& error() const { return scratch_.error(); }
+    bool ok() const { return file_ != nullptr; }
 
     void Frame(const FrameView& f) {
         const ats::HandleCommand& c = f.command;
         std::int32_t head[6] = {f.time, 0, c.brake, c.power, c.reverser, c.constantSpeed};
         std::memcpy(&head[1], &f.speed, sizeof(float));
         std::uint16_t count = static_cast<std::uint16_t>(f.touchedCount);
-        std::fwrite(head, sizeof head, 1, scratch_.get());
-        std::fwrite(&count, sizeof count, 1, scratch_.get());
+        std::fwrite(head, sizeof head, 1, file_);
+        std::fwrite(&count, sizeof count, 1, file_);
         for (int i = 0; i < f.touchedCount; ++i) {
             const std::uint16_t slot = f.touched[i];
             const std::int32_t value = SlotValue(f, slot);
-            std::fwrite(&slot, sizeof slot, 1, scratch_.get());
-            std::fwrite(&value, sizeof value, 1, scratch_.get());
-            column_[slot] = true;
+            std::fwrite(&slot, sizeof slot, 1, file_);
+            std::fwrite(&value, sizeof value, 1, file_);
         }
         if (!actions_) return;
         const std::uint16_t events = static_cast<std::uint16_t>(f.soundEventCount);
-        std::fwrite(&events, sizeof events, 1, scratch_.get());
+        std::fwrite(&events, sizeof events, 1, file_);
         for (int i = 0; i < f.soundEventCount; ++i) {
             const SoundEvent& e = f.soundEvents[i];
             const std::uint8_t action = static_cast<std::uint8_t>(e.action);
-            std::fwrite(&e.slot, sizeof e.slot, 1, scratch_.get());
-            std::fwrite(&action, sizeof action, 1, scratch_.get());
-            std::fwrite(&e.volume, sizeof e.volume, 1, scratch_.get());
-            actionColumn_[e.slot] = true;
+            std::fwrite(&e.slot, sizeof e.slot, 1, file_);
+            std::fwrite(&action, sizeof action, 1, file_);
+            std::fwrite(&e.volume, sizeof e.volume, 1, file_);
         }
     }
 
-    bool Write(std::string& error, bool showProgress, std::uint64_t frames) {
-        Progress progress(showProgress, frames, "writing the trace,");
-        AtomicFile out(path_);
-        if (!out.ok()) return (error = out.error(), false);
-        std::FILE* in = scratch_.get();
-        std::fflush(in);
-        std::rewind(in);
-        std::FILE* o = out.get();
-        std::fputs("frame,time,speed,brake,power,reverser,reserved", o);
-        for (int slot = 0; slot < kAllSlots; ++slot) {
-            if (!column_[slot]) continue;
-            if (slot < kSoundBase) {
-                std::fprintf(o, ",panel[%d]", slot);
-            } else {
-                std::fprintf(o, ",sound[%d]", slot - kSoundBase);
-            }
-        }
-        // Only for the slots the plug-in changed, as the value columns.
-        bool actionColumn[ats::kHostArraySize] = {};
-        for (int slot = 0; slot < ats::kHostArraySize; ++slot) {
-            actionColumn[slot] = actionColumn_[slot] && column_[kSoundBase + slot];
-            if (actionColumn[slot]) std::fprintf(o, ",sound[%d] host", slot);
-        }
-        std::fputc('\n', o);
-        char cells[ats::kHostArraySize][32];
-        std::int32_t values[kAllSlots] = {};
-        bool written[kAllSlots] = {};
-        std::int32_t head[6];
-        std::uint16_t count;
-        char text[64];
-        for (std::uint64_t frame = 1; std::fread(head, sizeof head, 1, in) == 1; ++frame) {
-            progress.Frame(frame);
-            if (std::fread(&count, sizeof count, 1, in) != 1) break;
-            if (markUnwritten_) std::memset(written, 0, sizeof written);
-            for (int i = 0; i < count; ++i) {
-                std::uint16_t slot;
-                std::int32_t value;
-                if (std::fread(&slot, sizeof slot, 1, in) != 1 ||
-                    std::fread(&value, sizeof value, 1, in) != 1) {
-                    return (error = path_ + ": the scratch trace is damaged", false);
-                }
-                values[slot] = value;
-                written[slot] = true;
-            }
-            if (actions_ && !ReadActions(in, cells)) {
-                return (error = path_ + ": the scratch trace is damaged", false);
-            }
-            float speed;
-            std::memcpy(&speed, &head[1], sizeof speed);
-            const auto end = std::to_chars(text, text + sizeof text, speed).ptr;
-            std::fprintf(o, "%llu,%ld,%.*s,%ld,%ld,%ld,%ld", static_cast<unsigned long long>(frame),
-                         static_cast<long>(head[0]), static_cast<int>(end - text), text,
-                         static_cast<long>(head[2]), static_cast<long>(head[3]),
-                         static_cast<long>(head[4]), static_cast<long>(head[5]));
-            for (int slot = 0; slot < kAllSlots; ++slot) {
-                if (!column_[slot]) continue;
-                if (markUnwritten_ && !written[slot]) {
-                    std::fputc(',', o);
-                } else {
-                    std::fprintf(o, ",%ld", static_cast<long>(values[slot]));
-                }
-            }
-            for (int slot = 0; slot < ats::kHostArraySize; ++slot) {
-                if (actionColumn[slot]) std::fprintf(o, ",%s", cells[slot]);
-            }
-            std::fputc('\n', o);
-        }
-        if (std::ferror(in)) return (error = path_ + ": cannot read back the scratch trace", false);
-        if (!out.Commit()) return (error = out.error(), false);
-        return true;
+    bool Close(std::string& error) {
+        const bool written = std::ferror(file_) == 0;
+        const bool closed = std::fclose(file_) == 0;
+        file_ = nullptr;
+        if (written && closed) return true;
+        return (error = path_ + ": cannot write the scratch trace: " + std::strerror(errno), false);
     }
 
   private:
-    // One frame's sound actions, as the cells of the action columns ("" where none).
-    static bool ReadActions(std::FILE* in, char (&cells)[ats::kHostArraySize][32]) {
-        for (char* cell : cells) cell[0] = '\0';
-        std::uint16_t count;
-        if (std::fread(&count, sizeof count, 1, in) != 1) return false;
+    std::string path_;
+    bool actions_;
+    std::FILE* file_;
+};
+
+// A scratch trace read back frame by frame.
+class TraceReader {
+  public:
+    explicit TraceReader(const std::string& path) : file_(std::fopen(path.c_str(), "rb")) {
+        std::uint8_t flags = 0;
+        if (file_ != nullptr && std::fread(&flags, sizeof flags, 1, file_) != 1) damaged_ = true;
+        actions_ = (flags & kTraceActions) != 0;
+    }
+    ~TraceReader() {
+        if (file_ != nullptr) std::fclose(file_);
+    }
+    TraceReader(const TraceReader&) = delete;
+    TraceReader& operator=(const TraceReader&) = delete;
+    bool ok() const { return file_ != nullptr && !damaged_; }
+    bool actions() const { return actions_; }
+
+    // The next frame: false at the end, with damaged() when the file ends inside one. With
+    // actions, cells gets the host's action on each sound slot ("" where none).
+    bool Next(std::int32_t (&head)[6], std::uint16_t& count, std::uint16_t* slots,
+              std::int32_t* values, char (*cells)[kActionCellChars]) {
+        if (std::fread(head, sizeof head, 1, file_) != 1) return false;
+        if (std::fread(&count, sizeof count, 1, file_) != 1 || count > kAllSlots) {
+            return (damaged_ = true, false);
+        }
         for (int i = 0; i < count; ++i) {
+            if (std::fread(&slots[i], sizeof slots[i], 1, file_) != 1 ||
+                std::fread(&values[i], sizeof values[i], 1, file_) != 1 || slots[i] >= kAllSlots) {
+                return (damaged_ = true, false);
+            }
+        }
+        if (!actions_) return true;
+        for (int slot = 0; slot < ats::kHostArraySize; ++slot) cells[slot][0] = '\0';
+        std::uint16_t events;
+        if (std::fread(&events, sizeof events, 1, file_) != 1) return (damaged_ = true, false);
+        for (int i = 0; i < events; ++i) {
             SoundEvent e;
             std::uint8_t action;
-            if (std::fread(&e.slot, sizeof e.slot, 1, in) != 1 ||
-                std::fread(&action, sizeof action, 1, in) != 1 ||
-                std::fread(&e.volume, sizeof e.volume, 1, in) != 1 ||
+            if (std::fread(&e.slot, sizeof e.slot, 1, file_) != 1 ||
+                std::fread(&action, sizeof action, 1, file_) != 1 ||
+                std::fread(&e.volume, sizeof e.volume, 1, file_) != 1 ||
                 e.slot >= ats::kHostArraySize ||
                 action > static_cast<std::uint8_t>(SoundAction::NotACommand)) {
-                return false;
+                return (damaged_ = true, false);
             }
             e.action = static_cast<SoundAction>(action);
-            FormatSoundEvent(e, cells[e.slot], sizeof cells[e.slot]);
+            FormatSoundEvent(e, cells[e.slot], kActionCellChars);
         }
         return true;
     }
+    bool damaged() const { return damaged_ || (file_ != nullptr && std::ferror(file_) != 0); }
 
-    std::string path_;
-    bool markUnwritten_;
-    bool actions_;
-    ScratchFile scratch_;
-    bool column_[kAllSlots] = {};
-    bool actionColumn_[ats::kHostArraySize] = {};
+  private:
+    std::FILE* file_;
+    bool actions_ = false;
+    bool damaged_ = false;
+};
+
+// Each expect statement's outcome, one record per line, so that CI reports need no memory per
+// expectation: "C LINE HELD FAILED TEXT", then "F MESSAGE" for each listed failure.
+class CaseLog {
+  public:
+    explicit CaseLog(const std::string& path) : file_(std::fopen(path.c_str(), "wb")) {}
+    ~CaseLog() {
+        if (file_ != nullptr) std::fclose(file_);
+    }
+    CaseLog(const CaseLog&) = delete;
+    CaseLog& operator=(const CaseLog&) = delete;
+    bool ok() const { return file_ != nullptr; }
+
+    void Checked(const std::string& failure) {
+        if (failure.empty()) {
+            ++held_;
+        } else {
+            ++failed_;
+            if (failures_.size() < kMaxListedFailures) failures_.push_back(failure);
+        }
+    }
+
+    void Statement(const atshost::Statement& s) {
+        std::string text = "expect";
+        for (const Expectation& e : s.expectations) text += " " + e.text;
+        std::fprintf(file_, "C %d %llu %llu %s\n", s.line, static_cast<unsigned long long>(held_),
+                     static_cast<unsigned long long>(failed_), text.c_str());
+        for (const std::string& f : failures_) std::fprintf(file_, "F %s\n", f.c_str());
+        held_ = failed_ = 0;
+        failures_.clear();
+    }
+
+  private:
+    std::FILE* file_;
+    std::uint64_t held_ = 0, failed_ = 0;
+    std::vector<std::string> failures_;
 };
 
 // Counts, per sound slot, the frames on which it held each command. Runs of one value are counted
@@ -267,10 +289,20 @@ class Player {
           progress_(options.showProgress, scenario.frameCount, "playing") {}
 
     bool Open() {
-        if (!options_.tracePath.empty()) {
-            trace_ = std::make_unique<TraceRecorder>(options_.tracePath, options_.markUnwritten,
-                                                     outcome_.chosen());
-            if (!trace_->ok()) return (report_.error = trace_->error(), false);
+        if (!options_.traceScratchPath.empty()) {
+            trace_ = std::make_unique<TraceRecorder>(options_.traceScratchPath, outcome_.chosen());
+            if (!trace_->ok()) {
+                report_.error = options_.traceScratchPath +
+                                ": cannot write the scratch trace: " + std::strerror(errno);
+                return false;
+            }
+        }
+        if (!options_.caseLogPath.empty()) {
+            cases_ = std::make_unique<CaseLog>(options_.caseLogPath);
+            if (!cases_->ok()) {
+                report_.error = options_.caseLogPath + ": cannot write: " + std::strerror(errno);
+                return false;
+            }
         }
         if (!options_.chartPath.empty()) {
             chart_ = std::make_unique<ChartRecorder>(scenario_, options_.markUnwritten);
@@ -284,6 +316,7 @@ class Player {
 
     void Play(const Statement& s) {
         line_ = s.line;
+        if (options_.position) options_.position->line = s.line;
         switch (s.op) {
             case Op::Frame:
                 lastSpeed_ = s.hasSpeed ? s.speedFrom : lastSpeed_;
@@ -291,7 +324,7 @@ class Player {
                 return;
             case Op::Frames: {
                 const std::uint64_t n = FramesIn(s);
-                for (std::uint64_t k = 0; k < n; ++k) {
+                for (std::uint64_t k = 0; k < n && !Interrupted(); ++k) {
                     lastSpeed_ = FrameSpeed(s, k, lastSpeed_);
                     Frame(FrameTime(s, k), lastSpeed_);
                 }
@@ -299,6 +332,7 @@ class Player {
             }
             case Op::Expect:
                 for (const Expectation& e : s.expectations) Check(s, e);
+                if (cases_) cases_->Statement(s);
                 if (options_.observer) options_.observer->Call(s);
                 if (html_) html_->Call(s);
                 if (chart_) chart_->Call(s);
@@ -320,6 +354,8 @@ class Player {
         }
     }
 
+    int line() const { return line_; }
+
     bool Finish(const StatementStream& statements) {
         report_.sounds = sounds_.Finish();
         // A refusal or invalid mark no expect statement covered: the plug-in would not work there.
@@ -331,10 +367,10 @@ class Player {
         for (const auto& slot : report_.sounds) soundChanged[slot.first] = true;
         report_.hostSummary = outcome_.Summary(soundChanged);
         if (!statements.error().empty()) return (report_.error = statements.error(), false);
+        // Only a run that reached the scenario's end writes its outputs.
+        if (!report_.completed) return true;
         std::string error;
-        if (trace_ && !trace_->Write(error, options_.showProgress, report_.frames)) {
-            return (report_.error = error, false);
-        }
+        if (trace_ && !trace_->Close(error)) return (report_.error = error, false);
         if (chart_ && !chart_->Write(options_.chartPath, error)) {
             return (report_.error = error, false);
         }
@@ -424,6 +460,7 @@ class Player {
         ats::VehicleState vehicle{};
         vehicle.speed = speed;
         vehicle.time = time;
+        if (options_.position) options_.position->frame = report_.frames + 1;
         last_ = plugin_.Elapse(vehicle, panel_, sound_);
         if (report_.frames > 0 && time > lastTime_) {
             report_.simulatedMs += static_cast<std::int64_t>(time) - lastTime_;
@@ -465,15 +502,18 @@ class Player {
 
     void Check(const Statement& s, const Expectation& e) {
         const std::string failure = Failure(e);
+        const std::string where = failure.empty()
+                                      ? std::string()
+                                      : scenario_.fileName + ":" + std::to_string(s.line) + ": ";
         if (failure.empty()) {
             ++report_.held;
         } else {
             ++report_.failed;
-            const std::string where = scenario_.fileName + ":" + std::to_string(s.line) + ": ";
             if (report_.failures.size() < kMaxListedFailures) {
                 report_.failures.push_back(where + failure);
             }
         }
+        if (cases_) cases_->Checked(failure.empty() ? failure : where + failure);
         if (options_.observer) options_.observer->Checked(s, e, failure);
         if (html_) html_->Checked(s, e, failure);
         if (chart_) chart_->Checked(s, e, failure);
@@ -539,6 +579,7 @@ class Player {
     std::unique_ptr<TraceRecorder> trace_;
     std::unique_ptr<ChartRecorder> chart_;
     std::unique_ptr<HtmlRecorder> html_;
+    std::unique_ptr<CaseLog> cases_;
     SoundCounter sounds_;
     Progress progress_;
 
@@ -567,8 +608,173 @@ bool PlayScenario(const Scenario& scenario, Plugin& plugin, const RunOptions& op
                   options, report);
     if (!player.Open()) return false;
     StatementStream statements(scenario);
-    for (Statement s{}; statements.Next(s);) player.Play(s);
+    try {
+        for (Statement s{}; statements.Next(s);) {
+            if (Interrupted()) break;
+            player.Play(s);
+        }
+        report.interrupted = Interrupted();
+        report.completed = statements.error().empty() && !report.interrupted;
+    } catch (const PluginFault& fault) {
+        report.fault = scenario.fileName + ":" + std::to_string(player.line()) + ": " + fault.what;
+    }
     return player.Finish(statements);
+}
+
+bool WriteTrace(const std::string& scratchPath, const std::string& csvPath, bool markUnwritten,
+                bool showProgress, std::string& error) {
+    std::uint16_t slots[kAllSlots];
+    std::int32_t changes[kAllSlots];
+    std::int32_t head[6];
+    std::uint16_t count;
+    char cells[ats::kHostArraySize][kActionCellChars];
+    // A first pass finds the slots that get a column.
+    bool column[kAllSlots] = {};
+    bool acted[ats::kHostArraySize] = {};
+    std::uint64_t frames = 0;
+    {
+        TraceReader in(scratchPath);
+        if (!in.ok()) return (error = scratchPath + ": cannot read the scratch trace", false);
+        while (in.Next(head, count, slots, changes, cells)) {
+            ++frames;
+            for (int i = 0; i < count; ++i) column[slots[i]] = true;
+            if (in.actions()) {
+                for (int slot = 0; slot < ats::kHostArraySize; ++slot) {
+                    acted[slot] = acted[slot] || cells[slot][0] != '\0';
+                }
+            }
+            if ((frames & 0xFFFF) == 0 && Interrupted()) return (error = "interrupted", false);
+        }
+        if (in.damaged()) return (error = scratchPath + ": the scratch trace is damaged", false);
+    }
+    TraceReader in(scratchPath);
+    std::FILE* o = std::fopen(csvPath.c_str(), "wb");
+    if (!in.ok() || o == nullptr) {
+        if (o != nullptr) std::fclose(o);
+        return (error = csvPath + ": cannot write the trace", false);
+    }
+    Progress progress(showProgress, frames, "writing the trace,");
+    std::fputs("frame,time,speed,brake,power,reverser,reserved", o);
+    for (int slot = 0; slot < kAllSlots; ++slot) {
+        if (column[slot]) std::fprintf(o, ",%s", SlotColumnName(slot).c_str());
+    }
+    // What the host did, only for the slots the plug-in changed, as the value columns.
+    bool actionColumn[ats::kHostArraySize] = {};
+    for (int slot = 0; slot < ats::kHostArraySize; ++slot) {
+        actionColumn[slot] = acted[slot] && column[kSoundBase + slot];
+        if (actionColumn[slot]) std::fprintf(o, ",sound[%d] host", slot);
+    }
+    std::fputc('\n', o);
+    std::int32_t values[kAllSlots] = {};
+    bool written[kAllSlots] = {};
+    char text[64];
+    bool stopped = false;
+    for (std::uint64_t frame = 1; in.Next(head, count, slots, changes, cells); ++frame) {
+        progress.Frame(frame);
+        if ((frame & 0xFFFF) == 0 && Interrupted()) {
+            stopped = true;
+            break;
+        }
+        if (markUnwritten) std::memset(written, 0, sizeof written);
+        for (int i = 0; i < count; ++i) {
+            values[slots[i]] = changes[i];
+            written[slots[i]] = true;
+        }
+        float speed;
+        std::memcpy(&speed, &head[1], sizeof speed);
+        const auto end = std::to_chars(text, text + sizeof text, speed).ptr;
+        std::fprintf(o, "%llu,%ld,%.*s,%ld,%ld,%ld,%ld", static_cast<unsigned long long>(frame),
+                     static_cast<long>(head[0]), static_cast<int>(end - text), text,
+                     static_cast<long>(head[2]), static_cast<long>(head[3]),
+                     static_cast<long>(head[4]), static_cast<long>(head[5]));
+        for (int slot = 0; slot < kAllSlots; ++slot) {
+            if (!column[slot]) continue;
+            if (markUnwritten && !written[slot]) {
+                std::fputc(',', o);
+            } else {
+                std::fprintf(o, ",%ld", static_cast<long>(values[slot]));
+            }
+        }
+        for (int slot = 0; slot < ats::kHostArraySize; ++slot) {
+            if (actionColumn[slot]) std::fprintf(o, ",%s", cells[slot]);
+        }
+        std::fputc('\n', o);
+    }
+    const bool damaged = in.damaged();
+    const bool failed = std::ferror(o) != 0;
+    const bool closed = std::fclose(o) == 0;
+    if (stopped) return (error = "interrupted", false);
+    if (damaged) return (error = scratchPath + ": the scratch trace is damaged", false);
+    if (failed || !closed) {
+        return (error = csvPath + ": cannot write the trace: " + std::strerror(errno), false);
+    }
+    return true;
+}
+
+namespace {
+
+std::vector<std::string_view> Cells(std::string_view row) {
+    std::vector<std::string_view> cells;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = row.find(',', start);
+        cells.push_back(row.substr(start, comma - start));
+        if (comma == std::string_view::npos) return cells;
+        start = comma + 1;
+    }
+}
+
+std::string ShownCell(std::string_view cell) {
+    return cell.empty() ? std::string("(not written)") : std::string(cell);
+}
+
+}  // namespace
+
+bool SameTrace(const std::string& goldenPath, const std::string& gotPath, std::string& difference) {
+    std::ifstream golden(goldenPath, std::ios::binary);
+    std::ifstream got(gotPath, std::ios::binary);
+    if (!golden) return (difference = goldenPath + ": cannot read the golden trace", false);
+    if (!got) return (difference = gotPath + ": cannot read the trace", false);
+    std::string header, gotHeader, g, t;
+    std::getline(golden, header);
+    std::getline(got, gotHeader);
+    const std::vector<std::string_view> columns = Cells(header);
+    const std::vector<std::string_view> gotColumns = Cells(gotHeader);
+    if (columns != gotColumns) {
+        std::size_t i = 0;
+        while (i < columns.size() && i < gotColumns.size() && columns[i] == gotColumns[i]) ++i;
+        const std::string a = i < columns.size() ? std::string(columns[i]) : "nothing";
+        const std::string b = i < gotColumns.size() ? std::string(gotColumns[i]) : "nothing";
+        difference = "column " + std::to_string(i + 1) + ": golden " + a + ", got " + b +
+                     " (the run changed other slots than the golden trace records)";
+        return false;
+    }
+    std::uint64_t rows = 0;
+    for (;;) {
+        const bool moreGolden = static_cast<bool>(std::getline(golden, g));
+        const bool moreGot = static_cast<bool>(std::getline(got, t));
+        if (!moreGolden && !moreGot) return true;
+        if (moreGolden != moreGot) {
+            std::uint64_t longer = rows + 1;
+            for (std::string rest; std::getline(moreGolden ? golden : got, rest);) ++longer;
+            difference = "golden " + std::to_string(moreGolden ? longer : rows) + " frames, got " +
+                         std::to_string(moreGolden ? rows : longer);
+            return false;
+        }
+        ++rows;
+        if (g == t) continue;
+        const std::vector<std::string_view> a = Cells(g), b = Cells(t);
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            const std::string_view x = c < a.size() ? a[c] : std::string_view();
+            const std::string_view y = c < b.size() ? b[c] : std::string_view();
+            if (x == y) continue;
+            difference = "frame " + std::to_string(rows) + ", column " + std::string(columns[c]) +
+                         ": golden " + ShownCell(x) + ", got " + ShownCell(y);
+            return false;
+        }
+        difference = "frame " + std::to_string(rows) + ": the rows differ past the last column";
+        return false;
+    }
 }
 
 std::string Summarize(const Scenario& scenario, const RunReport& report) {

@@ -35,13 +35,26 @@ class RunObserver {
     virtual void Checked(const Statement&, const Expectation&, const std::string& /*failure*/) {}
 };
 
+// Thrown by a Plugin whose call could not complete (it faulted, say); the run ends there.
+struct PluginFault {
+    std::string what;  // "Elapse faulted: access violation writing 0x00000000 at ..."
+};
+
+// Where a run is, for a supervisor that must name it should the plug-in never return.
+struct RunPosition {
+    volatile int line = 0;
+    volatile std::uint64_t frame = 0;  // the frame being played, from 1
+};
+
 struct RunOptions {
     bool markUnwritten = false;
-    std::string tracePath;  // CSV, written whole or not at all; empty for none
-    std::string chartPath;  // SVG, likewise
-    std::string htmlPath;   // the trace page, likewise
+    std::string traceScratchPath;  // the frames, for WriteTrace; empty for none
+    std::string chartPath;         // SVG; empty for none
+    std::string htmlPath;          // the trace page; empty for none
+    std::string caseLogPath;       // each expect statement's outcome, for CI reports
     bool showProgress = false;
     RunObserver* observer = nullptr;
+    RunPosition* position = nullptr;
     // The host to call the plug-in as (--host); null: the scenario's host statement, else bve4.
     // Only a chosen host adds its sound actions to the trace.
     const HostProfile* host = nullptr;
@@ -58,14 +71,27 @@ struct RunReport {
     std::uint64_t failed = 0;
     std::vector<std::string> failures;  // the first kMaxListedFailures, "FILE:LINE: expected ..."
     std::vector<std::pair<int, SoundCounts>> sounds;  // per sound slot the plug-in changed
+    bool completed = false;                           // reached the scenario's end
+    bool interrupted = false;                         // stopped by Ctrl+C or a signal
+    std::string fault;  // "FILE:LINE: Elapse faulted: ...", when the plug-in failed
     std::string error;  // an output that could not be written, or a scenario changed while played
     std::string hostSummary;  // what the host did besides passing answers on (HostOutcome)
 };
 
-// Plays the whole scenario; returns false, with report.error, when an output file could not be
-// written or the scenario file changed while it was played.
+// Plays the scenario to its end, or until the plug-in faults or the run is interrupted; only a
+// completed run writes its outputs. Returns false, with report.error, when an output could not
+// be written or the scenario file changed while it was played.
 bool PlayScenario(const Scenario& scenario, Plugin& plugin, const RunOptions& options,
                   RunReport& report);
+
+// Turns the frames recorded at scratchPath into the CSV trace at csvPath: frame, time, speed,
+// the four handle fields, then a column per slot the plug-in changed during the run.
+bool WriteTrace(const std::string& scratchPath, const std::string& csvPath, bool markUnwritten,
+                bool showProgress, std::string& error);
+
+// Whether the CSV trace at gotPath equals the golden one; if not, the first difference in
+// difference ("frame 12, column sound[9]: golden 1, got 2").
+bool SameTrace(const std::string& goldenPath, const std::string& gotPath, std::string& difference);
 
 // The summary a person reads after a run.
 std::string Summarize(const Scenario& scenario, const RunReport& report);

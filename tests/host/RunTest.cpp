@@ -69,6 +69,22 @@ class RunTest : public ::testing::Test {
         return s;
     }
 
+    // Plays with a trace and returns the CSV.
+    std::string PlayTraced(const std::string& text, Plugin& plugin, RunOptions options,
+                           RunReport& report) {
+        options.traceScratchPath = (dir_ / "frames.scratch").string();
+        EXPECT_TRUE(PlayScenario(Parse(text), plugin, options, report)) << report.error;
+        std::string error;
+        EXPECT_TRUE(WriteTrace(options.traceScratchPath, (dir_ / "t.csv").string(),
+                               options.markUnwritten, false, error))
+            << error;
+        return Read(dir_ / "t.csv");
+    }
+
+    static void Write(const fs::path& p, const std::string& text) {
+        std::ofstream(p, std::ios::binary) << text;
+    }
+
     static std::string Read(const fs::path& p) {
         std::ifstream in(p, std::ios::binary);
         std::stringstream ss;
@@ -136,13 +152,9 @@ TEST_F(RunTest, ReloadBringsBackTheLoadValues) {
 }
 
 TEST_F(RunTest, TraceHasAColumnOnlyForSlotsThePluginChanged) {
-    RunOptions options;
-    options.tracePath = (dir_ / "t.csv").string();
     SparsePlugin plugin;
     RunReport report;
-    ASSERT_TRUE(PlayScenario(Parse("frames 0 48 16 131.99998474121094\nframe 40 nan\n"), plugin,
-                             options, report));
-    EXPECT_EQ(Read(dir_ / "t.csv"),
+    EXPECT_EQ(PlayTraced("frames 0 48 16 131.99998474121094\nframe 40 nan\n", plugin, {}, report),
               "frame,time,speed,brake,power,reverser,reserved,panel[3],sound[5]\n"
               "1,0,131.99998,0,0,0,0,0,-10000\n"
               "2,16,131.99998,16,0,0,0,2,0\n"
@@ -155,12 +167,10 @@ TEST_F(RunTest, TraceHasAColumnOnlyForSlotsThePluginChanged) {
 
 TEST_F(RunTest, MarkingUnwrittenSlotsLeavesTheirCellsEmpty) {
     RunOptions options;
-    options.tracePath = (dir_ / "t.csv").string();
     options.markUnwritten = true;
     SparsePlugin plugin;
     RunReport report;
-    ASSERT_TRUE(PlayScenario(Parse("frames 0 32 16 5\n"), plugin, options, report));
-    EXPECT_EQ(Read(dir_ / "t.csv"),
+    EXPECT_EQ(PlayTraced("frames 0 32 16 5\n", plugin, options, report),
               "frame,time,speed,brake,power,reverser,reserved,panel[3],sound[5]\n"
               "1,0,5,0,0,0,0,,-10000\n"
               "2,16,5,16,0,0,0,2,0\n"
@@ -192,22 +202,78 @@ TEST_F(RunTest, CountsTheFramesOnWhichEachSoundCommandWasSent) {
     }
 }
 
-TEST_F(RunTest, AnOutputThatCannotBeWrittenLeavesNothingBehind) {
-    RunOptions options;
-    options.tracePath = (dir_ / "missing" / "t.csv").string();
-    RunReport report;
-    EXPECT_FALSE(PlayScenario(Parse("frame 0 0\n"), linked_, options, report));
-    EXPECT_NE(report.error.find("t.csv: cannot write"), std::string::npos);
-
-    options.tracePath = (dir_ / "t.csv").string();
-    options.chartPath = (dir_ / "t.svg").string();
-    ASSERT_TRUE(PlayScenario(Parse("frame 0 0\n"), linked_, options, report));
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_)) {
-        names.push_back(entry.path().filename().string());
+// A plug-in that faults in its third Elapse, as a guarded call reports it.
+class FaultingPlugin final : public Plugin {
+  public:
+    void Load() override {}
+    void Dispose() override {}
+    std::int32_t GetPluginVersion() override { return 0; }
+    void SetVehicleSpec(const ats::VehicleSpec&) override {}
+    void Initialize(std::int32_t) override {}
+    ats::HandleCommand Elapse(const ats::VehicleState&, std::int32_t* panel,
+                              std::int32_t*) override {
+        if (++frames_ == 3) throw PluginFault{"Elapse faulted: access violation"};
+        panel[0] = frames_;
+        return {};
     }
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"t.csv", "t.svg"}));  // no scratch or partial file
+    void SetPower(std::int32_t) override {}
+    void SetBrake(std::int32_t) override {}
+    void SetReverser(std::int32_t) override {}
+    void KeyDown(std::int32_t) override {}
+    void KeyUp(std::int32_t) override {}
+    void HornBlow(std::int32_t) override {}
+    void DoorOpen() override {}
+    void DoorClose() override {}
+    void SetSignal(std::int32_t) override {}
+    void SetBeaconData(const ats::BeaconData&) override {}
+    void Reload() override {}
+
+  private:
+    int frames_ = 0;
+};
+
+TEST_F(RunTest, AFaultEndsTheRunAtItsLineAndWritesNoChart) {
+    FaultingPlugin plugin;
+    RunOptions options;
+    options.chartPath = (dir_ / "t.svg").string();
+    RunReport report;
+    EXPECT_TRUE(
+        PlayScenario(Parse("frame 0 0\nexpect panel[0]=1\nframes 16 100 16\nexpect brake=0\n"),
+                     plugin, options, report));
+    EXPECT_EQ(report.fault, "t.scenario:3: Elapse faulted: access violation");
+    EXPECT_FALSE(report.completed);
+    EXPECT_EQ(report.frames, 2u);
+    EXPECT_EQ(report.held, 1u);  // the summary so far
+    EXPECT_FALSE(fs::exists(dir_ / "t.svg"));
+}
+
+TEST_F(RunTest, GoldenTracesNameTheFirstDifference) {
+    const std::string header = "frame,time,speed,brake,power,reverser,reserved,sound[9]\n";
+    Write(dir_ / "golden.csv", header + "1,0,0,8,0,0,0,2\n2,16,0,8,0,0,0,1\n");
+    struct Case {
+        std::string got, difference;
+    };
+    const Case cases[] = {
+        {header + "1,0,0,8,0,0,0,2\n2,16,0,8,0,0,0,1\n", ""},
+        {header + "1,0,0,8,0,0,0,2\n2,16,0,8,0,0,0,2\n",
+         "frame 2, column sound[9]: golden 1, got 2"},
+        {header + "1,0,0,8,0,0,0,\n2,16,0,8,0,0,0,1\n",
+         "frame 1, column sound[9]: golden 2, got (not written)"},
+        {header + "1,0,0,8,0,0,0,2\n", "golden 2 frames, got 1"},
+        {header + "1,0,0,8,0,0,0,2\n2,16,0,8,0,0,0,1\n3,32,0,8,0,0,0,2\n",
+         "golden 2 frames, got 3"},
+        {"frame,time,speed,brake,power,reverser,reserved,sound[8]\n",
+         "column 8: golden sound[9], got sound[8] (the run changed other slots than the golden "
+         "trace records)"},
+    };
+    for (const Case& c : cases) {
+        Write(dir_ / "got.csv", c.got);
+        std::string difference;
+        EXPECT_EQ(
+            SameTrace((dir_ / "golden.csv").string(), (dir_ / "got.csv").string(), difference),
+            c.difference.empty());
+        EXPECT_EQ(difference, c.difference);
+    }
 }
 
 TEST_F(RunTest, ChartOfALongRunStaysSmall) {

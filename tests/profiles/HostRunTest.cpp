@@ -2,6 +2,8 @@
 // the profile, refusals and invalid marks as results, and the trace's sound action columns.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -133,10 +135,15 @@ class HostRun : public ::testing::Test {
     RunReport Play(const std::string& text, Plugin& plugin, const char* host = nullptr) {
         RunOptions options;
         if (host != nullptr) options.host = FindHostProfile(host);
-        if (!trace_.empty()) options.tracePath = trace_;
+        if (!trace_.empty()) options.traceScratchPath = trace_ + ".scratch";
         RunReport report;
         scenario_ = Parse(text);
         EXPECT_TRUE(PlayScenario(scenario_, plugin, options, report)) << report.error;
+        std::string error;
+        if (!trace_.empty()) {
+            EXPECT_TRUE(WriteTrace(options.traceScratchPath, trace_, false, false, error)) << error;
+            std::remove(options.traceScratchPath.c_str());
+        }
         return report;
     }
 
