@@ -63,7 +63,21 @@ if(HALVERN_WIN64)
     set(HALVERN_WIN32_MACHINE_SOURCES host/win32/CallProbe64.S)
 else()
     set(HALVERN_WIN32_MACHINE_SOURCES host/win32/CallProbe.S host/win32/GuardedCall.cpp
-        host/win32/Validate.cpp)
+        host/win32/Validate.cpp
+        host/win32/validate/ConventionChecks.cpp
+        host/win32/validate/Context.cpp
+        host/win32/validate/Drive.cpp
+        host/win32/validate/ExportChecks.cpp
+        host/win32/validate/FileChecks.cpp
+        host/win32/validate/Harness.cpp
+        host/win32/validate/HostChecks.cpp
+        host/win32/validate/LifecycleChecks.cpp
+        host/win32/validate/Options.cpp
+        host/win32/validate/OutputChecks.cpp
+        host/win32/validate/Registry.cpp
+        host/win32/validate/Report.cpp
+        host/win32/validate/Result.cpp
+        host/win32/validate/RobustnessChecks.cpp)
 endif()
 add_library(atshost_win32 STATIC
     host/win32/ChildSide.cpp

@@ -5,7 +5,14 @@
    them. The own frame is found again through a saved copy of EBP, and the own stack, direction
    flag, floating-point state and exception handler chain are put back before any of the probe's
    own code relies on them, so a callee that gets any of them wrong does not take the caller down
-   with it. The offsets below are those of ProbeResult in CallProbe.h. */
+   with it. Between the arguments and the probe's own saved registers lies a zone of canary
+   words, so that a callee writing past its arguments into its caller's frame is seen rather
+   than corrupting the caller. The offsets below are those of ProbeResult in CallProbe.h. */
+
+    .set CANARY_WORDS, 16
+    .set CANARY, 0xCA11E5FE
+    .set FRAME_BELOW_EBP, 12 + 4 * CANARY_WORDS  /* EBX, ESI, EDI, then the canaries */
+    .set FILL_WORDS, 2048      /* stack the callee finds filled, below its arguments */
 
     .text
     .globl _ProbeCall
@@ -15,6 +22,10 @@ _ProbeCall:
     pushl %ebx
     pushl %esi
     pushl %edi
+    movl $CANARY, %eax
+    movl $CANARY_WORDS, %ecx
+1:  pushl %eax
+    loop 1b
 
     movl %fs:0, %eax
     movl %eax, probeSeh
@@ -25,20 +36,35 @@ _ProbeCall:
     movl 20(%ebp), %edx        /* out */
     movl 44(%edx), %eax        /* x87ControlIn */
     testl %eax, %eax
-    jz 1f
+    jz 2f
     fnclex
     movw %ax, probeScratch
     fldcw probeScratch
-1:  movl 48(%edx), %eax        /* mxcsrIn */
+2:  movl 48(%edx), %eax        /* mxcsrIn */
     testl %eax, %eax
-    jz 2f
+    jz 3f
     movl %eax, probeScratch
     ldmxcsr probeScratch
-2:  fnstcw probeScratch
+3:  fnstcw probeScratch
     movzwl probeScratch, %eax
     movl %eax, 52(%edx)        /* x87ControlUsed */
     stmxcsr 56(%edx)           /* mxcsrUsed */
 
+    /* With a fill pattern, the stack below the arguments and the scratch registers start with
+       it, so that a callee reading what it never wrote reads the pattern. The fill runs
+       downwards so that the stack grows one page at a time, as Windows requires. */
+    movl 60(%edx), %eax        /* fillIn */
+    movl %eax, probeFill
+    testl %eax, %eax
+    jz 4f
+    movl %esp, %edi
+    subl 16(%ebp), %edi        /* argBytes */
+    subl $4, %edi
+    movl $FILL_WORDS, %ecx
+    std
+    rep stosl
+    cld
+4:
     movl 12(%ebp), %esi        /* args */
     movl 16(%ebp), %ecx        /* argBytes */
     subl %ecx, %esp
@@ -47,18 +73,24 @@ _ProbeCall:
     cld
     rep movsl
 
+    movl 8(%ebp), %eax
+    movl %eax, probeFn
     movl %ebp, probeFrame
     movl %esp, probeEspBefore
-    movl 8(%ebp), %eax         /* fn */
+    movl probeFill, %eax
+    movl probeFill, %ecx
+    movl probeFill, %edx
     movl $0xB0B0B0B1, %ebx
     movl $0x51515152, %esi
     movl $0xD1D1D1D2, %edi
     movl $0xEBEBEBE0, %ebp
-    call *%eax
+    call *probeFn
     movl %esp, probeEspAfter
     movl %ebp, probeEbp
     movl probeFrame, %ebp
-    leal -12(%ebp), %esp       /* moves and lea leave the callee's flags as they are */
+    /* Below the canaries, where only the callee's own arguments were; moves and lea leave the
+       callee's flags as they are. */
+    leal -FRAME_BELOW_EBP(%ebp), %esp
     pushfl
     popl probeFlags
     cld
@@ -86,6 +118,18 @@ _ProbeCall:
     movl %ecx, 36(%eax)
     stmxcsr 40(%eax)
 
+    /* canaryHit: 1 + the index of the lowest canary word the callee changed, or 0. */
+    movl $0, 64(%eax)
+    xorl %ecx, %ecx
+5:  cmpl $CANARY, -FRAME_BELOW_EBP(%ebp,%ecx,4)
+    jne 6f
+    incl %ecx
+    cmpl $CANARY_WORDS, %ecx
+    jne 5b
+    jmp probeRestore
+6:  incl %ecx
+    movl %ecx, 64(%eax)
+
 probeRestore:
     fninit
     fldcw probeHostCw
@@ -105,18 +149,20 @@ probeRestore:
     .globl _ProbeRecover
 _ProbeRecover:
     movl probeFrame, %ebp
-    leal -12(%ebp), %esp
+    leal -FRAME_BELOW_EBP(%ebp), %esp
     cld
     jmp probeRestore
 
     .data
     .balign 4
+probeFn:        .long 0
 probeFrame:     .long 0
 probeEspBefore: .long 0
 probeEspAfter:  .long 0
 probeEbp:       .long 0
 probeEax:       .long 0
 probeFlags:     .long 0
+probeFill:      .long 0
 probeSeh:       .long 0
 probeHostCw:    .long 0
 probeHostMxcsr: .long 0

@@ -31,8 +31,12 @@ struct ProbeResult {
     std::uint32_t x87Control, x87Status, x87Tag, mxcsr;  // as the callee left them
     std::uint32_t x87ControlIn, mxcsrIn;                 // the settings to call with
     std::uint32_t x87ControlUsed, mxcsrUsed;             // the settings the call began with
+    std::uint32_t fillIn;     // set by the caller: fills EAX, ECX, EDX and the stack below (0: no)
+    std::uint32_t canaryHit;  // 1 + the word past the arguments the callee wrote first, or 0
 };
-static_assert(sizeof(ProbeResult) == 60);
+static_assert(sizeof(ProbeResult) == 68);
+static_assert(offsetof(ProbeResult, fillIn) == 60);
+static_assert(offsetof(ProbeResult, canaryHit) == 64);
 static_assert(offsetof(ProbeResult, eflags) == 24);
 static_assert(offsetof(ProbeResult, x87Control) == 28);
 static_assert(offsetof(ProbeResult, mxcsr) == 40);
@@ -41,6 +45,7 @@ static_assert(offsetof(ProbeResult, mxcsrIn) == 48);
 static_assert(offsetof(ProbeResult, x87ControlUsed) == 52);
 static_assert(offsetof(ProbeResult, mxcsrUsed) == 56);
 
+inline constexpr std::uint32_t kProbeCanaryWords = 16;  // past the arguments, in CallProbe.S
 inline constexpr std::uint32_t kDirectionFlag = 1u << 10;
 inline constexpr std::uint32_t kX87TagEmpty = 0xFFFF;  // every register of the x87 stack empty
 

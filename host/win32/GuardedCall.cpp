@@ -36,13 +36,14 @@ LONG CALLBACK OnFirstChance(EXCEPTION_POINTERS* e) {
 }  // namespace
 
 CallOutcome GuardedCall(const void* fn, const void* args, std::uint32_t argBytes,
-                        const std::string& call, std::uint32_t x87Control, std::uint32_t mxcsr) {
+                        const std::string& call, const CallSettings& settings) {
     static const PVOID handler = AddVectoredExceptionHandler(1, OnFirstChance);
     (void)handler;
     CallOutcome o;
     o.call = call;
-    o.r.x87ControlIn = x87Control;
-    o.r.mxcsrIn = mxcsr;
+    o.r.x87ControlIn = settings.x87Control;
+    o.r.mxcsrIn = settings.mxcsr;
+    o.r.fillIn = settings.fill;
     faulted = 0;
     guardedThread = GetCurrentThreadId();
     ChildSide::BeginCall(call.c_str());

@@ -25,12 +25,17 @@ struct CallOutcome {
     ProbeResult r{};
 };
 
+// The machine as a call finds it; 0 leaves each as it is.
+struct CallSettings {
+    std::uint32_t x87Control = 0;  // the x87 control word
+    std::uint32_t mxcsr = 0;
+    std::uint32_t fill = 0;  // the pattern in the scratch registers and the stack below
+};
+
 // Calls fn with argBytes bytes of args as its stack arguments; call names it in the status
-// block and in the outcome. x87Control and mxcsr, when not 0, are the floating-point settings the
-// call begins with.
+// block and in the outcome.
 CallOutcome GuardedCall(const void* fn, const void* args, std::uint32_t argBytes,
-                        const std::string& call, std::uint32_t x87Control = 0,
-                        std::uint32_t mxcsr = 0);
+                        const std::string& call, const CallSettings& settings = {});
 
 // "access violation writing 0x00000000 at 0x6A801234 (plugin.dll+0x1234)".
 std::string DescribeFault(const Fault& fault);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "host/ExitStatus.h"
+#include "host/win32/ChildSide.h"
 #include "host/win32/PeFile.h"
 
 namespace atshost {
@@ -86,7 +87,9 @@ std::string MissingDependencies(const std::string& path, const std::wstring& ful
 
 void* LoadPluginModule(const std::string& path, std::string& error) {
     const std::wstring full = FullPath(Wide(path));
+    ChildSide::BeginCall("LoadLibrary (DllMain attach)");
     HMODULE module = LoadLibraryExW(full.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    ChildSide::EndCall();
     if (module == nullptr) {
         const DWORD code = GetLastError();
         error = path + ": cannot load the plug-in: " + WindowsErrorText(code) +
@@ -102,6 +105,15 @@ std::unique_ptr<LoadedPlugin> LoadedPlugin::Open(const std::string& path, std::s
     return plugin;
 }
 
+std::unique_ptr<LoadedPlugin> LoadedPlugin::OpenAnyExports(const std::string& path,
+                                                           std::string& error) {
+    std::unique_ptr<LoadedPlugin> plugin(new LoadedPlugin());
+    plugin->path_ = path;
+    plugin->requireAll_ = false;
+    if (!plugin->Resolve(error)) return nullptr;
+    return plugin;
+}
+
 bool LoadedPlugin::Resolve(std::string& error) {
     auto module = static_cast<HMODULE>(LoadPluginModule(path_, error));
     if (module == nullptr) return false;
@@ -112,20 +124,31 @@ bool LoadedPlugin::Resolve(std::string& error) {
         if (exports_[i] == nullptr)
             missing += std::string(missing.empty() ? "" : ", ") + kExportNames[i];
     }
-    if (!missing.empty()) {
+    if (!missing.empty() && requireAll_) {
         error = path_ + ": missing exports: " + missing;
         return false;
     }
     return true;
 }
 
-LoadedPlugin::~LoadedPlugin() {
-    if (module_ != nullptr) FreeLibrary(static_cast<HMODULE>(module_));
+LoadedPlugin::~LoadedPlugin() { Unload(); }
+
+void LoadedPlugin::Unload() {
+    if (module_ == nullptr) return;
+    ChildSide::BeginCall("FreeLibrary (DllMain detach)");
+    FreeLibrary(static_cast<HMODULE>(module_));
+    ChildSide::EndCall();
+    module_ = nullptr;
+    for (const void*& e : exports_) e = nullptr;
+}
+
+bool LoadedPlugin::Reopen(std::string& error) {
+    Unload();
+    return Resolve(error);
 }
 
 void LoadedPlugin::Reload() {
-    FreeLibrary(static_cast<HMODULE>(module_));
-    module_ = nullptr;
+    Unload();
     std::string error;
     // The same file loaded a moment ago; should it fail now, there is nothing left to drive.
     if (!Resolve(error)) {

@@ -21,6 +21,9 @@ class LoadedPlugin final : public Plugin {
     // Loads the DLL and resolves every export; on failure returns null and says why in error
     // (the file and the Windows error, or the exports that are missing).
     static std::unique_ptr<LoadedPlugin> Open(const std::string& path, std::string& error);
+    // Loads the DLL for inspection: exports that are missing are null in Export.
+    static std::unique_ptr<LoadedPlugin> OpenAnyExports(const std::string& path,
+                                                        std::string& error);
     ~LoadedPlugin() override;
 
     void Load() override;
@@ -45,10 +48,17 @@ class LoadedPlugin final : public Plugin {
     // The address of an export, by its index in kExportNames.
     const void* Export(int index) const { return exports_[index]; }
 
+    // Unloads the DLL and loads it again, as Reload does, but says why when it cannot.
+    bool Reopen(std::string& error);
+    void Unload();
+    bool Loaded() const { return module_ != nullptr; }
+    void* Module() const { return module_; }
+
   private:
     LoadedPlugin() = default;
     bool Resolve(std::string& error);
 
+    bool requireAll_ = true;
     std::string path_;
     void* module_ = nullptr;
     const void* exports_[kExportCount] = {};

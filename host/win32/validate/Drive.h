@@ -1,0 +1,30 @@
+// The call sequences the checks share: every export once as at the start of a run, and the
+// host's usual calling order with its frames.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "host/win32/validate/Context.h"
+
+namespace atshost::validate {
+
+// The vehicle the sequences announce with SetVehicleSpec.
+inline constexpr ats::VehicleSpec kDriveVehicle{8, 5, 4, 7, 10};
+
+// On a fresh load, calls every export once with ordinary arguments in the order a host starts a
+// run (Load, SetVehicleSpec, Initialize, a frame, the events, another frame, Dispose) and gives
+// each outcome to seen, with the export's index. False when a call faulted (recorded in c).
+bool PlayEveryExport(Context& c, const std::function<void(int, const CallOutcome&)>& seen);
+
+// On a fresh load, plays the host's usual calling order: Load, SetVehicleSpec, Initialize, 600
+// frames with key presses, handle moves, doors, horn, signal and beacon between them, a restart
+// and Dispose. Each frame's output goes to frame; every call's outcome to call. False when a
+// call faulted (recorded in c). With otherThread, everything after Initialize is called from a
+// second thread, as one widespread host does.
+bool PlayHostOrder(Context& c,
+                   const std::function<void(const CallOutcome&, const FrameOutput&)>& frame,
+                   const std::function<void(const CallOutcome&)>& call = nullptr,
+                   bool otherThread = false);
+
+}  // namespace atshost::validate

@@ -1,0 +1,198 @@
+#include "host/win32/validate/Harness.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "host/win32/Faults.h"
+
+namespace atshost::validate {
+
+namespace {
+
+constexpr int kResultCanaryWords = 4;
+constexpr std::uint32_t kResultCanary = 0xC0DECAFEu;
+// Arrays retired by a host that frees them after each frame stay inaccessible this many frames,
+// long enough for a plug-in that keeps a pointer to one to use it.
+constexpr std::size_t kRetiredKept = 64;
+
+// Elapse's result record as the host lays it out, with canaries on both sides.
+struct ResultArea {
+    std::uint32_t before[kResultCanaryWords];
+    ats::HandleCommand result;
+    std::uint32_t after[kResultCanaryWords];
+};
+
+std::size_t PageSize() {
+    SYSTEM_INFO si;
+    GetSystemInfo(&si);
+    return si.dwPageSize;
+}
+
+}  // namespace
+
+std::string Speed(float v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(v));
+    return text;
+}
+
+std::string ElapseText(std::int32_t time, float speed) {
+    return "Elapse(time=" + std::to_string(time) + ", speed=" + Speed(speed) + ")";
+}
+
+GuardedArray::GuardedArray(const char* name, int size, Against against)
+    : name_(name), size_(size) {
+    const std::size_t page = PageSize();
+    const std::size_t dataBytes = static_cast<std::size_t>(size) * sizeof(std::int32_t);
+    const std::size_t dataPages = (dataBytes + page - 1) / page;
+    bytes_ = (dataPages + 2) * page;
+    base_ = static_cast<unsigned char*>(
+        VirtualAlloc(nullptr, bytes_, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    DWORD old;
+    VirtualProtect(base_, page, PAGE_NOACCESS, &old);
+    VirtualProtect(base_ + page + dataPages * page, page, PAGE_NOACCESS, &old);
+    unsigned char* start = against == Against::kStart ? base_ + page
+                                                      : base_ + page + dataPages * page - dataBytes;
+    data_ = reinterpret_cast<std::int32_t*>(start);
+}
+
+GuardedArray::~GuardedArray() {
+    if (base_ != nullptr) VirtualFree(base_, 0, MEM_RELEASE);
+}
+
+bool GuardedArray::Names(std::uintptr_t address, std::string& slot) const {
+    const auto base = reinterpret_cast<std::uintptr_t>(base_);
+    if (address < base || address >= base + bytes_) return false;
+    const auto start = reinterpret_cast<std::uintptr_t>(data_);
+    const long long offset = static_cast<long long>(address) - static_cast<long long>(start);
+    const long long index = offset >= 0 ? offset / 4 : -((-offset + 3) / 4);
+    slot = std::string(name_) + "[" + std::to_string(index) + "]";
+    return true;
+}
+
+void GuardedArray::Retire() {
+    DWORD old;
+    VirtualProtect(base_, bytes_, PAGE_NOACCESS, &old);
+}
+
+Harness::Harness(std::string path) : path_(std::move(path)) { MakeArrays(); }
+
+void Harness::MakeArrays() {
+    if (panel_ && plan_.freshPerFrame) {
+        panel_->Retire();
+        sound_->Retire();
+        retired_.push_back(std::move(panel_));
+        retired_.push_back(std::move(sound_));
+        if (retired_.size() > kRetiredKept) retired_.erase(retired_.begin(), retired_.begin() + 2);
+    }
+    panel_ = std::make_unique<GuardedArray>("panel", plan_.size, plan_.against);
+    sound_ = std::make_unique<GuardedArray>("sound", plan_.size, plan_.against);
+}
+
+void Harness::PlanArrays(const ArrayPlan& plan) {
+    plan_ = plan;
+    retired_.clear();
+    panel_.reset();
+    sound_.reset();
+    MakeArrays();
+}
+
+bool Harness::Load(std::string& error) {
+    plugin_.reset();
+    plugin_ = LoadedPlugin::OpenAnyExports(path_, error);
+    return plugin_ != nullptr;
+}
+
+bool Harness::Fresh() {
+    std::string error;
+    Unload();
+    return Load(error);
+}
+
+void Harness::Unload() { plugin_.reset(); }
+
+CallOutcome Harness::Call(int index, const void* args, const std::string& what) {
+    if (!Has(index)) {
+        CallOutcome o;
+        o.call = what;
+        return o;
+    }
+    return GuardedCall(plugin_->Export(index), args, ats::kExportArgBytes[index], what, settings);
+}
+
+CallOutcome Harness::Int(int index, std::int32_t value) {
+    return Call(index, &value, std::string(ats::kExportNames[index]) + "(" +
+                                   std::to_string(value) + ")");
+}
+
+CallOutcome Harness::Void(int index) {
+    return Call(index, nullptr, std::string(ats::kExportNames[index]) + "()");
+}
+
+CallOutcome Harness::Frame(std::int32_t time, float speed, FrameOutput* out) {
+    if (plan_.freshPerFrame) MakeArrays();
+    std::int32_t* panel = panel_->data();
+    std::int32_t* sound = sound_->data();
+    for (int k = 0; k < plan_.size; ++k) panel[k] = sound[k] = kMarker;
+    ResultArea area;
+    for (std::uint32_t& w : area.before) w = kResultCanary;
+    for (std::uint32_t& w : area.after) w = kResultCanary;
+    std::memset(&area.result, 0, sizeof area.result);
+    ElapseArguments args{};
+    args.result = &area.result;
+    args.vehicle.speed = speed;
+    args.vehicle.time = time;
+    args.panel = panel;
+    args.sound = sound;
+    CallOutcome o = Call(kElapse, &args, ElapseText(time, speed));
+    if (out == nullptr || o.faulted || !Has(kElapse)) return o;
+    out->command = area.result;
+    out->panel.assign(panel, panel + plan_.size);
+    out->sound.assign(sound, sound + plan_.size);
+    out->returned = o.r.eax;
+    out->expected = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&area.result));
+    out->resultOverrun = out->resultUnderrun = -1;
+    for (int w = 0; w < kResultCanaryWords; ++w) {
+        if (area.after[w] != kResultCanary && out->resultOverrun < 0) out->resultOverrun = w;
+        if (area.before[kResultCanaryWords - 1 - w] != kResultCanary && out->resultUnderrun < 0) {
+            out->resultUnderrun = w;
+        }
+    }
+    return o;
+}
+
+std::uintptr_t Harness::ModuleStart() const {
+    return plugin_ ? reinterpret_cast<std::uintptr_t>(plugin_->Module()) : 0;
+}
+
+std::uintptr_t Harness::ModuleEnd() const {
+    const std::uintptr_t start = ModuleStart();
+    if (start == 0) return 0;
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(start);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(start + dos->e_lfanew);
+    return start + nt->OptionalHeader.SizeOfImage;
+}
+
+std::string Harness::ArraySlot(const CallOutcome& o) const {
+    if (!o.faulted || o.fault.code != EXCEPTION_ACCESS_VIOLATION) return "";
+    std::string slot;
+    if (panel_->Names(o.fault.dataAddress, slot) || sound_->Names(o.fault.dataAddress, slot)) {
+        return slot;
+    }
+    for (const auto& old : retired_) {
+        if (old->Names(o.fault.dataAddress, slot)) return slot + " of an earlier frame's array";
+    }
+    return "";
+}
+
+std::string Harness::Describe(const CallOutcome& o) const {
+    const std::string slot = ArraySlot(o);
+    if (slot.empty()) return o.call + " faulted: " + DescribeFault(o.fault);
+    return o.call + " faulted: access violation " + (o.fault.write ? "writing " : "reading ") +
+           slot + " at " + CodeAddress(o.fault.address) + ", outside the host's " +
+           std::to_string(plan_.size) + "-element arrays";
+}
+
+}  // namespace atshost::validate

@@ -1,0 +1,108 @@
+// The plug-in under test inside the validator's child process: the DLL loaded as the simulator
+// loads it, guarded calls by export, the host's arrays between inaccessible pages, Elapse's
+// result record between canaries, and the frames' outputs as the checks read them.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/win32/GuardedCall.h"
+#include "host/win32/LoadedPlugin.h"
+#include "plugin/HostRecords.h"
+
+namespace atshost::validate {
+
+// Every slot holds this before a frame, so that the slots a frame writes show.
+inline constexpr std::int32_t kMarker = 0x5EEDF00D;
+
+// One array of the host, alone between an inaccessible page before and one after, and pushed
+// against one of them so that the first element beyond that end faults.
+class GuardedArray {
+  public:
+    enum class Against { kEnd, kStart };
+    GuardedArray(const char* name, int size, Against against);
+    ~GuardedArray();
+    GuardedArray(const GuardedArray&) = delete;
+    GuardedArray& operator=(const GuardedArray&) = delete;
+
+    std::int32_t* data() const { return data_; }
+    int size() const { return size_; }
+    // The element an address falls on when it lies in the guard pages: "panel[-1]".
+    bool Names(std::uintptr_t address, std::string& slot) const;
+    // Makes the whole array inaccessible, as a host that frees it after the call.
+    void Retire();
+
+  private:
+    const char* name_;
+    int size_;
+    unsigned char* base_ = nullptr;
+    std::size_t bytes_ = 0;
+    std::int32_t* data_ = nullptr;
+};
+
+struct FrameOutput {
+    ats::HandleCommand command{};
+    std::vector<std::int32_t> panel, sound;
+    std::uint32_t returned = 0;   // EAX: must be the result record's address
+    std::uint32_t expected = 0;   // that address
+    int resultOverrun = -1;       // the first word written past the result record, or -1
+    int resultUnderrun = -1;      // the first word written before it, or -1
+};
+
+// How the arrays are given to each frame.
+struct ArrayPlan {
+    int size = ats::kHostArraySize;
+    GuardedArray::Against against = GuardedArray::Against::kEnd;
+    bool freshPerFrame = false;  // a new pair each frame, the previous pair made inaccessible
+};
+
+class Harness {
+  public:
+    explicit Harness(std::string path);
+
+    // Loads the DLL (again); false with the reason when it cannot be loaded.
+    bool Load(std::string& error);
+    // A fresh load for a check that needs the plug-in's load state; false if that fails.
+    bool Fresh();
+    void Unload();
+    bool Has(int index) const { return plugin_ && plugin_->Export(index) != nullptr; }
+
+    CallOutcome Call(int index, const void* args, const std::string& what);
+    CallOutcome Int(int index, std::int32_t value);
+    CallOutcome Void(int index);
+    // One frame: both arrays hold kMarker before it; out, if given, receives what it wrote.
+    CallOutcome Frame(std::int32_t time, float speed, FrameOutput* out = nullptr);
+
+    // How the next calls are made; a check that changes them puts them back.
+    CallSettings settings;
+    void PlanArrays(const ArrayPlan& plan);
+
+    // A fault described for a developer, naming the array element when the plug-in went past
+    // one of the host's arrays: "Elapse(...) faulted: access violation writing panel[256] at ...".
+    std::string Describe(const CallOutcome& o) const;
+    // The element named, if the fault was one in the arrays' guard pages ("" otherwise).
+    std::string ArraySlot(const CallOutcome& o) const;
+
+    const std::string& path() const { return path_; }
+    // Where the DLL lies in memory while it is loaded (0 and 0 when it is not).
+    std::uintptr_t ModuleStart() const;
+    std::uintptr_t ModuleEnd() const;
+
+  private:
+    void MakeArrays();
+
+    std::string path_;
+    std::unique_ptr<LoadedPlugin> plugin_;
+    ArrayPlan plan_;
+    std::unique_ptr<GuardedArray> panel_, sound_;
+    std::vector<std::unique_ptr<GuardedArray>> retired_;
+};
+
+// "Elapse(time=16, speed=40)".
+std::string ElapseText(std::int32_t time, float speed);
+std::string Speed(float v);
+
+}  // namespace atshost::validate
