@@ -88,7 +88,6 @@ add_library(atshost_win32 STATIC
     host/win32/Machine.cpp
     host/Files.cpp
     ${HALVERN_WIN32_MACHINE_SOURCES})
-target_link_libraries(atshost_win32 PUBLIC version)
 # GCC 12 reports std::string concatenation at -O3 as an overlapping memcpy (GCC bug 105329).
 target_compile_options(atshost_win32 PUBLIC -Wno-restrict)
 
@@ -168,6 +167,33 @@ add_faulty_plugin(noncontinuable FAULT_NONCONTINUABLE -Wl,--kill-at LIBS kernel3
 add_faulty_plugin(dllmain_hangs FAULT_DLLMAIN_HANG -Wl,--kill-at)
 add_faulty_plugin(direction_flag FAULT_DIRECTION_FLAG -Wl,--kill-at)
 add_faulty_plugin(garbage_esp FAULT_GARBAGE_ESP -Wl,--kill-at)
+add_faulty_plugin(no_exports FAULT_NO_EXPORTS -Wl,--exclude-all-symbols)
+add_faulty_plugin(elapse_crashes FAULT_ELAPSE_CRASH -Wl,--kill-at)
+add_faulty_plugin(before_panel FAULT_BEFORE_PANEL -Wl,--kill-at)
+add_faulty_plugin(past_result FAULT_PAST_RESULT -Wl,--kill-at)
+add_faulty_plugin(caller_frame FAULT_CALLER_FRAME -Wl,--kill-at)
+add_faulty_plugin(nan_compare FAULT_NAN_COMPARE -Wl,--kill-at)
+add_faulty_plugin(thread_local FAULT_THREAD_LOCAL -Wl,--kill-at LIBS kernel32)
+add_faulty_plugin(keeps_arrays FAULT_KEEPS_ARRAYS -Wl,--kill-at)
+add_faulty_plugin(high_key FAULT_HIGH_KEY -Wl,--kill-at)
+add_faulty_plugin(handle_range FAULT_HANDLE_RANGE -Wl,--kill-at)
+add_faulty_plugin(uninitialised FAULT_UNINITIALISED -Wl,--kill-at)
+add_faulty_plugin(thread_until_dispose FAULT_THREAD_UNTIL_DISPOSE -Wl,--kill-at LIBS kernel32)
+add_faulty_plugin(left_thread FAULT_LEFT_THREAD -Wl,--kill-at LIBS kernel32)
+# A plug-in that needs the MinGW runtime DLL without shipping it: linked against an import
+# library for libgcc_s_dw2-1.dll made here, for a DLL that is nowhere.
+set(missing_runtime_lib "${CMAKE_BINARY_DIR}/implib/libmissing_runtime.a")
+add_custom_command(OUTPUT ${missing_runtime_lib}
+    COMMAND ${CMAKE_DLLTOOL} -d ${CMAKE_SOURCE_DIR}/tests/validate/missing_runtime.def
+            -l ${missing_runtime_lib}
+    DEPENDS ${CMAKE_SOURCE_DIR}/tests/validate/missing_runtime.def)
+add_custom_target(missing_runtime_implib DEPENDS ${missing_runtime_lib})
+add_faulty_plugin(missing_runtime FAULT_MISSING_RUNTIME -Wl,--kill-at LIBS ${missing_runtime_lib})
+add_dependencies(missing_runtime missing_runtime_implib)
+# The correct small plug-in under the name of a system DLL, which it must be loaded as itself.
+add_faulty_plugin(named_version FAULT_NONE -Wl,--kill-at)
+set_target_properties(named_version PROPERTIES OUTPUT_NAME version
+    RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/faulty/named")
 
 # The recorder plug-in, for seeing how each host profile calls a plug-in; a second build of it
 # answers the version check wrongly.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/Plugin.h"
@@ -69,6 +70,11 @@ class LoadedPlugin final : public Plugin {
 // Returns the module, or null with the reason in error: the Windows error and, when a DLL it
 // imports cannot be found, that DLL's name and the fix.
 void* LoadPluginModule(const std::string& path, std::string& error);
+
+// Under Wine, a DLL named like one of Wine's own (version.dll, say) is replaced by Wine's own
+// even when loaded by its full path. Returns the environment variable and value that make a
+// process started with it load the plug-in's file instead, or an empty name when none is needed.
+std::pair<std::string, std::string> PluginFileOverride(const std::string& path);
 
 // Windows' message for an error code, without the trailing line break.
 std::string WindowsErrorText(unsigned long code);

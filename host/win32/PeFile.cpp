@@ -77,9 +77,11 @@ bool ReadPeFile(const std::string& path, PeFile& pe, std::string& error) {
     const unsigned sections = b.U16(pe0 + 6);
     const unsigned optionalSize = b.U16(pe0 + 20);
     pe.isDll = (b.U16(pe0 + 22) & 0x2000) != 0;
+    pe.timeDateStamp = b.U32(pe0 + 8);
     const std::size_t opt = pe0 + 24;
     const unsigned magic = b.U16(opt);
     pe.is64 = magic == 0x20B;
+    pe.sizeOfImage = b.U32(opt + 56);
     const std::size_t dirs = opt + (pe.is64 ? 112 : 96);
     const unsigned dirCount = b.U32(opt + (pe.is64 ? 108 : 92));
 

@@ -12,6 +12,8 @@ struct PeFile {
     unsigned machine = 0;  // 0x14C i386, 0x8664 x86-64, ...
     bool isDll = false;
     bool is64 = false;
+    unsigned timeDateStamp = 0;  // the header fields that tell one build of a DLL from another
+    unsigned sizeOfImage = 0;
     std::vector<std::string> imports;
     std::vector<std::string> exports;
 };

@@ -121,7 +121,7 @@ void Supervisor::Kill() {
 }
 
 bool Supervisor::Start(const std::string& job, const std::vector<std::string>& args,
-                       std::string& error) {
+                       std::string& error, const Environment& environment) {
     Kill();
     Close();
     pending_.clear();
@@ -160,9 +160,21 @@ bool Supervisor::Start(const std::string& job, const std::vector<std::string>& a
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
+    // The child inherits this environment: set what it needs for the moment of its start.
+    std::vector<std::pair<std::wstring, std::wstring>> saved;
+    for (const auto& [name, value] : environment) {
+        const std::wstring n = Wide(name);
+        std::vector<wchar_t> old(32768);
+        const DWORD got = GetEnvironmentVariableW(n.c_str(), old.data(), 32768);
+        saved.emplace_back(n, got > 0 && got < 32768 ? std::wstring(old.data(), got) : L"");
+        SetEnvironmentVariableW(n.c_str(), Wide(value).c_str());
+    }
     // The child's own output (a plug-in that prints, say) goes where ours goes.
     const BOOL started =
         CreateProcessW(nullptr, wide.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+    for (const auto& [name, value] : saved) {
+        SetEnvironmentVariableW(name.c_str(), value.empty() ? nullptr : value.c_str());
+    }
     CloseHandle(writeEnd);  // the child holds the only write end: a dead child breaks the pipe
     if (!started) {
         error = "cannot start " + OwnPath() + " as a child process (Windows error " +

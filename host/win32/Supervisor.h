@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace atshost {
@@ -85,8 +86,11 @@ class Supervisor {
     Supervisor(const Supervisor&) = delete;
     Supervisor& operator=(const Supervisor&) = delete;
 
-    // Starts this program as the child for job with args; false with a reason if it cannot.
-    bool Start(const std::string& job, const std::vector<std::string>& args, std::string& error);
+    // Starts this program as the child for job with args, with environment variables set (or
+    // replaced) as given; false with a reason if it cannot.
+    using Environment = std::vector<std::pair<std::string, std::string>>;
+    bool Start(const std::string& job, const std::vector<std::string>& args, std::string& error,
+               const Environment& environment = {});
 
     // Waits for the child's next message: true with it in message, or false once the child has
     // ended (its remaining messages already returned), with how in end. After false, Start may

@@ -13,6 +13,7 @@
 #include "host/ExitStatus.h"
 #include "host/Files.h"
 #include "host/win32/ChildSide.h"
+#include "host/win32/LoadedPlugin.h"
 #include "host/win32/PeFile.h"
 #include "host/win32/Supervisor.h"
 #include "host/win32/validate/Context.h"
@@ -65,8 +66,8 @@ void RunChildJob(void* context) {
     ChildJob& job = *static_cast<ChildJob*>(context);
     const Options& o = job.options;
     Harness harness(o.path);
-    harness.PlanArrays({o.arraySize != 0 ? o.arraySize : ats::kHostArraySize,
-                        GuardedArray::Against::kEnd, false});
+    harness.PlanArrays(
+        {o.arraySize != 0 ? o.arraySize : ats::kHostArraySize, GuardedArray::Against::kEnd, false});
     KnownFaults known;
     std::map<std::string, std::string> unmet = o.unmet;
     bool loaded = false;
@@ -108,6 +109,9 @@ void Supervise(const Options& o, const std::vector<const CheckRow*>& plan, Repor
         if (row->runsPluginCode && !report.Has(row->id)) remaining.push_back(row->id);
     }
     Supervisor supervisor(o.timeoutMs);
+    // How earlier children ended, with the check each ended in: the same ending in a later check
+    // is the same fault, which the first check reports.
+    std::map<std::string, std::string> fatal;
     while (!remaining.empty()) {
         std::vector<std::string> args = OptionArguments(o);
         std::string list;
@@ -119,7 +123,11 @@ void Supervise(const Options& o, const std::vector<const CheckRow*>& plan, Repor
             args.push_back(id + ":" + why);
         }
         std::string error, message, running;
-        if (!supervisor.Start(kJob, args, error)) {
+        Supervisor::Environment environment;
+        if (const auto over = PluginFileOverride(o.path); !over.first.empty()) {
+            environment.push_back(over);
+        }
+        if (!supervisor.Start(kJob, args, error, environment)) {
             for (const std::string& id : remaining) {
                 report.Add({id, Status::kSkip, "could not run: " + error, {}, 0});
             }
@@ -147,12 +155,27 @@ void Supervise(const Options& o, const std::vector<const CheckRow*>& plan, Repor
         // The plug-in took the child down: the check that was running fails with how.
         if (running.empty() && !remaining.empty()) running = remaining.front();
         if (running.empty()) break;
+        std::string same = end.what;
+        std::erase_if(same, [](char c) { return c >= '0' && c <= '9'; });
+        if (const auto seen = fatal.find(same); seen != fatal.end()) {
+            std::erase(remaining, running);
+            unmet[running] = "was skipped";
+            report.Add({running,
+                        Status::kSkip,
+                        "could not run: " + end.what + ", as " + seen->second + " reports",
+                        {},
+                        0});
+            continue;
+        }
+        fatal.emplace(same, running);
         Result failed{running, Status::kFail, end.what, {}, 0};
         Detail d;
         d.text = "after " + std::to_string(end.calls) + " calls into the plug-in in this process";
         d.fields = {{"call", end.call}, {"calls", std::to_string(end.calls)}};
-        if (end.kind == ChildEnd::kExited) d.fields.emplace_back("exit code", ExitCodeName(end.exitCode));
-        if (end.kind == ChildEnd::kHung) d.fields.emplace_back("timeout ms", std::to_string(o.timeoutMs));
+        if (end.kind == ChildEnd::kExited)
+            d.fields.emplace_back("exit code", ExitCodeName(end.exitCode));
+        if (end.kind == ChildEnd::kHung)
+            d.fields.emplace_back("timeout ms", std::to_string(o.timeoutMs));
         failed.details.push_back(d);
         std::erase(remaining, running);
         unmet[running] = "failed";
@@ -227,8 +250,13 @@ int Validate(int argc, char** argv) {
     }
 
     std::printf("%s\n", report.Summary().c_str());
-    int status = !readable ? kExitUnusable
-                           : (report.Count(Status::kFail) > 0 ? kExitFailed : kExitSuccess);
+    // A plug-in that could not be loaded here at all was not checked: that is no success.
+    const Result* load = report.Find("load");
+    const bool unloadable = load != nullptr && load->status == Status::kSkip &&
+                            load->summary.rfind("could not run", 0) == 0;
+    int status = !readable || unloadable
+                     ? kExitUnusable
+                     : (report.Count(Status::kFail) > 0 ? kExitFailed : kExitSuccess);
     if (!o.reproPath.empty()) {
         if (repro.empty()) {
             std::printf("repro: nothing to write, no robustness run faulted\n");

@@ -6,16 +6,40 @@
 #include "plugin/HostRecords.h"
 
 #if defined(FAULT_EXIT_PROCESS) || defined(FAULT_EXIT_THREAD) || defined(FAULT_THREAD_CRASH) || \
-    defined(FAULT_NONCONTINUABLE)
+    defined(FAULT_NONCONTINUABLE) || defined(FAULT_THREAD_LOCAL) ||                             \
+    defined(FAULT_THREAD_UNTIL_DISPOSE) || defined(FAULT_LEFT_THREAD)
 #include <windows.h>
 #endif
 
+#ifdef FAULT_NO_EXPORTS
+#define EXPORT extern "C"
+#else
 // The decorated variant is linked without --kill-at, so its names keep their @N.
 #define EXPORT extern "C" __declspec(dllexport)
+#endif
+
+#ifdef FAULT_MISSING_RUNTIME
+// Provided by a runtime DLL that is not there, as a MinGW build without -static-libgcc needs.
+extern "C" int __stdcall RuntimeHelper(int);
+#endif
 
 namespace {
 std::int32_t power = 0;
 volatile int spin = 1;
+#ifdef FAULT_KEEPS_ARRAYS
+std::int32_t* keptPanel = nullptr;
+#endif
+#ifdef FAULT_THREAD_LOCAL
+DWORD loadThread = 0;
+#endif
+#if defined(FAULT_THREAD_UNTIL_DISPOSE) || defined(FAULT_LEFT_THREAD)
+volatile LONG stop = 0;
+HANDLE worker = nullptr;
+DWORD WINAPI Work(void*) {
+    while (!stop) Sleep(1);
+    return 0;
+}
+#endif
 
 #ifdef FAULT_THREAD_CRASH
 DWORD WINAPI CrashLater(void*) {
@@ -26,8 +50,25 @@ DWORD WINAPI CrashLater(void*) {
 #endif
 }  // namespace
 
-EXPORT void __stdcall Load() {}
-EXPORT void __stdcall Dispose() {}
+EXPORT void __stdcall Load() {
+#ifdef FAULT_THREAD_LOCAL
+    loadThread = GetCurrentThreadId();
+#endif
+#if defined(FAULT_THREAD_UNTIL_DISPOSE) || defined(FAULT_LEFT_THREAD)
+    stop = 0;
+    if (worker == nullptr) worker = CreateThread(nullptr, 0, Work, nullptr, 0, nullptr);
+#endif
+}
+EXPORT void __stdcall Dispose() {
+#ifdef FAULT_THREAD_UNTIL_DISPOSE
+    // Stops its thread here, and only here: a host that never calls Dispose unloads the code
+    // the thread runs.
+    stop = 1;
+    WaitForSingleObject(worker, INFINITE);
+    CloseHandle(worker);
+    worker = nullptr;
+#endif
+}
 EXPORT std::int32_t __stdcall GetPluginVersion() {
 #ifdef FAULT_EXIT_THREAD
     ExitThread(0);  // takes the host's own thread with it
@@ -37,29 +78,71 @@ EXPORT std::int32_t __stdcall GetPluginVersion() {
 EXPORT void __stdcall SetVehicleSpec(ats::VehicleSpec) {}
 EXPORT void __stdcall Initialize(std::int32_t) {}
 
+#ifdef FAULT_PAST_RESULT
+// The result record's address made explicit, as the 32-bit convention passes it, so that the
+// fault can write past it.
+EXPORT ats::HandleCommand* __stdcall Elapse(ats::HandleCommand* result, ats::VehicleState,
+                                            std::int32_t* panel, std::int32_t* sound) {
+    panel[0] = power;
+    sound[0] = 2;
+    *result = {};
+    result[1].brake = 1;  // the word after the record
+    return result;
+}
+#else
 EXPORT ats::HandleCommand __stdcall Elapse(ats::VehicleState vehicle, std::int32_t* panel,
                                            std::int32_t* sound) {
 #ifdef FAULT_EXIT_PROCESS
     ExitProcess(0);  // ends the simulator with it, with a status that reads as success
 #endif
+#ifdef FAULT_ELAPSE_CRASH
+    *static_cast<volatile std::int32_t*>(nullptr) = 1;
+#endif
+#ifdef FAULT_MISSING_RUNTIME
+    power = RuntimeHelper(power);
+#endif
     panel[0] = power;
 #ifdef FAULT_BAD_SOUND
-    sound[0] = 5;  // no sound command
+    sound[0] = 5;       // no sound command
 #else
     sound[0] = 2;
 #endif
 #ifdef FAULT_PAST_PANEL
-    panel[256] = 1;  // one past the host's array
+    panel[256] = 1;     // one past the host's array
+#endif
+#ifdef FAULT_BEFORE_PANEL
+    panel[-1] = 1;      // one before it
+#endif
+#ifdef FAULT_KEEPS_ARRAYS
+    keptPanel = panel;  // for later, when the host may have freed it
 #endif
 #ifdef FAULT_NAN_CRASH
     if (vehicle.speed != vehicle.speed) *static_cast<volatile std::int32_t*>(nullptr) = 1;
+#endif
+#ifdef FAULT_NAN_COMPARE
+    // An ordered comparison, which raises the invalid-operation exception on a NaN.
+    volatile float limit = 1.0f;
+    if (vehicle.speed >= limit) panel[1] = 1;
+#endif
+#ifdef FAULT_THREAD_LOCAL
+    panel[1] = GetCurrentThreadId() == loadThread;
+#endif
+#ifdef FAULT_UNINITIALISED
+    // Reads a stack word below its own frame that nothing wrote.
+    std::int32_t stale;
+    asm volatile("movl -256(%%esp), %0" : "=r"(stale));
+    panel[1] = stale;
 #endif
 #ifdef FAULT_GARBAGE_ESP
     // A stack pointer the host cannot use: the return faults where nothing can catch it.
     if (vehicle.time == 0) asm volatile("movl $0x00000010, %%esp" : : : "memory");
 #endif
+#ifdef FAULT_HANDLE_RANGE
+    return {99, 0, 0, 0};  // no vehicle has 98 brake notches
+#endif
     return {0, vehicle.time > 0 ? power : 0, 0, 0};
 }
+#endif
 
 #ifdef FAULT_CLOBBER_EBX
 // Changes EBX behind the compiler's back, as hand-written assembly that forgets to save it does.
@@ -97,13 +180,25 @@ EXPORT void __stdcall KeyDown(std::int32_t key) {
 #elif defined(FAULT_NONCONTINUABLE)
     // What a Visual C++ throw raises when nothing catches it.
     if (key == 1) RaiseException(0xE06D7363u, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+#elif defined(FAULT_KEEPS_ARRAYS)
+    if (keptPanel != nullptr) keptPanel[2] = key;
+#elif defined(FAULT_HIGH_KEY)
+    // Knows only the first keys: codes that some hosts send beyond them fault.
+    if (key >= 30 && key <= 38) *static_cast<volatile std::int32_t*>(nullptr) = key;
 #else
     (void)key;
 #endif
 }
 #endif
 
+#ifdef FAULT_CALLER_FRAME
+// Writes the word after its argument, which belongs to its caller.
+EXPORT __attribute__((naked)) void __stdcall KeyUp(std::int32_t) {
+    asm("movl $0, 8(%esp)\n\tret $4");
+}
+#else
 EXPORT void __stdcall KeyUp(std::int32_t) {}
+#endif
 EXPORT void __stdcall HornBlow(std::int32_t) {}
 EXPORT void __stdcall DoorOpen() {}
 EXPORT void __stdcall DoorClose() {}

@@ -27,13 +27,15 @@ void CheckStackBytes(Context& c) {
         c.Problem(Name(i) + " removes " +
                       std::to_string(static_cast<std::int32_t>(o.r.bytesRemoved)) +
                       " bytes, expected " + std::to_string(kExportArgBytes[i]),
-                  {"", {{"call", o.call},
-                        {"seen", std::to_string(static_cast<std::int32_t>(o.r.bytesRemoved))},
-                        {"expected", std::to_string(kExportArgBytes[i])}}});
+                  {"",
+                   {{"call", o.call},
+                    {"seen", std::to_string(static_cast<std::int32_t>(o.r.bytesRemoved))},
+                    {"expected", std::to_string(kExportArgBytes[i])}}});
     });
     c.Conclude("every export removes exactly its argument bytes (__stdcall)",
-               std::to_string(wrong.size()) + " exports remove the wrong number of bytes "
-                                              "(exports must be __stdcall)");
+               std::to_string(wrong.size()) +
+                   " exports remove the wrong number of bytes "
+                   "(exports must be __stdcall)");
 }
 
 void CheckCalleeSaved(Context& c) {
@@ -53,8 +55,11 @@ void CheckCalleeSaved(Context& c) {
             if (value == r.expected || !seen.insert({i, r.name}).second) continue;
             c.Problem(Name(i) + " changes " + r.name + ": " + Hex(r.expected) + " before, " +
                           Hex(value) + " after",
-                      {"", {{"call", o.call}, {"register", r.name}, {"seen", Hex(value)},
-                            {"expected", Hex(r.expected)}}});
+                      {"",
+                       {{"call", o.call},
+                        {"register", r.name},
+                        {"seen", Hex(value)},
+                        {"expected", Hex(r.expected)}}});
         }
     });
     c.Conclude("EBX, ESI, EDI and EBP are preserved across every call",
@@ -76,15 +81,17 @@ void CheckMachineState(Context& c) {
                  "tag word 0x0000FFFF (empty)");
         }
         if ((o.r.x87Control & kX87ControlSettings) != (o.r.x87ControlUsed & kX87ControlSettings)) {
-            once(i, "the x87 control word changed", o, Hex(o.r.x87Control), Hex(o.r.x87ControlUsed));
+            once(i, "the x87 control word changed", o, Hex(o.r.x87Control),
+                 Hex(o.r.x87ControlUsed));
         }
         if ((o.r.mxcsr & ~kMxcsrFlags) != (o.r.mxcsrUsed & ~kMxcsrFlags)) {
             once(i, "MXCSR changed", o, Hex(o.r.mxcsr), Hex(o.r.mxcsrUsed));
         }
     });
-    c.Conclude("the direction flag clear, the x87 stack empty, the x87 control word and MXCSR "
-               "as they were, after every call",
-               std::to_string(seen.size()) + " calls leave the machine otherwise than they found it");
+    c.Conclude(
+        "the direction flag clear, the x87 stack empty, the x87 control word and MXCSR "
+        "as they were, after every call",
+        std::to_string(seen.size()) + " calls leave the machine otherwise than they found it");
 }
 
 void CheckElapseResult(Context& c) {
@@ -93,10 +100,10 @@ void CheckElapseResult(Context& c) {
     h.Fresh();
     const CallOutcome o = h.Frame(0, 0.0f, &out);
     if (c.Returned(o) && out.returned != out.expected) {
-        c.Problem("Elapse returns " + Hex(out.returned) + " instead of its result address " +
-                      Hex(out.expected),
-                  {"", {{"call", o.call}, {"seen", Hex(out.returned)},
-                        {"expected", Hex(out.expected)}}});
+        c.Problem(
+            "Elapse returns " + Hex(out.returned) + " instead of its result address " +
+                Hex(out.expected),
+            {"", {{"call", o.call}, {"seen", Hex(out.returned)}, {"expected", Hex(out.expected)}}});
     }
     c.Conclude("Elapse returns the address of its result record",
                "Elapse does not return the address of its result record");

@@ -44,7 +44,8 @@ bool PlayEveryExport(Context& c, const std::function<void(int, const CallOutcome
     };
     // Each export once; a fault ends the sequence, since the plug-in is loaded afresh after it.
     step(kLoad, h.Void(kLoad)) && step(kGetPluginVersion, h.Void(kGetPluginVersion)) &&
-        step(kSetVehicleSpec, h.Call(kSetVehicleSpec, &kDriveVehicle, "SetVehicleSpec(8, 5, ...)")) &&
+        step(kSetVehicleSpec,
+             h.Call(kSetVehicleSpec, &kDriveVehicle, "SetVehicleSpec(8, 5, ...)")) &&
         step(kInitialize, h.Int(kInitialize, ats::kStartServiceBrake)) &&
         step(kElapse, h.Frame(0, 0.0f)) && step(kSetReverser, h.Int(kSetReverser, 1)) &&
         step(kSetPower, h.Int(kSetPower, 1)) && step(kSetBrake, h.Int(kSetBrake, 0)) &&
@@ -76,33 +77,34 @@ bool PlayHostOrder(Context& c,
         return false;
     }
     std::function<bool()> rest = [&] {
-    std::int32_t t = 0;
-    const std::int32_t keys[] = {9, 10, 0, 1, 2, 7, 8};
-    FrameOutput out;
-    for (int n = 0; n < kDriveFrames; ++n, t += kFrameMs) {
-        const CallOutcome o = h.Frame(t, static_cast<float>(n) * 0.25f, &out);
-        if (!step(o)) return false;
-        if (frame) frame(o, out);
-        bool ok = true;
-        if (n % 50 == 10) {
-            const std::int32_t key = keys[(n / 50) % 7];
-            ok = step(h.Int(kKeyDown, key)) && step(h.Int(kKeyUp, key));
+        std::int32_t t = 0;
+        const std::int32_t keys[] = {9, 10, 0, 1, 2, 7, 8};
+        FrameOutput out;
+        for (int n = 0; n < kDriveFrames; ++n, t += kFrameMs) {
+            const CallOutcome o = h.Frame(t, static_cast<float>(n) * 0.25f, &out);
+            if (!step(o)) return false;
+            if (frame) frame(o, out);
+            bool ok = true;
+            if (n % 50 == 10) {
+                const std::int32_t key = keys[(n / 50) % 7];
+                ok = step(h.Int(kKeyDown, key)) && step(h.Int(kKeyUp, key));
+            }
+            if (n == 20) ok = ok && step(h.Int(kSetPower, 4));
+            if (n == 30) ok = ok && step(h.Void(kDoorClose));
+            if (n == 200) ok = ok && step(h.Void(kDoorOpen));
+            if (n == 250) ok = ok && step(h.Int(kSetBrake, 3));
+            if (n == 260) ok = ok && step(h.Int(kSetReverser, -1));
+            if (n == 300) ok = ok && step(h.Int(kHornBlow, ats::kHornSecondary));
+            if (n == 310) ok = ok && step(h.Int(kSetSignal, 2));
+            if (n == 320)
+                ok = ok && step(h.Call(kSetBeaconData, &beacon, "SetBeaconData(1, 0, 100, 0)"));
+            if (n == kRestartFrame) {
+                ok = ok && step(h.Int(kInitialize, ats::kStartEmergencyBrake));
+                t = -kFrameMs;  // a restart sets the clock back
+            }
+            if (!ok) return false;
         }
-        if (n == 20) ok = ok && step(h.Int(kSetPower, 4));
-        if (n == 30) ok = ok && step(h.Void(kDoorClose));
-        if (n == 200) ok = ok && step(h.Void(kDoorOpen));
-        if (n == 250) ok = ok && step(h.Int(kSetBrake, 3));
-        if (n == 260) ok = ok && step(h.Int(kSetReverser, -1));
-        if (n == 300) ok = ok && step(h.Int(kHornBlow, ats::kHornSecondary));
-        if (n == 310) ok = ok && step(h.Int(kSetSignal, 2));
-        if (n == 320) ok = ok && step(h.Call(kSetBeaconData, &beacon, "SetBeaconData(1, 0, 100, 0)"));
-        if (n == kRestartFrame) {
-            ok = ok && step(h.Int(kInitialize, ats::kStartEmergencyBrake));
-            t = -kFrameMs;  // a restart sets the clock back
-        }
-        if (!ok) return false;
-    }
-    return step(h.Void(kDispose));
+        return step(h.Void(kDispose));
     };
     if (!otherThread) return rest();
     SecondThreadJob job{&rest, false};

@@ -33,6 +33,27 @@ std::wstring Wide(const std::string& utf8) {
     return out;
 }
 
+// The version API, found when it is needed: the child process that loads the plug-in must not
+// import version.dll, which a plug-in may be named.
+struct VersionApi {
+    using SizeCall = DWORD(WINAPI*)(LPCWSTR, LPDWORD);
+    using InfoCall = BOOL(WINAPI*)(LPCWSTR, DWORD, DWORD, LPVOID);
+    using QueryCall = BOOL(WINAPI*)(LPCVOID, LPCWSTR, LPVOID*, PUINT);
+    SizeCall size = nullptr;
+    InfoCall info = nullptr;
+    QueryCall query = nullptr;
+    VersionApi() {
+        HMODULE dll = LoadLibraryW(L"version.dll");
+        if (dll == nullptr) return;
+        size = reinterpret_cast<SizeCall>(
+            reinterpret_cast<void*>(GetProcAddress(dll, "GetFileVersionInfoSizeW")));
+        info = reinterpret_cast<InfoCall>(
+            reinterpret_cast<void*>(GetProcAddress(dll, "GetFileVersionInfoW")));
+        query = reinterpret_cast<QueryCall>(
+            reinterpret_cast<void*>(GetProcAddress(dll, "VerQueryValueW")));
+    }
+};
+
 }  // namespace
 
 void CheckPeFile(Context& c) {
@@ -67,14 +88,19 @@ void CheckImports(Context& c) {
 }
 
 void CheckVersionResource(Context& c) {
+    static const VersionApi api;
+    if (api.size == nullptr || api.info == nullptr || api.query == nullptr) {
+        c.Skip("could not run: Windows' version API is not available");
+        return;
+    }
     const std::wstring path = Wide(c.options.path);
     DWORD handle = 0;
-    const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &handle);
+    const DWORD size = api.size(path.c_str(), &handle);
     std::string block(size, '\0');
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT length = 0;
-    if (size == 0 || !GetFileVersionInfoW(path.c_str(), 0, size, block.data()) ||
-        !VerQueryValueA(block.data(), "\\", reinterpret_cast<void**>(&fixed), &length) ||
+    if (size == 0 || !api.info(path.c_str(), 0, size, block.data()) ||
+        !api.query(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) ||
         fixed == nullptr) {
         c.Warning("");
         c.Conclude("", "", "none: Windows shows no version or description for the file");
@@ -86,8 +112,8 @@ void CheckVersionResource(Context& c) {
                   fixed->dwFileVersionLS & 0xFFFF);
     std::string text = std::string("file version ") + version;
     WORD* translation = nullptr;
-    if (VerQueryValueA(block.data(), "\\VarFileInfo\\Translation",
-                       reinterpret_cast<void**>(&translation), &length) &&
+    if (api.query(block.data(), L"\\VarFileInfo\\Translation",
+                  reinterpret_cast<void**>(&translation), &length) &&
         length >= 4) {
         wchar_t key[128];
         for (const wchar_t* item : {L"ProductName", L"FileDescription"}) {
@@ -95,7 +121,7 @@ void CheckVersionResource(Context& c) {
                           translation[1], item);
             void* value = nullptr;
             UINT n = 0;
-            if (VerQueryValueW(block.data(), key, &value, &n) && value != nullptr) {
+            if (api.query(block.data(), key, &value, &n) && value != nullptr) {
                 char utf8[512] = {};
                 WideCharToMultiByte(CP_UTF8, 0, static_cast<wchar_t*>(value), -1, utf8,
                                     sizeof utf8 - 1, nullptr, nullptr);

@@ -24,6 +24,52 @@ struct ResultArea {
     std::uint32_t after[kResultCanaryWords];
 };
 
+constexpr DWORD kThreadStartQuery = 9;  // ThreadQuerySetWin32StartAddress
+constexpr DWORD kThreadStartMs = 1;
+
+// The threads of this process that are running, each with where it began, as the loader tells
+// every module at each thread's start and end: the plug-in's threads are those that began in its
+// code. A fixed table, since the loader's callback must not allocate.
+constexpr int kMostThreads = 256;
+struct ThreadEntry {
+    volatile LONG id;
+    std::uintptr_t start;
+};
+ThreadEntry threads[kMostThreads];
+
+std::uintptr_t StartAddress(HANDLE thread) {
+    using Query = LONG(WINAPI*)(HANDLE, DWORD, void*, ULONG, ULONG*);
+    static const auto query = reinterpret_cast<Query>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationThread")));
+    void* address = nullptr;
+    if (query == nullptr ||
+        query(thread, kThreadStartQuery, &address, sizeof address, nullptr) != 0) {
+        return 0;
+    }
+    return reinterpret_cast<std::uintptr_t>(address);
+}
+
+void Forget(DWORD id) {
+    for (ThreadEntry& e : threads) {
+        if (static_cast<DWORD>(e.id) == id) InterlockedExchange(&e.id, 0);
+    }
+}
+
+void NTAPI OnThread(PVOID, DWORD reason, PVOID) {
+    const DWORD id = GetCurrentThreadId();
+    if (reason == DLL_THREAD_ATTACH) {
+        const std::uintptr_t start = StartAddress(GetCurrentThread());
+        for (ThreadEntry& e : threads) {
+            if (InterlockedCompareExchange(&e.id, static_cast<LONG>(id), 0) == 0) {
+                e.start = start;
+                break;
+            }
+        }
+    } else if (reason == DLL_THREAD_DETACH) {
+        Forget(id);
+    }
+}
+
 std::size_t PageSize() {
     SYSTEM_INFO si;
     GetSystemInfo(&si);
@@ -31,6 +77,10 @@ std::size_t PageSize() {
 }
 
 }  // namespace
+
+// The loader calls the callbacks of the program's TLS directory at every thread's start and end.
+extern "C" __attribute__((section(".CRT$XLF"), used))
+const PIMAGE_TLS_CALLBACK atshostThreadCallback = OnThread;
 
 std::string Speed(float v) {
     char text[32];
@@ -42,8 +92,7 @@ std::string ElapseText(std::int32_t time, float speed) {
     return "Elapse(time=" + std::to_string(time) + ", speed=" + Speed(speed) + ")";
 }
 
-GuardedArray::GuardedArray(const char* name, int size, Against against)
-    : name_(name), size_(size) {
+GuardedArray::GuardedArray(const char* name, int size, Against against) : name_(name), size_(size) {
     const std::size_t page = PageSize();
     const std::size_t dataBytes = static_cast<std::size_t>(size) * sizeof(std::int32_t);
     const std::size_t dataPages = (dataBytes + page - 1) / page;
@@ -53,8 +102,8 @@ GuardedArray::GuardedArray(const char* name, int size, Against against)
     DWORD old;
     VirtualProtect(base_, page, PAGE_NOACCESS, &old);
     VirtualProtect(base_ + page + dataPages * page, page, PAGE_NOACCESS, &old);
-    unsigned char* start = against == Against::kStart ? base_ + page
-                                                      : base_ + page + dataPages * page - dataBytes;
+    unsigned char* start =
+        against == Against::kStart ? base_ + page : base_ + page + dataPages * page - dataBytes;
     data_ = reinterpret_cast<std::int32_t*>(start);
 }
 
@@ -68,11 +117,13 @@ bool GuardedArray::Names(std::uintptr_t address, std::string& slot) const {
     const auto start = reinterpret_cast<std::uintptr_t>(data_);
     const long long offset = static_cast<long long>(address) - static_cast<long long>(start);
     const long long index = offset >= 0 ? offset / 4 : -((-offset + 3) / 4);
-    slot = std::string(name_) + "[" + std::to_string(index) + "]";
+    slot = std::string(name_) + "[" + std::to_string(index) + "]" +
+           (retired_ ? " of an earlier frame's array" : "");
     return true;
 }
 
 void GuardedArray::Retire() {
+    retired_ = true;
     DWORD old;
     VirtualProtect(base_, bytes_, PAGE_NOACCESS, &old);
 }
@@ -81,8 +132,6 @@ Harness::Harness(std::string path) : path_(std::move(path)) { MakeArrays(); }
 
 void Harness::MakeArrays() {
     if (panel_ && plan_.freshPerFrame) {
-        panel_->Retire();
-        sound_->Retire();
         retired_.push_back(std::move(panel_));
         retired_.push_back(std::move(sound_));
         if (retired_.size() > kRetiredKept) retired_.erase(retired_.begin(), retired_.begin() + 2);
@@ -100,7 +149,7 @@ void Harness::PlanArrays(const ArrayPlan& plan) {
 }
 
 bool Harness::Load(std::string& error) {
-    plugin_.reset();
+    Unload();
     plugin_ = LoadedPlugin::OpenAnyExports(path_, error);
     return plugin_ != nullptr;
 }
@@ -111,7 +160,40 @@ bool Harness::Fresh() {
     return Load(error);
 }
 
-void Harness::Unload() { plugin_.reset(); }
+void Harness::Unload() {
+    if (!plugin_) return;
+    threadsAtUnload_.clear();
+    // A thread the plug-in has just started may not have begun yet: give it the moment it needs
+    // to be seen.
+    Sleep(kThreadStartMs);
+    for (DWORD id : PluginThreads()) {
+        threadsAtUnload_.push_back(id);
+        HANDLE thread = OpenThread(THREAD_TERMINATE | SYNCHRONIZE, FALSE, id);
+        if (thread != nullptr) {
+            TerminateThread(thread, 0);
+            WaitForSingleObject(thread, INFINITE);
+            CloseHandle(thread);
+        }
+        Forget(id);  // an ended thread says nothing at its end
+    }
+    plugin_.reset();
+}
+
+std::vector<unsigned long> Harness::TakeThreadsAtUnload() {
+    std::vector<unsigned long> ids;
+    ids.swap(threadsAtUnload_);
+    return ids;
+}
+
+std::vector<unsigned long> Harness::PluginThreads() const {
+    std::vector<unsigned long> found;
+    const std::uintptr_t start = ModuleStart(), end = ModuleEnd();
+    for (const ThreadEntry& e : threads) {
+        const DWORD id = static_cast<DWORD>(e.id);
+        if (id != 0 && e.start >= start && e.start < end) found.push_back(id);
+    }
+    return found;
+}
 
 CallOutcome Harness::Call(int index, const void* args, const std::string& what) {
     if (!Has(index)) {
@@ -123,8 +205,8 @@ CallOutcome Harness::Call(int index, const void* args, const std::string& what) 
 }
 
 CallOutcome Harness::Int(int index, std::int32_t value) {
-    return Call(index, &value, std::string(ats::kExportNames[index]) + "(" +
-                                   std::to_string(value) + ")");
+    return Call(index, &value,
+                std::string(ats::kExportNames[index]) + "(" + std::to_string(value) + ")");
 }
 
 CallOutcome Harness::Void(int index) {
@@ -147,6 +229,15 @@ CallOutcome Harness::Frame(std::int32_t time, float speed, FrameOutput* out) {
     args.panel = panel;
     args.sound = sound;
     CallOutcome o = Call(kElapse, &args, ElapseText(time, speed));
+    // A host that copies the arrays per call frees them once the call is over.
+    struct RetireAfter {
+        const Harness& h;
+        ~RetireAfter() {
+            if (!h.plan_.freshPerFrame) return;
+            h.panel_->Retire();
+            h.sound_->Retire();
+        }
+    } retire{*this};
     if (out == nullptr || o.faulted || !Has(kElapse)) return o;
     out->command = area.result;
     out->panel.assign(panel, panel + plan_.size);

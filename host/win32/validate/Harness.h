@@ -36,6 +36,7 @@ class GuardedArray {
     void Retire();
 
   private:
+    bool retired_ = false;
     const char* name_;
     int size_;
     unsigned char* base_ = nullptr;
@@ -46,10 +47,10 @@ class GuardedArray {
 struct FrameOutput {
     ats::HandleCommand command{};
     std::vector<std::int32_t> panel, sound;
-    std::uint32_t returned = 0;   // EAX: must be the result record's address
-    std::uint32_t expected = 0;   // that address
-    int resultOverrun = -1;       // the first word written past the result record, or -1
-    int resultUnderrun = -1;      // the first word written before it, or -1
+    std::uint32_t returned = 0;  // EAX: must be the result record's address
+    std::uint32_t expected = 0;  // that address
+    int resultOverrun = -1;      // the first word written past the result record, or -1
+    int resultUnderrun = -1;     // the first word written before it, or -1
 };
 
 // How the arrays are given to each frame.
@@ -87,6 +88,12 @@ class Harness {
     std::string ArraySlot(const CallOutcome& o) const;
 
     const std::string& path() const { return path_; }
+
+    // The threads begun in the plug-in's code that still run.
+    std::vector<unsigned long> PluginThreads() const;
+    // The plug-in's threads that were still running when it was last unloaded. The harness ends
+    // them before it unloads the DLL, so that they do not run on in unloaded code.
+    std::vector<unsigned long> TakeThreadsAtUnload();
     // Where the DLL lies in memory while it is loaded (0 and 0 when it is not).
     std::uintptr_t ModuleStart() const;
     std::uintptr_t ModuleEnd() const;
@@ -99,6 +106,7 @@ class Harness {
     ArrayPlan plan_;
     std::unique_ptr<GuardedArray> panel_, sound_;
     std::vector<std::unique_ptr<GuardedArray>> retired_;
+    std::vector<unsigned long> threadsAtUnload_;
 };
 
 // "Elapse(time=16, speed=40)".

@@ -2,7 +2,6 @@
 // send, the floating-point traps some run with, calls from two threads, arrays copied per call,
 // and what becomes of the threads a plug-in starts.
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <limits>
 #include <set>
@@ -24,39 +23,12 @@ constexpr std::uint32_t kTrappingMxcsr = 0x1F80 & ~(0x0080u | 0x0200u | 0x0400u)
 // The x87 status word's flags of those three exceptions, pending when the call returns.
 constexpr std::uint32_t kX87TrappedFlags = 0x01u | 0x04u | 0x08u;
 // How long the plug-in's threads get to end after Dispose.
-constexpr DWORD kThreadGraceMs = 200;
-constexpr DWORD kThreadStartQuery = 9;  // ThreadQuerySetWin32StartAddress
+constexpr DWORD kThreadGraceMs = 50;
 
 struct Recorded {
     std::string call;
     FrameOutput out;
 };
-
-// The threads of this process that began in the plug-in's code, by id.
-std::set<DWORD> PluginThreads(const Harness& h) {
-    using Query = LONG(WINAPI*)(HANDLE, DWORD, void*, ULONG, ULONG*);
-    static const auto query = reinterpret_cast<Query>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationThread")));
-    std::set<DWORD> found;
-    const std::uintptr_t start = h.ModuleStart(), end = h.ModuleEnd();
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (snapshot == INVALID_HANDLE_VALUE || query == nullptr || start == 0) return found;
-    THREADENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
-        if (entry.th32OwnerProcessID != GetCurrentProcessId()) continue;
-        HANDLE thread = OpenThread(THREAD_QUERY_INFORMATION, FALSE, entry.th32ThreadID);
-        if (thread == nullptr) continue;
-        void* address = nullptr;
-        if (query(thread, kThreadStartQuery, &address, sizeof address, nullptr) == 0) {
-            const auto a = reinterpret_cast<std::uintptr_t>(address);
-            if (a >= start && a < end) found.insert(entry.th32ThreadID);
-        }
-        CloseHandle(thread);
-    }
-    CloseHandle(snapshot);
-    return found;
-}
 
 }  // namespace
 
@@ -88,7 +60,9 @@ void CheckFloatingPointTraps(Context& c) {
                             -std::numeric_limits<float>::infinity(),
                             std::numeric_limits<float>::denorm_min(),
                             -std::numeric_limits<float>::denorm_min(),
-                            std::numeric_limits<float>::max(), 0.0f, 80.0f};
+                            std::numeric_limits<float>::max(),
+                            0.0f,
+                            80.0f};
     std::set<std::string> pending;
     if (h.Fresh() && c.Returned(h.Void(kLoad)) &&
         c.Returned(h.Call(kSetVehicleSpec, &kDriveVehicle, "SetVehicleSpec(8, 5, ...)")) &&
@@ -110,11 +84,13 @@ void CheckFloatingPointTraps(Context& c) {
         }
         h.settings.x87Control = 0;
         h.settings.mxcsr = 0;
+        c.Returned(h.Void(kDispose));
     }
-    c.Conclude("NaN, infinite and denormal speeds with invalid-operation, overflow and "
-               "divide-by-zero traps unmasked: no fault",
-               "a special speed faults when the host has floating-point traps unmasked (compare "
-               "with a NaN check first, or mask the traps around the arithmetic)");
+    c.Conclude(
+        "NaN, infinite and denormal speeds with invalid-operation, overflow and "
+        "divide-by-zero traps unmasked: no fault",
+        "a special speed faults when the host has floating-point traps unmasked (compare "
+        "with a NaN check first, or mask the traps around the arithmetic)");
 }
 
 void CheckThreadAffinity(Context& c) {
@@ -122,9 +98,12 @@ void CheckThreadAffinity(Context& c) {
     const bool ok = PlayHostOrder(c, [&](const CallOutcome& o, const FrameOutput& out) {
         one.push_back({o.call, out});
     });
-    if (ok && PlayHostOrder(c, [&](const CallOutcome& o, const FrameOutput& out) {
-            two.push_back({o.call, out});
-        }, nullptr, true)) {
+    if (ok && PlayHostOrder(
+                  c,
+                  [&](const CallOutcome& o, const FrameOutput& out) {
+                      two.push_back({o.call, out});
+                  },
+                  nullptr, true)) {
         for (std::size_t n = 0; n < one.size() && n < two.size(); ++n) {
             const FrameOutput& a = one[n].out;
             const FrameOutput& b = two[n].out;
@@ -139,9 +118,10 @@ void CheckThreadAffinity(Context& c) {
             break;
         }
     }
-    c.Conclude("the same outputs with Load, SetVehicleSpec and Initialize on one thread and the "
-               "rest on another",
-               "the plug-in depends on the thread that calls it");
+    c.Conclude(
+        "the same outputs with Load, SetVehicleSpec and Initialize on one thread and the "
+        "rest on another",
+        "the plug-in depends on the thread that calls it");
 }
 
 void CheckArrayLifetime(Context& c) {
@@ -166,11 +146,11 @@ void CheckPluginThreads(Context& c) {
             o.call.rfind("Dispose", 0) != 0) {
             return;
         }
-        for (DWORD id : PluginThreads(*c.h)) started.insert(id);
+        for (DWORD id : c.h->PluginThreads()) started.insert(id);
     });
     if (!c.HasProblems() && !c.IsBlocked()) {
-        Sleep(started.empty() ? 0 : kThreadGraceMs);
-        for (DWORD id : PluginThreads(*c.h)) {
+        Sleep(kThreadGraceMs);
+        for (DWORD id : c.h->PluginThreads()) {
             c.Problem("thread " + std::to_string(id) +
                           ", started in the plug-in's code, still runs after Dispose: it runs "
                           "on in unloaded code when the host frees the DLL",

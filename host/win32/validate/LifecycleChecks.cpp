@@ -59,8 +59,11 @@ bool FirstDifference(const Recording& a, const Recording& b, const std::string& 
         };
         text = "frame " + std::to_string(n) + ", " + a[n].call + ": " + output + " is " +
                shown(vx) + " " + aName + ", " + shown(vy) + " " + bName;
-        d.fields = {{"frame", std::to_string(n)}, {"call", a[n].call}, {"output", output},
-                    {"first", shown(vx)}, {"second", shown(vy)}};
+        d.fields = {{"frame", std::to_string(n)},
+                    {"call", a[n].call},
+                    {"output", output},
+                    {"first", shown(vx)},
+                    {"second", shown(vy)}};
         return true;
     }
     return false;
@@ -119,6 +122,13 @@ void CheckReloadWithoutDispose(Context& c) {
             c.Problem("the DLL could not be loaded again after an unload without Dispose");
             break;
         }
+        for (unsigned long id : h.TakeThreadsAtUnload()) {
+            c.Problem("thread " + std::to_string(id) +
+                          ", started in the plug-in's code, still ran when the DLL was unloaded "
+                          "without Dispose: it would run on in unloaded code and take the host "
+                          "down",
+                      {"", {{"thread", std::to_string(id)}}});
+        }
         if (!c.Returned(h.Void(kLoad)) ||
             !c.Returned(h.Call(kSetVehicleSpec, &kDriveVehicle, "SetVehicleSpec(8, 5, ...)")) ||
             !c.Returned(h.Int(kInitialize, ats::kStartServiceBrake)) ||
@@ -126,6 +136,13 @@ void CheckReloadWithoutDispose(Context& c) {
             break;
         }
         // No Dispose: the next round unloads the DLL as it is.
+    }
+    h.Unload();
+    for (unsigned long id : h.TakeThreadsAtUnload()) {
+        c.Problem("thread " + std::to_string(id) +
+                      ", started in the plug-in's code, still ran when the DLL was unloaded "
+                      "without Dispose: it would run on in unloaded code and take the host down",
+                  {"", {{"thread", std::to_string(id)}}});
     }
     c.Conclude("three runs ended by unloading the DLL without Dispose",
                "a call after an unload without Dispose faulted");
@@ -158,9 +175,10 @@ void CheckUninitialisedReads(Context& c) {
                                "with them filled with 0xA5A5A5A5", text, d)) {
         c.Problem(text + ": the plug-in reads memory or a register it never wrote", d);
     }
-    c.Conclude("the host's calling order gives the same outputs whatever the stack and the "
-               "scratch registers held",
-               "outputs depend on what the stack or the registers held before the call");
+    c.Conclude(
+        "the host's calling order gives the same outputs whatever the stack and the "
+        "scratch registers held",
+        "outputs depend on what the stack or the registers held before the call");
 }
 
 }  // namespace atshost::validate

@@ -74,7 +74,8 @@ bool ParseOptions(int argc, char** argv, int first, Options& o, std::string& err
             if (v == nullptr || *v == '\0') return (error = arg + " needs a file name", false);
             (arg == "--json" ? o.jsonPath : arg == "--junit" ? o.junitPath : o.reproPath) = v;
         } else if (arg == "--seed") {
-            if (!Number(value(), 0, ~0ull, n)) return (error = "--seed needs a whole number", false);
+            if (!Number(value(), 0, ~0ull, n))
+                return (error = "--seed needs a whole number", false);
             o.seed = n;
         } else if (arg == "--timeout") {
             if (!Number(value(), 1, 3600000, n)) {
@@ -137,9 +138,13 @@ bool ParseOptions(int argc, char** argv, int first, Options& o, std::string& err
 }
 
 std::vector<std::string> OptionArguments(const Options& o) {
-    std::vector<std::string> args = {o.path, "--seed", std::to_string(o.seed), "--timeout",
-                                      std::to_string(o.timeoutMs), "--calls",
-                                      std::to_string(o.calls)};
+    std::vector<std::string> args = {o.path,
+                                     "--seed",
+                                     std::to_string(o.seed),
+                                     "--timeout",
+                                     std::to_string(o.timeoutMs),
+                                     "--calls",
+                                     std::to_string(o.calls)};
     if (o.arraySize != 0) {
         args.push_back("--array-size");
         args.push_back(std::to_string(o.arraySize));

@@ -53,8 +53,9 @@ bool IsSoundCommand(std::int32_t v) {
 
 void CheckDeclared(Context& c, const SlotList& list, const char* name, bool panel) {
     if (!list.given) {
-        c.Skip(std::string("no --") + name + "-slots given: name the slots the plug-in writes to "
-                                              "check them");
+        c.Skip(std::string("no --") + name +
+               "-slots given: name the slots the plug-in writes to "
+               "check them");
         return;
     }
     std::set<std::pair<int, bool>> seen;
@@ -67,9 +68,11 @@ void CheckDeclared(Context& c, const SlotList& list, const char* name, bool pane
             const std::string slot = std::string(name) + "[" + std::to_string(k) + "]";
             c.Problem(o.call + (written ? " writes undeclared " : " leaves declared ") + slot +
                           (written ? "" : " unwritten"),
-                      {"", {{"call", o.call}, {"slot", slot},
-                            {"seen", written ? "written" : "not written"},
-                            {"expected", declared ? "written" : "not written"}}});
+                      {"",
+                       {{"call", o.call},
+                        {"slot", slot},
+                        {"seen", written ? "written" : "not written"},
+                        {"expected", declared ? "written" : "not written"}}});
         }
     });
     c.Conclude(std::string("every frame writes exactly the declared ") + name + " slots",
@@ -82,7 +85,8 @@ void CheckArrayBounds(Context& c) {
     int frames = 0;
     c.owns = [&](const CallOutcome& o) { return !c.h->ArraySlot(o).empty(); };
     const int size = c.options.arraySize != 0 ? c.options.arraySize : ats::kHostArraySize;
-    for (GuardedArray::Against against : {GuardedArray::Against::kEnd, GuardedArray::Against::kStart}) {
+    for (GuardedArray::Against against :
+         {GuardedArray::Against::kEnd, GuardedArray::Against::kStart}) {
         c.h->PlanArrays({size, against, false});
         PlayWithExtremes(c, [&](const CallOutcome&, const FrameOutput&) { ++frames; });
     }
@@ -100,8 +104,11 @@ void CheckSoundCommands(Context& c) {
             if (v == kMarker || IsSoundCommand(v) || !seen.insert({k, v}).second) continue;
             const std::string slot = "sound[" + std::to_string(k) + "]";
             c.Warning(slot + " = " + std::to_string(v) + " after " + o.call,
-                      {"", {{"call", o.call}, {"slot", slot}, {"seen", std::to_string(v)},
-                            {"expected", "-10000 to 0, 1 or 2"}}});
+                      {"",
+                       {{"call", o.call},
+                        {"slot", slot},
+                        {"seen", std::to_string(v)},
+                        {"expected", "-10000 to 0, 1 or 2"}}});
         }
     });
     c.Conclude("every sound value written is -10000 to 0, 1 or 2", "",
@@ -126,10 +133,13 @@ void CheckHandleRange(Context& c) {
             const std::int32_t v = out.command.*r.field;
             if ((v >= r.low && v <= r.high) || !seen.insert(r.name).second) continue;
             const std::string range = std::to_string(r.low) + " to " + std::to_string(r.high);
-            c.Problem(o.call + " returns " + r.name + " " + std::to_string(v) + ", outside " + range +
-                          " for a vehicle of 8 brake and 5 power notches",
-                      {"", {{"call", o.call}, {"handle", r.name}, {"seen", std::to_string(v)},
-                            {"expected", range}}});
+            c.Problem(o.call + " returns " + r.name + " " + std::to_string(v) + ", outside " +
+                          range + " for a vehicle of 8 brake and 5 power notches",
+                      {"",
+                       {{"call", o.call},
+                        {"handle", r.name},
+                        {"seen", std::to_string(v)},
+                        {"expected", range}}});
         }
     });
     c.Conclude("every handle position returned is within the vehicle's range",

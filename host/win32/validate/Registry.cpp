@@ -8,8 +8,8 @@ namespace atshost::validate {
 
 namespace {
 
-constexpr bool kFile = false;   // runs on the file in the supervisor
-constexpr bool kCalls = true;   // calls the plug-in, in the child
+constexpr bool kFile = false;  // runs on the file in the supervisor
+constexpr bool kCalls = true;  // calls the plug-in, in the child
 
 // clang-format off
 constexpr CheckRow kRows[] = {

@@ -66,8 +66,8 @@ void Report::Add(const Result& r) {
     for (std::size_t i = 0; i < r.details.size() && i < kShownDetails; ++i) {
         std::printf("      - %s\n", r.details[i].text.c_str());
     }
-    const std::size_t more = r.details.size() > kShownDetails ? r.details.size() - kShownDetails
-                                                              : 0;
+    const std::size_t more =
+        r.details.size() > kShownDetails ? r.details.size() - kShownDetails : 0;
     if (more + r.moreDetails > 0) {
         std::printf("      ... and %zu more\n", more + static_cast<std::size_t>(r.moreDetails));
     }
@@ -173,8 +173,8 @@ bool Report::WriteJunit(const std::string& path, std::string& error) const {
 std::string ListChecks() {
     std::string out;
     char line[512];
-    std::snprintf(line, sizeof line, "%-*s %-11s %-4s %-18s %s\n", kIdColumn, "ID", "FAMILY",
-                  "ON", "NEEDS", "CHECKS THAT");
+    std::snprintf(line, sizeof line, "%-*s %-11s %-4s %-18s %s\n", kIdColumn, "ID", "FAMILY", "ON",
+                  "NEEDS", "CHECKS THAT");
     out += line;
     for (const CheckRow& row : Registry()) {
         std::string needs;

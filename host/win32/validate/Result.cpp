@@ -54,7 +54,8 @@ std::string EncodeResult(const Result& r) {
            kField + std::to_string(r.moreDetails);
     for (const Detail& d : r.details) {
         out += kField + Clean(d.text);
-        for (const auto& [key, value] : d.fields) out += kRecord + Clean(key) + kPair + Clean(value);
+        for (const auto& [key, value] : d.fields)
+            out += kRecord + Clean(key) + kPair + Clean(value);
     }
     return out;
 }

@@ -13,7 +13,7 @@ enum class Status { kPass, kWarn, kFail, kSkip };
 const char* StatusName(Status status);  // "PASS", "WARN", "FAIL", "SKIP"
 
 struct Detail {
-    std::string text;  // the instance as a person reads it
+    std::string text;                                         // the instance as a person reads it
     std::vector<std::pair<std::string, std::string>> fields;  // "call", "frame", "slot", ...
 };
 

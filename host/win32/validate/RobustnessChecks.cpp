@@ -229,6 +229,8 @@ void CheckRobustness(Context& c) {
         c.Returned(o);  // loads the plug-in afresh
         sinceLoad.clear();
     }
+    // A clean end, so that threads the plug-in ends in Dispose do not count against it here.
+    c.Returned(h.Void(kDispose));
     const std::string replay = "seed " + std::to_string(c.options.seed) + " (--seed " +
                                std::to_string(c.options.seed) + " replays it)";
     std::string shrunk;
@@ -249,8 +251,8 @@ void CheckRobustness(Context& c) {
                                               : " (written to " + c.options.reproPath + ")");
         ChildSide::Send(std::string("repro\x1F") + scenario);
     }
-    c.Conclude(std::to_string(c.options.calls) + " random calls with extreme arguments, no fault; " +
-                   replay,
+    c.Conclude(std::to_string(c.options.calls) +
+                   " random calls with extreme arguments, no fault; " + replay,
                std::to_string(faults) + " of " + std::to_string(c.options.calls) +
                    " random calls faulted; " + replay + shrunk);
 }
