@@ -424,7 +424,8 @@
       ctx.lineTo(LABEL_WIDTH + plotWidth(), yOf(v));
       ctx.stroke();
       ctx.fillStyle = color("muted");
-      ctx.fillText(String(v), LABEL_WIDTH - 4, yOf(v));
+      ctx.fillText(Math.abs(v) >= 1e6 ? v.toExponential(1).replace("e+", "e") : String(v),
+        LABEL_WIDTH - 4, yOf(v));
     }
     const px = plotWidth(), span = view.b - view.a;
     if (span / px > 1) {
@@ -740,7 +741,7 @@
     }
     const zoom = document.querySelector(".toolbar input");
     zoom.value = String(Math.round(zoomFraction() * 1000));
-    document.querySelector(".toolbar .view").textContent =
+    document.querySelector(".toolbar .view").textContent = FRAMES === 0 ? "no frames" :
       `frames ${Math.max(1, Math.ceil(view.a))} to ${Math.min(FRAMES, Math.floor(view.b))}`;
   }
 
@@ -799,6 +800,11 @@
     };
     const notch = v => (emergencyNotch !== null && v === emergencyNotch ? "EB " : "") + v;
     const speedValue = valueAt(speed, f);
+    if (FRAMES === 0) {
+      cab.innerHTML = `<h2>No frame was played</h2><p>The scenario makes no Elapse call, so ` +
+        `there is no frame to show; its host calls are on the timeline.</p>`;
+      return;
+    }
     let html = `<h2>Frame <span data-field="frame" data-value="${f}">${f}</span> of ${FRAMES}</h2>
       <table>
         <tr><th>time</th>${cell("time", timeText(timeAt(f)), timeAt(f) ?? "")}</tr>

@@ -4,10 +4,12 @@
 // sound commands over distinct x positions; a failed expectation is marked red with its line.
 // Saves screenshots of the whole page and of the zoomed burst for people to look at.
 //
-//   node check-page.mjs DEMO.html DEMO.csv FAILING.html SHOTS_DIR [HOST.html HOST.csv]
+//   node check-page.mjs DEMO.html DEMO.csv FAILING.html SHOTS_DIR [--cab PAGE.html TRACE.csv]...
+//                       [--also PAGE.html]...
 //
-// HOST.html and HOST.csv: the demo played as another host calls a plug-in (--host), whose cab
-// view must show that host's sound actions as the trace's "sound[N] host" columns do.
+// --cab: another page whose cab view must match its trace, such as the demo played as another
+// host calls a plug-in (its "sound[N] host" columns too) or with unwritten slots marked (empty
+// cells). --also: a page of an odd run that must open, draw and step without a console error.
 //
 // Exit status: 0 when every check passed, 1 when one failed, 77 when the browser or
 // puppeteer-core is missing (ctest reports that as skipped, not passed).
@@ -23,10 +25,16 @@ const VIEWPORT = { width: 1400, height: 900 };
 // The demo's burst: the tone's release, three presses of key 0, one of key 2, then keys 8 and 7.
 const BURST = { first: 3563, last: 3569 };
 
-const [demoPage, demoCsv, failingPage, shots, hostPage, hostCsv] =
-  process.argv.slice(2).map(p => p && resolve(p));
-if (!shots) {
-  console.error("usage: node check-page.mjs DEMO.html DEMO.csv FAILING.html SHOTS_DIR");
+const [demoPage, demoCsv, failingPage, shots] = process.argv.slice(2, 6).map(p => resolve(p));
+const rest = process.argv.slice(6);
+const cabPages = [], alsoPages = [];
+for (let i = 0; i < rest.length; ++i) {
+  if (rest[i] === "--cab") cabPages.push([resolve(rest[++i]), resolve(rest[++i])]);
+  else if (rest[i] === "--also") alsoPages.push(resolve(rest[++i]));
+}
+if (process.argv.length < 6) {
+  console.error("usage: node check-page.mjs DEMO.html DEMO.csv FAILING.html SHOTS_DIR " +
+    "[--cab PAGE.html TRACE.csv]... [--also PAGE.html]...");
   process.exit(2);
 }
 let puppeteer;
@@ -241,12 +249,27 @@ try {
     failing.problems.join("; "));
   await failing.page.close();
 
-  if (hostPage) {
-    const host = await open(hostPage);
-    await checkCab("page played as another host", host.page, hostCsv);
-    await host.page.screenshot({ path: join(shots, "demo-host.png"), fullPage: true });
-    check("page played as another host: no console error and no request",
-      host.problems.length === 0, host.problems.join("; "));
+  for (const file of alsoPages) {
+    const odd = await open(file);
+    await odd.page.focus(".timeline");
+    for (const key of ["End", "ArrowLeft", "+", "Home", "ArrowRight", "-", "0"]) {
+      await odd.page.keyboard.press(key);
+    }
+    await odd.page.evaluate(() => new Promise(r => requestAnimationFrame(() =>
+      requestAnimationFrame(r))));
+    const name = file.split("/").pop();
+    check(`${name}: opens, draws and steps with no console error and no request`,
+      odd.problems.length === 0, odd.problems.join("; "));
+    await odd.page.close();
+  }
+
+  for (const [file, csv] of cabPages) {
+    const other = await open(file);
+    const name = file.split("/").pop();
+    await checkCab(name, other.page, csv);
+    check(`${name}: no console error and no request`, other.problems.length === 0,
+      other.problems.join("; "));
+    await other.page.close();
   }
 } catch (e) {
   check("pages open and respond", false, e.stack || String(e));

@@ -6,5 +6,5 @@ if ! command -v node >/dev/null 2>&1; then
     echo "SKIP  node is not installed; tools/setup.sh installs it"
     exit 77
 fi
-mkdir -p "${4:?usage: run.sh DEMO.html DEMO.csv FAILING.html SHOTS_DIR [HOST.html HOST.csv]}"
+mkdir -p "${4:?usage: run.sh DEMO.html DEMO.csv FAILING.html SHOTS_DIR [OPTIONS]}"
 exec node "$here/check-page.mjs" "$@"
