@@ -15,7 +15,7 @@ namespace {
 constexpr SIZE_T kJobStackBytes = 1 << 20;
 
 // Without a supervisor (a test that drives a plug-in in process, say) the block is local.
-ChildStatus localStatus = {0, 0, 0, kNoIndex, kNoIndex, {}, {}, {}};
+ChildStatus localStatus = {0, 0, 0, kNoIndex, kNoIndex, 0, {}, {}, {}};
 ChildStatus* status = &localStatus;
 HANDLE pipe = nullptr;
 DWORD jobThread = 0;
@@ -153,6 +153,7 @@ bool ChildSide::InCall() { return status->inCall != 0; }
 
 void ChildSide::SetLabel(const std::string& label) {
     CopyInto(status->label, sizeof status->label, label.c_str());
+    status->labelSequence = status->sequence;
 }
 
 void ChildSide::SetPosition(std::int32_t line, std::int32_t frame) {

@@ -225,7 +225,9 @@ void Supervisor::Finish(ChildEnd& end, ChildEnd::Kind kind, const std::string& w
     end.label = Copy(status_->label, sizeof status_->label);
     end.line = status_->line;
     end.frame = status_->frame;
-    end.calls = status_->sequence;
+    // Each call bumps the sequence twice, at its start and at its end.
+    end.calls = (status_->sequence + 1) / 2;
+    end.labelCalls = (status_->sequence - status_->labelSequence + 1) / 2;
     end.inCall = status_->inCall != 0;
     end.what = what;
     if (kind == ChildEnd::kFinished) return;

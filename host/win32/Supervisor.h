@@ -45,11 +45,12 @@ inline constexpr std::int32_t kNoIndex = -1;
 // Shared between parent and child. The child writes, the parent only reads; sequence is bumped
 // after every other field of a new call is written, so the parent never shows a half-written one.
 struct ChildStatus {
-    volatile std::int32_t sequence;    // calls begun so far
-    volatile std::int32_t inCall;      // 1 from the start of a call until it returns
-    volatile std::uint32_t startTick;  // GetTickCount at the start of the current call
-    volatile std::int32_t line;        // the scenario line being played, or kNoIndex
-    volatile std::int32_t frame;       // the frame index being played, or kNoIndex
+    volatile std::int32_t sequence;       // calls begun so far
+    volatile std::int32_t inCall;         // 1 from the start of a call until it returns
+    volatile std::uint32_t startTick;     // GetTickCount at the start of the current call
+    volatile std::int32_t line;           // the scenario line being played, or kNoIndex
+    volatile std::int32_t frame;          // the frame index being played, or kNoIndex
+    volatile std::int32_t labelSequence;  // sequence when the label was last set
     char call[kStatusCallChars];    // the call in progress, or the last one, as a person reads it
     char label[kStatusLabelChars];  // the child's own unit of work (a check id, say)
     char ending[kStatusTextChars];  // why the child is ending itself, set just before it does
@@ -70,8 +71,9 @@ struct ChildEnd {
     std::string call;   // the call in progress (or the last one), from the status block
     std::string label;  // the child's unit of work at the end
     std::int32_t line = kNoIndex, frame = kNoIndex;
-    std::int32_t calls = 0;  // calls the child had begun
-    bool inCall = false;     // whether it ended inside a call
+    std::int32_t calls = 0;       // calls the child had begun
+    std::int32_t labelCalls = 0;  // of those, the calls since its label was last set
+    bool inCall = false;          // whether it ended inside a call
 };
 
 // The name of a process exit code, for the common NTSTATUS values ("access violation") or the

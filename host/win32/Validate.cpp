@@ -42,8 +42,16 @@ std::string FullPath(const std::string& path) {
     return n > 0 && n < sizeof full ? std::string(full, n) : path;
 }
 
-// Why a check cannot run, from the results so far: "needs exports, which failed".
-std::string UnmetNeed(const CheckRow& row, const std::map<std::string, std::string>& unmet) {
+// Why a check cannot run, from the results so far: "needs exports, which failed", or the
+// machine it does not apply to.
+std::string UnmetNeed(const CheckRow& row, const std::map<std::string, std::string>& unmet,
+                      const PeFile& pe) {
+    const unsigned machine = MachineOf(pe.machine);
+    if (machine != 0 && (row.machines & machine) == 0) {
+        return std::string("does not apply to a ") + MachineName(pe.machine) +
+               " plug-in: the check is for " + (row.machines == kX86 ? "32-bit x86" : "x86-64") +
+               " plug-ins only";
+    }
     for (const char* need : row.needs) {
         if (need == nullptr) continue;
         const auto found = unmet.find(need);
@@ -76,7 +84,7 @@ void RunChildJob(void* context) {
         if (row == nullptr) continue;
         Result result;
         result.id = id;
-        const std::string need = UnmetNeed(*row, unmet);
+        const std::string need = UnmetNeed(*row, unmet, job.pe);
         if (!need.empty()) {
             result.status = Status::kSkip;
             result.summary = need;
@@ -168,10 +176,17 @@ void Supervise(const Options& o, const std::vector<const CheckRow*>& plan, Repor
             continue;
         }
         fatal.emplace(same, running);
-        Result failed{running, Status::kFail, end.what, {}, 0};
+        Result failed{
+            running,
+            Status::kFail,
+            end.what +
+                (end.inCall ? ", call " + std::to_string(end.labelCalls) + " of the check" : ""),
+            {},
+            0};
         Detail d;
-        d.text = "after " + std::to_string(end.calls) + " calls into the plug-in in this process";
-        d.fields = {{"call", end.call}, {"calls", std::to_string(end.calls)}};
+        d.text = (end.inCall ? "in call " : "after call ") + std::to_string(end.labelCalls) +
+                 " of the check";
+        d.fields = {{"call", end.call}, {"calls", std::to_string(end.labelCalls)}};
         if (end.kind == ChildEnd::kExited)
             d.fields.emplace_back("exit code", ExitCodeName(end.exitCode));
         if (end.kind == ChildEnd::kHung)
@@ -222,7 +237,7 @@ int Validate(int argc, char** argv) {
         if (row->runsPluginCode) continue;
         Result result;
         result.id = row->id;
-        const std::string need = UnmetNeed(*row, unmet);
+        const std::string need = UnmetNeed(*row, unmet, pe);
         if (!readable) {
             result.status = row == plan.front() ? Status::kFail : Status::kSkip;
             result.summary = row == plan.front() ? peError : "needs a readable PE file";

@@ -10,6 +10,13 @@ namespace atshost::validate {
 
 namespace {
 
+// The machine of the plug-ins this program loads, as the PE header names it.
+#if defined(__x86_64__)
+constexpr unsigned kThisMachine = 0x8664;
+#else
+constexpr unsigned kThisMachine = 0x14C;
+#endif
+
 bool IsSystemDll(const std::string& lower) {
     static const char* const known[] = {
         "kernel32.dll", "user32.dll", "gdi32.dll",   "advapi32.dll", "shell32.dll",  "ole32.dll",
@@ -58,13 +65,16 @@ struct VersionApi {
 
 void CheckPeFile(Context& c) {
     const std::string what = MachineName(c.pe.machine) + (c.pe.isDll ? " DLL" : " file");
+    const std::string wrongMachine =
+        what + ": this atshost.exe loads only " + MachineName(kThisMachine) + " plug-ins";
     if (!c.pe.isDll) {
         c.Problem(what + ", not a DLL: the simulator loads plug-ins as DLLs");
-    } else if (c.pe.machine != 0x14C) {
-        c.Problem(what + ": the simulator loads only 32-bit x86 plug-ins",
-                  {"", {{"seen", MachineName(c.pe.machine)}, {"expected", MachineName(0x14C)}}});
+    } else if (c.pe.machine != kThisMachine) {
+        c.Problem(
+            wrongMachine,
+            {"", {{"seen", MachineName(c.pe.machine)}, {"expected", MachineName(kThisMachine)}}});
     }
-    c.Conclude(what, c.pe.isDll ? what + ": the simulator loads only 32-bit x86 plug-ins"
+    c.Conclude(what, c.pe.isDll ? wrongMachine
                                 : what + ", not a DLL: the simulator loads plug-ins as DLLs");
 }
 

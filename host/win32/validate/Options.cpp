@@ -52,7 +52,24 @@ const char kValidateUsage[] =
     "                                   [--check ID]... [--skip ID]... [--list]\n"
     "                                   [--seed N] [--calls N] [--timeout MS]\n"
     "                                   [--array-size N] [--panel-slots LIST]\n"
-    "                                   [--sound-slots LIST]\n";
+    "                                   [--sound-slots LIST]\n"
+    "\n"
+    "Checks a plug-in DLL the way the simulator uses it; the plug-in runs in a child process, so\n"
+    "that nothing it does can take the validator down. Each check prints PASS, WARN, FAIL or SKIP\n"
+    "(with the reason). Exit status: 0 nothing failed, 1 a check failed, 2 an unusable command\n"
+    "line or a file that cannot be checked here.\n"
+    "  --list              the checks: id, family, machines, what each needs, what it checks\n"
+    "  --check ID          run only this check (repeatable) and the checks it needs\n"
+    "  --skip ID           leave this check out (repeatable); the checks needing it are skipped\n"
+    "  --json FILE         the report as JSON, written whatever happens\n"
+    "  --junit FILE        the report as JUnit XML, a testcase per check id\n"
+    "  --repro FILE        a failing robustness run, shrunk, as a scenario for atshost run\n"
+    "  --seed N            the robustness run's seed (default 1); the same seed, the same run\n"
+    "  --calls N           the robustness run's length (default 20000)\n"
+    "  --timeout MS        the time each call may take (default 3000)\n"
+    "  --array-size N      the panel and sound arrays' length (default 256; some hosts: 1024)\n"
+    "  --panel-slots LIST  the panel slots every frame writes, such as 0-5,8-11\n"
+    "  --sound-slots LIST  the sound slots every frame writes\n";
 
 bool ParseOptions(int argc, char** argv, int first, Options& o, std::string& error) {
     std::string panelText, soundText;

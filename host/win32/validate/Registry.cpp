@@ -34,7 +34,7 @@ constexpr CheckRow kRows[] = {
     {"callee-saved", "convention", "every export keeps EBX, ESI, EDI and EBP",
      {"calls-return"}, kX86, kCalls, CheckCalleeSaved},
     {"machine-state", "convention",
-     "every export leaves the direction flag clear, the x87 stack empty and the FPU settings",
+     "every export leaves the direction flag clear, the x87 stack empty, x87 control and MXCSR as found",
      {"calls-return"}, kAnyMachine, kCalls, CheckMachineState},
     {"elapse-result", "convention", "Elapse returns the address of its result record",
      {"calls-return"}, kX86, kCalls, CheckElapseResult},
