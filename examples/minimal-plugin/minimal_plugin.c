@@ -13,8 +13,10 @@ void ATS_CALL Initialize(int32_t initialPosition) { (void)initialPosition; }
 
 AtsHandles ATS_CALL Elapse(AtsVehicleState state, int32_t* panel, int32_t* sound) {
     AtsHandles handles = {g_brake, g_power, g_reverser, ATS_CONSTANT_SPEED_CONTINUE};
-    /* NaN and huge speeds arrive too: convert only what fits. */
-    panel[0] = state.speed > 0.0f && state.speed < 10000.0f ? (int32_t)state.speed : 0;
+    /* Any float arrives, NaN included. Test for NaN with == first: an ordered comparison (<, >)
+     * of a NaN faults in a host that unmasks floating-point traps. Convert only what fits. */
+    float speed = state.speed;
+    panel[0] = speed == speed && speed > 0.0f && speed < 10000.0f ? (int32_t)speed : 0;
     sound[0] = g_bell;
     g_bell = ATS_SOUND_CONTINUE;
     return handles;
