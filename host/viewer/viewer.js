@@ -286,7 +286,9 @@
   const ctx = canvas.getContext("2d");
 
   // ---- The lanes -----------------------------------------------------------------------------
-  const LABEL_WIDTH = 190, RIGHT = 56, AXIS_HEIGHT = 34, GAP = 6;
+  // PAD: each lane's box reaches this far past the plot, so a mark on the first or last frame
+  // is drawn whole.
+  const LABEL_WIDTH = 198, PAD = 8, RIGHT = 56, AXIS_HEIGHT = 34, GAP = 6;
   const styles = getComputedStyle(document.documentElement);
   const color = name => styles.getPropertyValue("--" + name).trim();
   const lanes = [];
@@ -343,20 +345,21 @@
 
   function laneBox(lane) {
     ctx.fillStyle = "#fafbfc";
-    ctx.fillRect(LABEL_WIDTH, lane.y, plotWidth(), lane.height);
+    ctx.fillRect(LABEL_WIDTH - PAD, lane.y, plotWidth() + 2 * PAD, lane.height);
     ctx.strokeStyle = color("line");
-    ctx.strokeRect(LABEL_WIDTH + 0.5, lane.y + 0.5, plotWidth() - 1, lane.height - 1);
+    ctx.strokeRect(LABEL_WIDTH - PAD + 0.5, lane.y + 0.5, plotWidth() + 2 * PAD - 1,
+      lane.height - 1);
     ctx.fillStyle = color("ink");
     ctx.font = "12px system-ui, sans-serif";
     ctx.textAlign = "right";
     ctx.textBaseline = "middle";
     const mid = lane.y + lane.height / 2;
     const label = lane.label.length > 28 ? lane.label.slice(0, 27) + "…" : lane.label;
-    ctx.fillText(label, LABEL_WIDTH - 30, lane.sub ? mid - 6 : mid);
+    ctx.fillText(label, LABEL_WIDTH - PAD - 30, lane.sub ? mid - 6 : mid);
     if (lane.sub) {
       ctx.fillStyle = color("muted");
       ctx.font = "10px system-ui, sans-serif";
-      ctx.fillText(lane.sub, LABEL_WIDTH - 30, mid + 7);
+      ctx.fillText(lane.sub, LABEL_WIDTH - PAD - 30, mid + 7);
     }
   }
 
@@ -420,12 +423,12 @@
     for (let v = lo; v <= hi + 1e-9; v += step) {
       ctx.strokeStyle = "#eceff1";
       ctx.beginPath();
-      ctx.moveTo(LABEL_WIDTH, yOf(v));
-      ctx.lineTo(LABEL_WIDTH + plotWidth(), yOf(v));
+      ctx.moveTo(LABEL_WIDTH - PAD, yOf(v));
+      ctx.lineTo(LABEL_WIDTH + plotWidth() + PAD, yOf(v));
       ctx.stroke();
       ctx.fillStyle = color("muted");
       ctx.fillText(Math.abs(v) >= 1e6 ? v.toExponential(1).replace("e+", "e") : String(v),
-        LABEL_WIDTH - 4, yOf(v));
+        LABEL_WIDTH - PAD - 4, yOf(v));
     }
     const px = plotWidth(), span = view.b - view.a;
     if (span / px > 1) {
@@ -485,14 +488,14 @@
     for (let v = lo; v <= hi; ++v) {
       ctx.strokeStyle = "#eceff1";
       ctx.beginPath();
-      ctx.moveTo(LABEL_WIDTH, yOf(v));
-      ctx.lineTo(LABEL_WIDTH + plotWidth(), yOf(v));
+      ctx.moveTo(LABEL_WIDTH - PAD, yOf(v));
+      ctx.lineTo(LABEL_WIDTH + plotWidth() + PAD, yOf(v));
       ctx.stroke();
       ctx.fillStyle = color("muted");
       let text = String(v);
       if (lane.what === "brake" && v === emergencyNotch) text = "EB " + v;
       if (lane.what === "reverser") text = v === 1 ? "F 1" : v === 0 ? "N 0" : "B -1";
-      ctx.fillText(text, LABEL_WIDTH - 4, yOf(v));
+      ctx.fillText(text, LABEL_WIDTH - PAD - 4, yOf(v));
     }
     const stroke = lane.what === "power" ? color("power") : lane.what === "brake" ?
       color("brake") : "#5d4037";
@@ -564,8 +567,8 @@
     ctx.fillStyle = color("muted");
     ctx.textAlign = "left";
     ctx.textBaseline = "middle";
-    ctx.fillText(String(hi), LABEL_WIDTH + plotWidth() + 4, top + 2);
-    ctx.fillText(String(lo), LABEL_WIDTH + plotWidth() + 4, top + h - 2);
+    ctx.fillText(String(hi), LABEL_WIDTH + plotWidth() + PAD + 4, top + 2);
+    ctx.fillText(String(lo), LABEL_WIDTH + plotWidth() + PAD + 4, top + h - 2);
     stepLine(lane.slot.series, yOf, "#6a1b9a", false);
     gaps(lane.slot.series, lane);
   }
@@ -619,7 +622,7 @@
         ctx.stroke();
       }
       const column = Math.round(x) * 4 + ["stop", "once", "loop", "other"].indexOf(kind);
-      if (!seen.has(column) && x >= LABEL_WIDTH) {
+      if (!seen.has(column) && x >= LABEL_WIDTH - 1) {
         seen.set(column, true);
         mark(kind, x, mid + MARK_ROW[kind]);
       }
@@ -723,7 +726,7 @@
       laneBox(lane);
       ctx.save();
       ctx.beginPath();
-      ctx.rect(LABEL_WIDTH - 28, lane.y, plotWidth() + 56, lane.height);
+      ctx.rect(LABEL_WIDTH - PAD - 28, lane.y, plotWidth() + 2 * PAD + 56, lane.height);
       ctx.clip();
       ({ speed: drawSpeed, notch: drawNotch, calls: drawCalls, lamp: drawLamp, value: drawValue,
         sound: drawSound, expect: drawExpectations })[lane.kind](lane);
@@ -849,7 +852,8 @@
             `<div class="slotname">${s.column}</div>` : ""}</td>` +
           `<td data-slot="${s.column}" data-value="${v === null ? "" : shown}"` +
           ` class="${kind ? "cmd-" + kind : ""}">${commandText(v === null ? null : shown)}</td>` +
-          `<td>${soundState(s.series, f)}</td>` + (s.host ? hostCell(s, f) : "") + `</tr>`;
+          `<td class="state">${soundState(s.series, f)}</td>` + (s.host ? hostCell(s, f) : "") +
+          `</tr>`;
       }
       html += `</table>`;
     }
