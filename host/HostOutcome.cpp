@@ -35,7 +35,7 @@ void HostOutcome::Take(ProfiledPlugin& host, int line, std::uint64_t frame) {
         const int kind = note.kind == HostNoteKind::Refused ? kRefused : kInvalid;
         if (kind == kRefused && refusedLine_ == 0) refusedLine_ = line;
         seen_[kind] = true;
-        ++uncoveredCount_[kind];
+        if (uncoveredCount_[kind]++ == 0) firstUncoveredLine_[kind] = line;
         if (uncovered_.size() < kListedHostResults) {
             uncovered_.push_back(Where(line, frame) + note.text);
             uncoveredKind_.push_back(kind);
@@ -60,6 +60,7 @@ std::string HostOutcome::Check(bool refused) {
     }
     coveredCount_ += uncoveredCount_[kind];
     uncoveredCount_[kind] = 0;
+    firstUncoveredLine_[kind] = 0;
     for (std::size_t i = 0; i < uncovered_.size();) {
         if (uncoveredKind_[i] != kind) {
             ++i;
@@ -70,6 +71,14 @@ std::string HostOutcome::Check(bool refused) {
         uncoveredKind_.erase(uncoveredKind_.begin() + static_cast<std::ptrdiff_t>(i));
     }
     return {};
+}
+
+std::vector<std::string> HostOutcome::uncovered(bool refused) const {
+    std::vector<std::string> those;
+    for (std::size_t i = 0; i < uncovered_.size(); ++i) {
+        if (uncoveredKind_[i] == (refused ? kRefused : kInvalid)) those.push_back(uncovered_[i]);
+    }
+    return those;
 }
 
 std::string HostOutcome::Summary(const bool* soundChanged) const {

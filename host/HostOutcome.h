@@ -44,6 +44,10 @@ class HostOutcome {
     // The refusals and invalid marks no expect statement covered, as failures, and their number.
     const std::vector<std::string>& uncovered() const { return uncovered_; }
     std::uint64_t uncoveredCount() const { return uncoveredCount_[0] + uncoveredCount_[1]; }
+    // The same for refusals alone (refused) or invalid marks alone, with the line of the first.
+    std::uint64_t uncoveredCount(bool refused) const { return uncoveredCount_[refused ? 0 : 1]; }
+    int firstUncoveredLine(bool refused) const { return firstUncoveredLine_[refused ? 0 : 1]; }
+    std::vector<std::string> uncovered(bool refused) const;
     bool refused() const { return refusedLine_ != 0; }
     int refusedLine() const { return refusedLine_; }
 
@@ -70,6 +74,7 @@ class HostOutcome {
     std::vector<std::string> uncovered_;  // [kind]: those after the last expect of their kind
     std::vector<int> uncoveredKind_;
     std::uint64_t uncoveredCount_[2] = {};  // refused, invalid
+    int firstUncoveredLine_[2] = {};
     bool seen_[2] = {};
     int refusedLine_ = 0;
     SoundTally tally_[ats::kHostArraySize][static_cast<int>(SoundAction::NotACommand) + 1];

@@ -192,6 +192,14 @@ class CaseLog {
         }
     }
 
+    // A result that is no expect statement's, such as an invalid mark no statement expected.
+    void Result(int line, const std::string& text, std::uint64_t failed,
+                const std::vector<std::string>& failures) {
+        std::fprintf(file_, "C %d 0 %llu %s\n", line, static_cast<unsigned long long>(failed),
+                     text.c_str());
+        for (const std::string& f : failures) std::fprintf(file_, "F %s\n", f.c_str());
+    }
+
     void Statement(const atshost::Statement& s) {
         std::string text = "expect";
         for (const Expectation& e : s.expectations) text += " " + e.text;
@@ -363,6 +371,14 @@ class Player {
             if (report_.failures.size() < kMaxListedFailures) report_.failures.push_back(failure);
         }
         report_.failed += outcome_.uncoveredCount();
+        for (const bool refused : {true, false}) {
+            if (!cases_ || outcome_.uncoveredCount(refused) == 0) continue;
+            const std::string host(host_.profile().name);
+            cases_->Result(outcome_.firstUncoveredLine(refused),
+                           refused ? host + " refuses the plug-in (no expect refused)"
+                                   : host + " marks the plug-in invalid (no expect invalid)",
+                           outcome_.uncoveredCount(refused), outcome_.uncovered(refused));
+        }
         bool soundChanged[ats::kHostArraySize] = {};
         for (const auto& slot : report_.sounds) soundChanged[slot.first] = true;
         report_.hostSummary = outcome_.Summary(soundChanged);
