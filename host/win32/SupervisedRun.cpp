@@ -219,10 +219,19 @@ class GuardedPlugin final : public Plugin {
     void Initialize(std::int32_t v) override { Int(kInitialize, "Initialize", v); }
     ats::HandleCommand Elapse(const ats::VehicleState& vehicle, std::int32_t* panel,
                               std::int32_t* sound) override {
-        std::memcpy(panel_.data, panel, sizeof(std::int32_t) * ats::kHostArraySize);
-        std::memcpy(sound_.data, sound, sizeof(std::int32_t) * ats::kHostArraySize);
+        // A host that hands over other arrays (a bridge's fresh ones) is followed: the plug-in
+        // then sees other addresses too, and a pointer it kept goes stale as it would there.
+        if (panel != lastPanel_ || sound != lastSound_) {
+            lastPanel_ = panel;
+            lastSound_ = sound;
+            current_ ^= 1;
+        }
+        const GuardedArray& p = panel_[current_];
+        const GuardedArray& q = sound_[current_];
+        std::memcpy(p.data, panel, sizeof(std::int32_t) * ats::kHostArraySize);
+        std::memcpy(q.data, sound, sizeof(std::int32_t) * ats::kHostArraySize);
         ats::HandleCommand result{};
-        const ElapseArguments args{&result, vehicle, panel_.data, sound_.data};
+        const ElapseArguments args{&result, vehicle, p.data, q.data};
         if (position_)
             ChildSide::SetPosition(position_->line, static_cast<std::int32_t>(position_->frame));
         // Named in full only when something went wrong: a frame must stay cheap.
@@ -233,8 +242,8 @@ class GuardedPlugin final : public Plugin {
                           static_cast<long>(vehicle.time), static_cast<double>(vehicle.speed));
             Throw(kElapse, call, o);
         }
-        std::memcpy(panel, panel_.data, sizeof(std::int32_t) * ats::kHostArraySize);
-        std::memcpy(sound, sound_.data, sizeof(std::int32_t) * ats::kHostArraySize);
+        std::memcpy(panel, p.data, sizeof(std::int32_t) * ats::kHostArraySize);
+        std::memcpy(sound, q.data, sizeof(std::int32_t) * ats::kHostArraySize);
         return result;
     }
     void SetPower(std::int32_t v) override { Int(kSetPower, "SetPower", v); }
@@ -279,10 +288,12 @@ class GuardedPlugin final : public Plugin {
         std::string what = DescribeFault(o.fault);
         long slot = 0;
         const char* verb = o.fault.write ? "writing" : "reading";
-        if (panel_.PastEnd(o.fault.dataAddress, slot)) {
+        if (panel_[0].PastEnd(o.fault.dataAddress, slot) ||
+            panel_[1].PastEnd(o.fault.dataAddress, slot)) {
             what += std::string(": ") + verb + " panel[" + std::to_string(slot) +
                     "], past the end of the host's 256-element panel array";
-        } else if (sound_.PastEnd(o.fault.dataAddress, slot)) {
+        } else if (sound_[0].PastEnd(o.fault.dataAddress, slot) ||
+                   sound_[1].PastEnd(o.fault.dataAddress, slot)) {
             what += std::string(": ") + verb + " sound[" + std::to_string(slot) +
                     "], past the end of the host's 256-element sound array";
         }
@@ -292,7 +303,10 @@ class GuardedPlugin final : public Plugin {
     std::string path_;
     void* module_ = nullptr;
     const void* fn_[kExportCount] = {};
-    GuardedArray panel_, sound_;
+    GuardedArray panel_[2], sound_[2];  // two pairs, to follow a host that changes arrays
+    int current_ = 0;
+    const std::int32_t* lastPanel_ = nullptr;
+    const std::int32_t* lastSound_ = nullptr;
     const RunPosition* position_ = nullptr;
 };
 
