@@ -800,7 +800,7 @@ std::string Summarize(const Scenario& scenario, const RunReport& report) {
                   scenario.fileName.c_str(), static_cast<unsigned long long>(report.frames),
                   report.simulatedMs / 1000.0);
     out += line;
-    if (report.held + report.failed == 0) {
+    if (scenario.expectationCount == 0 && report.held + report.failed == 0) {
         out += "expectations: none (the scenario has no expect statement)\n";
     } else {
         std::snprintf(line, sizeof line, "expectations: %llu held, %llu failed\n",

@@ -188,9 +188,7 @@ class GuardedPlugin final : public Plugin {
     ~GuardedPlugin() override = default;  // the child ends without unloading anything
 
     bool Open(std::string& error) {
-        ChildSide::BeginCall("LoadLibrary (the plug-in's DllMain)");
-        module_ = LoadPluginModule(path_, error);
-        ChildSide::EndCall();
+        module_ = LoadPluginModule(path_, error);  // timed by the supervisor as a call
         if (module_ == nullptr) return false;
         std::string missing;
         for (int i = 0; i < kExportCount; ++i) {
@@ -259,7 +257,7 @@ class GuardedPlugin final : public Plugin {
         Call(kSetBeaconData, &b, "SetBeaconData(...)");
     }
     void Reload() override {
-        ChildSide::BeginCall("FreeLibrary (the plug-in's DllMain)");
+        ChildSide::BeginCall("FreeLibrary (DllMain detach)");
         FreeLibrary(static_cast<HMODULE>(module_));
         ChildSide::EndCall();
         std::string error;
