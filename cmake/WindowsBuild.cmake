@@ -59,25 +59,9 @@ set(HALVERN_WINDOWS_PROGRAM_LINK -static -static-libgcc -static-libstdc++)
 
 # The call probe is written for each machine's calling convention.
 if(HALVERN_WIN64)
-    # The validator's checks are not yet written for the x64 convention.
-    set(HALVERN_WIN32_MACHINE_SOURCES host/win32/CallProbe64.S)
+    set(HALVERN_CALL_PROBE host/win32/CallProbe64.S)
 else()
-    set(HALVERN_WIN32_MACHINE_SOURCES host/win32/CallProbe.S host/win32/GuardedCall.cpp
-        host/win32/Validate.cpp
-        host/win32/validate/ConventionChecks.cpp
-        host/win32/validate/Context.cpp
-        host/win32/validate/Drive.cpp
-        host/win32/validate/ExportChecks.cpp
-        host/win32/validate/FileChecks.cpp
-        host/win32/validate/Harness.cpp
-        host/win32/validate/HostChecks.cpp
-        host/win32/validate/LifecycleChecks.cpp
-        host/win32/validate/Options.cpp
-        host/win32/validate/OutputChecks.cpp
-        host/win32/validate/Registry.cpp
-        host/win32/validate/Report.cpp
-        host/win32/validate/Result.cpp
-        host/win32/validate/RobustnessChecks.cpp)
+    set(HALVERN_CALL_PROBE host/win32/CallProbe.S)
 endif()
 add_library(atshost_win32 STATIC
     host/win32/ChildSide.cpp
@@ -86,8 +70,24 @@ add_library(atshost_win32 STATIC
     host/win32/LoadedPlugin.cpp
     host/win32/PeFile.cpp
     host/win32/Machine.cpp
+    host/win32/GuardedCall.cpp
+    host/win32/Validate.cpp
+    host/win32/validate/ConventionChecks.cpp
+    host/win32/validate/Context.cpp
+    host/win32/validate/Drive.cpp
+    host/win32/validate/ExportChecks.cpp
+    host/win32/validate/FileChecks.cpp
+    host/win32/validate/Harness.cpp
+    host/win32/validate/HostChecks.cpp
+    host/win32/validate/LifecycleChecks.cpp
+    host/win32/validate/Options.cpp
+    host/win32/validate/OutputChecks.cpp
+    host/win32/validate/Registry.cpp
+    host/win32/validate/Report.cpp
+    host/win32/validate/Result.cpp
+    host/win32/validate/RobustnessChecks.cpp
     host/Files.cpp
-    ${HALVERN_WIN32_MACHINE_SOURCES})
+    ${HALVERN_CALL_PROBE})
 # GCC 12 reports std::string concatenation at -O3 as an overlapping memcpy (GCC bug 105329).
 target_compile_options(atshost_win32 PUBLIC -Wno-restrict)
 
@@ -114,9 +114,6 @@ add_executable(atshost
     host/HostOutcome.cpp
     ${HALVERN_VIEWER_SOURCES})
 target_compile_options(atshost PRIVATE -msse2 -mfpmath=sse)
-if(HALVERN_WIN64)
-    target_compile_definitions(atshost PRIVATE ATSHOST_NO_VALIDATE)
-endif()
 target_link_libraries(atshost PRIVATE atshost_win32)
 target_link_options(atshost PRIVATE ${HALVERN_WINDOWS_PROGRAM_LINK})
 set_target_properties(atshost PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${HALVERN_DIST_DIR}")
@@ -124,9 +121,10 @@ set_target_properties(atshost PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${HALVERN_DIS
 # Small plug-ins with one deliberate fault each, for the tests of atshost validate. Arguments
 # after the fault are link options; LIBS names the system libraries the fault calls.
 if(HALVERN_WIN64)
-    # x64: a sound one and one for each kind of kept register the x64 convention has.
-    function(add_faulty_plugin64 name fault)
-        add_library(${name} SHARED tests/validate/FaultyPlugin64.cpp)
+    # x64: a sound one, one for each kind of kept register the x64 convention has, and two of
+    # the 32-bit plug-ins' faults built for x64, for the validator's recovery from a fault.
+    function(add_faulty_plugin64 name source fault)
+        add_library(${name} SHARED ${source})
         target_compile_definitions(${name} PRIVATE ${fault})
         target_compile_options(${name} PRIVATE -O1 -ffreestanding -fno-exceptions -fno-rtti)
         target_link_options(${name} PRIVATE -nostdlib -nostartfiles -s -Wl,--entry,DllEntry)
@@ -134,9 +132,11 @@ if(HALVERN_WIN64)
         set_target_properties(${name} PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY
             "${CMAKE_BINARY_DIR}/faulty" ARCHIVE_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/implib")
     endfunction()
-    add_faulty_plugin64(sound_plugin FAULT_NONE)
-    add_faulty_plugin64(clobbers_rbx FAULT_CLOBBER_RBX)
-    add_faulty_plugin64(clobbers_xmm6 FAULT_CLOBBER_XMM6)
+    add_faulty_plugin64(sound_plugin tests/validate/FaultyPlugin64.cpp FAULT_NONE)
+    add_faulty_plugin64(clobbers_rbx tests/validate/FaultyPlugin64.cpp FAULT_CLOBBER_RBX)
+    add_faulty_plugin64(clobbers_xmm6 tests/validate/FaultyPlugin64.cpp FAULT_CLOBBER_XMM6)
+    add_faulty_plugin64(past_panel tests/validate/FaultyPlugin.cpp FAULT_PAST_PANEL)
+    add_faulty_plugin64(nan_crash tests/validate/FaultyPlugin.cpp FAULT_NAN_CRASH)
     return()
 endif()
 function(add_faulty_plugin name fault)

@@ -70,18 +70,11 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "atshost: %s\n", other.c_str());
             return atshost::kExitUnusable;
         }
-#ifdef ATSHOST_NO_VALIDATE
-        std::fprintf(stderr, "atshost: this atshost.exe cannot validate plug-ins yet\n");
-        return atshost::kExitUnusable;
-#else
         return atshost::Validate(argc, argv);
-#endif
     }
     // The hidden half of a supervised command: the process that loads the plug-in.
     if (atshost::ChildSide::Attach(argc, argv)) {
-#ifndef ATSHOST_NO_VALIDATE
         if (std::strcmp(argv[2], "validate") == 0) return atshost::ValidateChild(argc, argv);
-#endif
         if (std::strcmp(argv[2], "run") == 0) return atshost::RunChild(argc, argv);
         return atshost::kExitUnusable;
     }

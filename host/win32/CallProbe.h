@@ -4,6 +4,11 @@
 // whether it kept the registers the Windows convention says it must keep.
 #pragma once
 
+#if defined(__x86_64__)
+// The x64 convention has a probe of its own, with the same names where it promises the same.
+#include "host/win32/CallProbe64.h"
+#else
+
 #include <cstddef>
 #include <cstdint>
 
@@ -70,3 +75,5 @@ inline bool KeptRegisters(const ProbeResult& r) {
 }
 
 }  // namespace atshost
+
+#endif  // !__x86_64__

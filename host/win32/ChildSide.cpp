@@ -45,7 +45,7 @@ LONG WINAPI LastChance(EXCEPTION_POINTERS* e) {
     std::string why = FaultName(r->ExceptionCode);
     if (r->ExceptionCode == EXCEPTION_ACCESS_VIOLATION && r->NumberParameters >= 2) {
         why += std::string(r->ExceptionInformation[0] == 1 ? " writing " : " reading ") +
-               Hex(static_cast<std::uint32_t>(r->ExceptionInformation[1]));
+               HexAddress(static_cast<std::uintptr_t>(r->ExceptionInformation[1]));
     }
     why += " at " + CodeAddress(reinterpret_cast<std::uintptr_t>(r->ExceptionAddress));
     if (r->ExceptionFlags & EXCEPTION_NONCONTINUABLE) why += ", non-continuable,";

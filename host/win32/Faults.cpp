@@ -12,6 +12,16 @@ std::string Hex(std::uint32_t value) {
     return text;
 }
 
+std::string HexAddress(std::uintptr_t address) {
+#if defined(__x86_64__)
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%016llX", static_cast<unsigned long long>(address));
+    return text;
+#else
+    return Hex(address);
+#endif
+}
+
 bool IsHardwareFault(std::uint32_t code) {
     switch (code) {
         case EXCEPTION_ACCESS_VIOLATION:
@@ -83,7 +93,7 @@ std::string FaultName(std::uint32_t code) {
 }
 
 std::string CodeAddress(std::uintptr_t address) {
-    std::string text = Hex(static_cast<std::uint32_t>(address));
+    std::string text = HexAddress(address);
     HMODULE module = nullptr;
     if (!GetModuleHandleExA(
             GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,

@@ -17,5 +17,7 @@ bool IsHardwareFault(std::uint32_t code);
 std::string CodeAddress(std::uintptr_t address);
 
 std::string Hex(std::uint32_t value);
+// An address as wide as this program's pointers: 8 hex digits, or 16 in the 64-bit build.
+std::string HexAddress(std::uintptr_t address);
 
 }  // namespace atshost

@@ -29,7 +29,11 @@ LONG CALLBACK OnFirstChance(EXCEPTION_POINTERS* e) {
     }
     faulted = 1;
     guarding = 0;
+#if defined(__x86_64__)
+    e->ContextRecord->Rip = reinterpret_cast<DWORD64>(&ProbeRecover);
+#else
     e->ContextRecord->Eip = reinterpret_cast<DWORD>(&ProbeRecover);
+#endif
     return EXCEPTION_CONTINUE_EXECUTION;
 }
 
@@ -43,12 +47,21 @@ CallOutcome GuardedCall(const void* fn, const void* args, std::uint32_t argBytes
     o.call = call;
     o.r.x87ControlIn = settings.x87Control;
     o.r.mxcsrIn = settings.mxcsr;
+#if defined(__x86_64__)
+    o.r.fillIn = (static_cast<std::uint64_t>(settings.fill) << 32) | settings.fill;
+#else
     o.r.fillIn = settings.fill;
+#endif
     faulted = 0;
     guardedThread = GetCurrentThreadId();
     ChildSide::BeginCall(call.c_str());
     guarding = 1;
+#if defined(__x86_64__)
+    (void)argBytes;  // always the four argument registers
+    ProbeCall(fn, static_cast<const std::uint64_t*>(args), &o.r);
+#else
     ProbeCall(fn, args, argBytes, &o.r);
+#endif
     guarding = 0;
     ChildSide::EndCall();
     if (faulted) {
@@ -61,8 +74,8 @@ CallOutcome GuardedCall(const void* fn, const void* args, std::uint32_t argBytes
 std::string DescribeFault(const Fault& fault) {
     std::string text = FaultName(fault.code);
     if (fault.code == EXCEPTION_ACCESS_VIOLATION) {
-        text += std::string(fault.write ? " writing " : " reading ") +
-                Hex(static_cast<std::uint32_t>(fault.dataAddress));
+        text +=
+            std::string(fault.write ? " writing " : " reading ") + HexAddress(fault.dataAddress);
     }
     return text + " at " + CodeAddress(fault.address);
 }

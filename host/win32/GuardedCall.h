@@ -32,8 +32,9 @@ struct CallSettings {
     std::uint32_t fill = 0;  // the pattern in the scratch registers and the stack below
 };
 
-// Calls fn with argBytes bytes of args as its stack arguments; call names it in the status
-// block and in the outcome.
+// Calls fn with argBytes bytes of args as its stack arguments (x64: args is the four argument
+// registers RCX, RDX, R8 and R9 as 64-bit words, and argBytes is not used); call names it in the
+// status block and in the outcome.
 CallOutcome GuardedCall(const void* fn, const void* args, std::uint32_t argBytes,
                         const std::string& call, const CallSettings& settings = {});
 

@@ -16,14 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "host/win32/CallProbe.h"
 #include "host/win32/LoadedPlugin.h"
 #include "tests/common/FixedSequence.h"
 #include "tests/dll/FloatingPointTest.h"
-#if defined(__x86_64__)
-#include "host/win32/CallProbe64.h"
-#else
-#include "host/win32/CallProbe.h"
-#endif
 
 namespace {
 

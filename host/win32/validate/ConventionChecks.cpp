@@ -1,6 +1,7 @@
 // The calling convention the simulator's calls rely on: what each export removes from the stack,
 // the registers and machine state it must leave as it found them, its result, and the memory
 // around the call that it must not write.
+#include <cstdio>
 #include <set>
 
 #include "host/win32/Faults.h"
@@ -18,9 +19,22 @@ constexpr std::uint32_t kX87ControlSettings = 0x1F3F;
 
 std::string Name(int index) { return kExportNames[index]; }
 
+#if defined(__x86_64__)
+std::string Hex64(std::uint64_t v) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%016llX", static_cast<unsigned long long>(v));
+    return text;
+}
+#endif
+
 }  // namespace
 
 void CheckStackBytes(Context& c) {
+#if defined(__x86_64__)
+    c.Skip(
+        "the x64 convention has the caller remove the arguments: no export removes any bytes, "
+        "and callee-saved checks that RSP comes back where it was");
+#else
     std::set<int> wrong;
     PlayEveryExport(c, [&](int i, const CallOutcome& o) {
         if (o.r.bytesRemoved == kExportArgBytes[i] || !wrong.insert(i).second) return;
@@ -36,8 +50,52 @@ void CheckStackBytes(Context& c) {
                std::to_string(wrong.size()) +
                    " exports remove the wrong number of bytes "
                    "(exports must be __stdcall)");
+#endif
 }
 
+#if defined(__x86_64__)
+// RBX, RBP, RDI, RSI, R12 to R15 and XMM6 to XMM15 hold the probe's markers before each call;
+// RSP must come back where it was. The probe makes every call with RSP 16-byte aligned.
+void CheckCalleeSaved(Context& c) {
+    static const char* const kNames[kProbeKeptRegisters] = {"RBX", "RBP", "RDI", "RSI",
+                                                            "R12", "R13", "R14", "R15"};
+    std::set<std::pair<int, std::string>> seen;
+    auto report = [&](int i, const CallOutcome& o, const std::string& name, const std::string& got,
+                      const std::string& expected) {
+        if (!seen.insert({i, name}).second) return;
+        c.Problem(
+            Name(i) + " changes " + name + ": " + expected + " before, " + got + " after",
+            {"", {{"call", o.call}, {"register", name}, {"seen", got}, {"expected", expected}}});
+    };
+    bool aligned = true;
+    PlayEveryExport(c, [&](int i, const CallOutcome& o) {
+        aligned = aligned && o.r.callAlignment == 0;
+        for (int k = 0; k < kProbeKeptRegisters; ++k) {
+            if (o.r.kept.gpr[k] != kProbeMarkers.gpr[k]) {
+                report(i, o, kNames[k], Hex64(o.r.kept.gpr[k]), Hex64(kProbeMarkers.gpr[k]));
+            }
+        }
+        for (int k = 0; k < kProbeKeptXmm; ++k) {
+            const std::uint64_t* got = o.r.kept.xmm[k];
+            const std::uint64_t* expected = kProbeMarkers.xmm[k];
+            if (got[0] != expected[0] || got[1] != expected[1]) {
+                report(i, o, "XMM" + std::to_string(kProbeFirstKeptXmm + k),
+                       Hex64(got[1]) + ":" + Hex64(got[0]).substr(2),
+                       Hex64(expected[1]) + ":" + Hex64(expected[0]).substr(2));
+            }
+        }
+        if (o.r.stackMoved != 0) {
+            report(i, o, "RSP", "moved by " + std::to_string(o.r.stackMoved) + " bytes",
+                   "where it was");
+        }
+    });
+    if (!aligned) c.Blocked("the probe could not make the calls with a 16-byte aligned stack");
+    c.Conclude(
+        "RBX, RBP, RDI, RSI, RSP, R12 to R15 and XMM6 to XMM15 are preserved across every "
+        "call, each made with the stack 16-byte aligned",
+        std::to_string(seen.size()) + " callee-saved registers changed");
+}
+#else
 void CheckCalleeSaved(Context& c) {
     struct Register {
         const char* name;
@@ -65,6 +123,7 @@ void CheckCalleeSaved(Context& c) {
     c.Conclude("EBX, ESI, EDI and EBP are preserved across every call",
                std::to_string(seen.size()) + " callee-saved registers changed");
 }
+#endif
 
 void CheckMachineState(Context& c) {
     std::set<std::pair<int, std::string>> seen;
@@ -100,10 +159,12 @@ void CheckElapseResult(Context& c) {
     h.Fresh();
     const CallOutcome o = h.Frame(0, 0.0f, &out);
     if (c.Returned(o) && out.returned != out.expected) {
-        c.Problem(
-            "Elapse returns " + Hex(out.returned) + " instead of its result address " +
-                Hex(out.expected),
-            {"", {{"call", o.call}, {"seen", Hex(out.returned)}, {"expected", Hex(out.expected)}}});
+        c.Problem("Elapse returns " + HexAddress(out.returned) + " instead of its result address " +
+                      HexAddress(out.expected),
+                  {"",
+                   {{"call", o.call},
+                    {"seen", HexAddress(out.returned)},
+                    {"expected", HexAddress(out.expected)}}});
     }
     c.Conclude("Elapse returns the address of its result record",
                "Elapse does not return the address of its result record");
@@ -118,11 +179,21 @@ void CheckCallMemory(Context& c) {
     };
     PlayEveryExport(c, [&](int i, const CallOutcome& o) {
         if (o.r.canaryHit == 0) return;
+#if defined(__x86_64__)
+        // The callee owns the 32 bytes of home space above its return address, no more.
+        (void)i;
+        const std::uint32_t offset = kProbeHomeBytes + (o.r.canaryHit - 1) * 8;
+        report("into its caller's frame, " + std::to_string(offset) +
+                   " bytes above its return address (past its " + std::to_string(kProbeHomeBytes) +
+                   " bytes of home space)",
+               o, {"", {{"offset", std::to_string(offset)}}});
+#else
         const std::uint32_t offset = kExportArgBytes[i] + (o.r.canaryHit - 1) * 4;
         report("into its caller's frame, " + std::to_string(offset) +
                    " bytes above its first argument (past its " +
                    std::to_string(kExportArgBytes[i]) + " argument bytes)",
                o, {"", {{"offset", std::to_string(offset)}}});
+#endif
     });
     Harness& h = *c.h;
     if (!c.IsBlocked() && h.Fresh()) {

@@ -47,10 +47,10 @@ class GuardedArray {
 struct FrameOutput {
     ats::HandleCommand command{};
     std::vector<std::int32_t> panel, sound;
-    std::uint32_t returned = 0;  // EAX: must be the result record's address
-    std::uint32_t expected = 0;  // that address
-    int resultOverrun = -1;      // the first word written past the result record, or -1
-    int resultUnderrun = -1;     // the first word written before it, or -1
+    std::uintptr_t returned = 0;  // EAX (x64: RAX): must be the result record's address
+    std::uintptr_t expected = 0;  // that address
+    int resultOverrun = -1;       // the first word written past the result record, or -1
+    int resultUnderrun = -1;      // the first word written before it, or -1
 };
 
 // How the arrays are given to each frame.

@@ -11,9 +11,20 @@ namespace {
 constexpr bool kFile = false;  // runs on the file in the supervisor
 constexpr bool kCalls = true;  // calls the plug-in, in the child
 
+// Each build checks the plug-ins of its own machine: atshost.exe 32-bit ones, x64/atshost.exe
+// 64-bit ones.
+#if defined(__x86_64__)
+constexpr char kPeFileText[] = "the file is a 64-bit x86-64 DLL, as 64-bit simulators load";
+constexpr char kCalleeSavedText[] =
+    "every export keeps RBX, RBP, RDI, RSI, RSP, R12 to R15 and XMM6 to XMM15";
+#else
+constexpr char kPeFileText[] = "the file is a 32-bit x86 DLL, as the simulator loads";
+constexpr char kCalleeSavedText[] = "every export keeps EBX, ESI, EDI and EBP";
+#endif
+
 // clang-format off
 constexpr CheckRow kRows[] = {
-    {"pe-file", "file", "the file is a 32-bit x86 DLL, as the simulator loads",
+    {"pe-file", "file", kPeFileText,
      {}, kAnyMachine, kFile, CheckPeFile},
     {"imports", "file", "it imports only DLLs every player's Windows has",
      {"pe-file"}, kAnyMachine, kFile, CheckImports},
@@ -31,13 +42,13 @@ constexpr CheckRow kRows[] = {
 
     {"stack-bytes", "convention", "every export removes exactly its argument bytes (__stdcall)",
      {"calls-return"}, kX86, kCalls, CheckStackBytes},
-    {"callee-saved", "convention", "every export keeps EBX, ESI, EDI and EBP",
-     {"calls-return"}, kX86, kCalls, CheckCalleeSaved},
+    {"callee-saved", "convention", kCalleeSavedText,
+     {"calls-return"}, kAnyMachine, kCalls, CheckCalleeSaved},
     {"machine-state", "convention",
      "every export leaves the direction flag clear, the x87 stack empty, x87 control and MXCSR as found",
      {"calls-return"}, kAnyMachine, kCalls, CheckMachineState},
     {"elapse-result", "convention", "Elapse returns the address of its result record",
-     {"calls-return"}, kX86, kCalls, CheckElapseResult},
+     {"calls-return"}, kAnyMachine, kCalls, CheckElapseResult},
     {"call-memory", "convention",
      "no export writes past its arguments or Elapse's result record",
      {"calls-return"}, kAnyMachine, kCalls, CheckCallMemory},
