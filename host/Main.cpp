@@ -29,6 +29,10 @@ const char kUsage[] =
 #ifndef _WIN32
     "This build plays the plug-in logic linked into it; atshost.exe (under Wine here) loads\n"
     "any plug-in DLL, and validates one.\n"
+#elif defined(__x86_64__)
+    "This atshost.exe loads 64-bit plug-ins; the one in the folder above loads 32-bit ones.\n"
+#else
+    "This atshost.exe loads 32-bit plug-ins; the one in its x64 folder loads 64-bit ones.\n"
 #endif
     ;
 
