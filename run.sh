@@ -11,16 +11,18 @@ source tools/progress.sh
 
 say "Checking the tools that building needs"
 tools/setup.sh dist
-tools/build.sh dist
-
+# The DLLs first: they take seconds, and they are all a train needs.
+tools/build.sh dlls
 dll=dist/Halvern_ats.dll
-say "Built $dll, dist/x64/Halvern_ats.dll, dist/atshost.exe, dist/x64/atshost.exe and dist/atshost"
+say "The plug-in, ready to install (docs/vehicle-authors.md says where):"
 # The same sources give the same bytes in any folder, so these identify a published DLL.
 for built in "$dll" dist/x64/Halvern_ats.dll; do
     if [ -f "$built" ]; then
         say "  $built: $(stat -c %s "$built") bytes, SHA-256 $(sha256sum "$built" | cut -d ' ' -f 1)"
     fi
 done
+tools/build.sh dist
+say "Built dist/atshost.exe, dist/x64/atshost.exe and dist/atshost"
 
 mkdir -p build/demo
 demo_log=build/demo/demo.log

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# tools/build.sh [dist|test]: configures and builds.
+# tools/build.sh [dlls|dist|test]: configures and builds.
+#   dlls  the two plug-in DLLs alone, which take seconds (./run.sh builds them first).
 #   dist  only what ./run.sh ships and plays: the plug-in DLLs, the Windows atshost.exe and this
 #         machine's atshost (the host preset: no tests, so no GoogleTest needed).
 #   test  (the default) everything ./test.sh runs: the Windows side with its test programs, this
@@ -14,6 +15,12 @@ what="${1:-test}"
 
 # Each entry: preset|the targets to build (empty: all)|what it is, for the progress line.
 case "$what" in
+    dlls)
+        builds=(
+            "windows|Halvern_ats|the 32-bit DLL"
+            "windows64|Halvern_ats|the 64-bit DLL"
+        )
+        ;;
     dist)
         builds=(
             "windows|Halvern_ats atshost|the 32-bit DLL and atshost.exe"
@@ -30,7 +37,7 @@ case "$what" in
         )
         ;;
     *)
-        echo "usage: tools/build.sh dist|test" >&2
+        echo "usage: tools/build.sh dlls|dist|test" >&2
         exit 2
         ;;
 esac

@@ -24,7 +24,7 @@ phase() {
     # A session of its own, so that an interrupt can stop the whole phase (compilers, Wine) at once.
     setsid "$@" >>"$log" 2>&1 </dev/null &
     local pid=$!
-    trap 'kill -TERM -- -'"$pid"' 2>/dev/null; wait '"$pid"' 2>/dev/null || true; echo "Interrupted." >&2; exit 130' INT TERM
+    trap 'kill -TERM -- -'"$pid"' 2>/dev/null; wait '"$pid"' 2>/dev/null || true; echo "Interrupted." >&2; exit 130' INT TERM HUP PIPE
     local waited=0
     while kill -0 "$pid" 2>/dev/null; do
         sleep 1
@@ -37,7 +37,7 @@ phase() {
     done
     local status=0
     wait "$pid" || status=$?
-    trap - INT TERM
+    trap - INT TERM HUP PIPE
     if [ "$status" -eq 0 ]; then
         say "  done in $(($(date +%s) - started)) s"
     else
