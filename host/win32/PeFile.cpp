@@ -118,6 +118,19 @@ bool ReadPeFile(const std::string& path, PeFile& pe, std::string& error) {
             const std::uint32_t nameRva = b.U32(desc + 12);
             if (nameRva == 0 && b.U32(desc) == 0 && b.U32(desc + 16) == 0) break;
             pe.imports.push_back(b.CString(offsetOf(nameRva)));
+            // The functions imported by name: the lookup table, or the address table before
+            // binding when there is none.
+            const std::uint32_t lookup = b.U32(desc) != 0 ? b.U32(desc) : b.U32(desc + 16);
+            const std::size_t entry = pe.is64 ? 8 : 4;
+            std::size_t at = offsetOf(lookup);
+            for (int k = 0; lookup != 0 && k < 65536 && b.Has(at, entry); ++k, at += entry) {
+                const std::uint32_t low = b.U32(at);
+                const std::uint32_t high = pe.is64 ? b.U32(at + 4) : 0;
+                if (low == 0 && high == 0) break;
+                const bool byOrdinal =
+                    pe.is64 ? (high & 0x80000000u) != 0 : (low & 0x80000000u) != 0;
+                if (!byOrdinal) pe.importedFunctions.push_back(b.CString(offsetOf(low) + 2));
+            }
         }
     }
     return true;

@@ -15,6 +15,7 @@ struct PeFile {
     unsigned timeDateStamp = 0;  // the header fields that tell one build of a DLL from another
     unsigned sizeOfImage = 0;
     std::vector<std::string> imports;
+    std::vector<std::string> importedFunctions;  // those imported by name, from every DLL
     std::vector<std::string> exports;
 };
 

@@ -2,6 +2,10 @@
 // runs the checks that call the plug-in in a child process and restarts the child for what is
 // left whenever the plug-in takes it down; and the child, which loads the plug-in and runs the
 // checks it is given in the registry's order.
+//
+// Sections: UnmetNeed and SameEnding (what the results so far mean for the next check);
+// RunChildJob (the child); Supervise (the children, one after another); ValidateChild and
+// Validate (the two entry points: the file checks, the report and its files).
 #include "host/win32/Validate.h"
 
 #include <windows.h>
@@ -64,6 +68,23 @@ std::string WhyNotPassed(const Result& r) {
     return r.status == Status::kFail ? "failed" : "was skipped";
 }
 
+// What makes two children's endings the same fault: how it ended and the export it ended in, or,
+// for a fault on a thread of the plug-in's, where it faulted whatever the call was.
+std::string SameEnding(const ChildEnd& end) {
+    std::string what = end.what;
+    const std::size_t thread = what.find(" on another thread");
+    if (thread != std::string::npos) {
+        what.resize(thread);
+    } else {
+        for (const char* cut : {" during ", ", after ", " after ", " between "}) {
+            what = what.substr(0, what.find(cut));
+        }
+        what += "|" + end.call.substr(0, end.call.find('('));
+    }
+    std::erase_if(what, [](char c) { return c >= '0' && c <= '9'; });
+    return what;
+}
+
 // The child: runs its list of checks and sends each result.
 struct ChildJob {
     Options options;
@@ -73,7 +94,12 @@ struct ChildJob {
 void RunChildJob(void* context) {
     ChildJob& job = *static_cast<ChildJob*>(context);
     const Options& o = job.options;
-    Harness harness(o.path);
+    bool startsThreads = false;
+    for (const std::string& f : job.pe.importedFunctions) {
+        startsThreads = startsThreads || f.find("CreateThread") != std::string::npos ||
+                        f.find("beginthread") != std::string::npos;
+    }
+    Harness harness(o.path, startsThreads);
     harness.PlanArrays(
         {o.arraySize != 0 ? o.arraySize : ats::kHostArraySize, GuardedArray::Against::kEnd, false});
     KnownFaults known;
@@ -163,8 +189,7 @@ void Supervise(const Options& o, const std::vector<const CheckRow*>& plan, Repor
         // The plug-in took the child down: the check that was running fails with how.
         if (running.empty() && !remaining.empty()) running = remaining.front();
         if (running.empty()) break;
-        std::string same = end.what;
-        std::erase_if(same, [](char c) { return c >= '0' && c <= '9'; });
+        const std::string same = SameEnding(end);
         if (const auto seen = fatal.find(same); seen != fatal.end()) {
             std::erase(remaining, running);
             unmet[running] = "was skipped";
@@ -184,8 +209,9 @@ void Supervise(const Options& o, const std::vector<const CheckRow*>& plan, Repor
             {},
             0};
         Detail d;
-        d.text = (end.inCall ? "in call " : "after call ") + std::to_string(end.labelCalls) +
-                 " of the check";
+        d.text = end.labelCalls == 0 ? std::string("before the check's first call")
+                                     : (end.inCall ? "in call " : "after call ") +
+                                           std::to_string(end.labelCalls) + " of the check";
         d.fields = {{"call", end.call}, {"calls", std::to_string(end.labelCalls)}};
         if (end.kind == ChildEnd::kExited)
             d.fields.emplace_back("exit code", ExitCodeName(end.exitCode));

@@ -44,6 +44,9 @@ bool Context::Returned(const CallOutcome& o) {
                     {"exception", FaultName(o.fault.code)},
                     {"address", CodeAddress(o.fault.address)}};
         if (h != nullptr) {
+            if (o.call.rfind("Elapse", 0) == 0) {
+                d.fields.emplace_back("frame", std::to_string(h->FramesSinceLoad() - 1));
+            }
             const std::string slot = h->ArraySlot(o);
             if (!slot.empty()) d.fields.emplace_back("slot", slot);
         }

@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <tlhelp32.h>  // needs windows.h first
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -25,7 +28,8 @@ struct ResultArea {
 };
 
 constexpr DWORD kThreadStartQuery = 9;  // ThreadQuerySetWin32StartAddress
-constexpr DWORD kThreadStartMs = 1;
+// How long a thread the plug-in started may take to begin before the DLL is unloaded anyway.
+constexpr DWORD kThreadStartLimitMs = 200;
 
 // The threads of this process that are running, each with where it began, as the loader tells
 // every module at each thread's start and end: the plug-in's threads are those that began in its
@@ -128,7 +132,10 @@ void GuardedArray::Retire() {
     VirtualProtect(base_, bytes_, PAGE_NOACCESS, &old);
 }
 
-Harness::Harness(std::string path) : path_(std::move(path)) { MakeArrays(); }
+Harness::Harness(std::string path, bool mayStartThreads)
+    : path_(std::move(path)), mayStartThreads_(mayStartThreads) {
+    MakeArrays();
+}
 
 void Harness::MakeArrays() {
     if (panel_ && plan_.freshPerFrame) {
@@ -150,6 +157,7 @@ void Harness::PlanArrays(const ArrayPlan& plan) {
 
 bool Harness::Load(std::string& error) {
     Unload();
+    frames_ = 0;
     plugin_ = LoadedPlugin::OpenAnyExports(path_, error);
     return plugin_ != nullptr;
 }
@@ -163,9 +171,20 @@ bool Harness::Fresh() {
 void Harness::Unload() {
     if (!plugin_) return;
     threadsAtUnload_.clear();
-    // A thread the plug-in has just started may not have begun yet: give it the moment it needs
-    // to be seen.
-    Sleep(kThreadStartMs);
+    // A thread the plug-in has just started may not have begun yet: only a look at all the
+    // process' threads finds it then, and it must have begun (and left the loader) before it can
+    // be ended safely.
+    if (mayStartThreads_) {
+        for (DWORD waited = 0; waited < kThreadStartLimitMs; ++waited) {
+            const std::vector<unsigned long> begun = PluginThreads();
+            bool all = true;
+            for (unsigned long id : AllPluginThreads()) {
+                all = all && std::find(begun.begin(), begun.end(), id) != begun.end();
+            }
+            if (all) break;
+            Sleep(1);
+        }
+    }
     for (DWORD id : PluginThreads()) {
         threadsAtUnload_.push_back(id);
         HANDLE thread = OpenThread(THREAD_TERMINATE | SYNCHRONIZE, FALSE, id);
@@ -183,6 +202,25 @@ std::vector<unsigned long> Harness::TakeThreadsAtUnload() {
     std::vector<unsigned long> ids;
     ids.swap(threadsAtUnload_);
     return ids;
+}
+
+std::vector<unsigned long> Harness::AllPluginThreads() const {
+    std::vector<unsigned long> found;
+    const std::uintptr_t start = ModuleStart(), end = ModuleEnd();
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE || start == 0) return PluginThreads();
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID != GetCurrentProcessId()) continue;
+        HANDLE thread = OpenThread(THREAD_QUERY_INFORMATION, FALSE, entry.th32ThreadID);
+        if (thread == nullptr) continue;
+        const std::uintptr_t a = StartAddress(thread);
+        if (a >= start && a < end) found.push_back(entry.th32ThreadID);
+        CloseHandle(thread);
+    }
+    CloseHandle(snapshot);
+    return found;
 }
 
 std::vector<unsigned long> Harness::PluginThreads() const {
@@ -234,6 +272,7 @@ CallOutcome Harness::Void(int index) {
 }
 
 CallOutcome Harness::Frame(std::int32_t time, float speed, FrameOutput* out) {
+    ++frames_;
     if (plan_.freshPerFrame) MakeArrays();
     std::int32_t* panel = panel_->data();
     std::int32_t* sound = sound_->data();

@@ -62,7 +62,9 @@ struct ArrayPlan {
 
 class Harness {
   public:
-    explicit Harness(std::string path);
+    // mayStartThreads: the DLL imports a function that starts threads, so that a thread it has
+    // just started, which may not have begun yet, is looked for the slow way before an unload.
+    Harness(std::string path, bool mayStartThreads);
 
     // Loads the DLL (again); false with the reason when it cannot be loaded.
     bool Load(std::string& error);
@@ -88,6 +90,8 @@ class Harness {
     std::string ArraySlot(const CallOutcome& o) const;
 
     const std::string& path() const { return path_; }
+    // Frames played since the DLL was last loaded, the one in progress included.
+    int FramesSinceLoad() const { return frames_; }
 
     // The threads begun in the plug-in's code that still run.
     std::vector<unsigned long> PluginThreads() const;
@@ -100,6 +104,7 @@ class Harness {
 
   private:
     void MakeArrays();
+    std::vector<unsigned long> AllPluginThreads() const;
 
     std::string path_;
     std::unique_ptr<LoadedPlugin> plugin_;
@@ -107,6 +112,8 @@ class Harness {
     std::unique_ptr<GuardedArray> panel_, sound_;
     std::vector<std::unique_ptr<GuardedArray>> retired_;
     std::vector<unsigned long> threadsAtUnload_;
+    bool mayStartThreads_;
+    int frames_ = 0;
 };
 
 // "Elapse(time=16, speed=40)".
