@@ -1,46 +1,118 @@
 #!/usr/bin/env bash
-# Prints the plug-in's performance figures, one per line as "NAME: VALUE UNIT": instructions per
-# Elapse counted by callgrind (repeatable on a busy machine) beside the floor of the stores a
-# frame must make, Google Benchmark timings, and the size and imports of the DLL.
+# Prints the plug-in's performance figures, one per line as "NAME: VALUE": the instructions that
+# each shipped DLL's Elapse executes per frame on six drives, counted by callgrind (repeatable on
+# a busy machine) against a floor DLL of straight-line stores built with the same flags, the worst
+# ratio, the size of each DLL by section, and Google Benchmark timings of the native build.
+#
+# The DLLs run as they ship: a small Linux loader maps each one and calls its exports with its
+# machine's convention (bench/PeImage.cpp, bench/ImagePlugin.cpp). Each drive's outputs must give
+# the same checksum as the native build's, or the figures are not printed and bench.sh fails.
+#
+# Usage: bench.sh [--quick]   (--quick: few frames, no set-up, build or timings; for ctest)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 cd "$root"
-tools/setup.sh
-tools/build.sh
 
-frames=200000
+quick=0
+[ "${1:-}" = "--quick" ] && quick=1
+if [ "$quick" = 1 ]; then
+    frames=400
+else
+    tools/setup.sh
+    tools/build.sh
+    frames=20000
+fi
+drives="idle steady overspeed unpowered busy restart"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-count() {  # mode function: instructions collected inside the function, per frame
-    valgrind --tool=callgrind --callgrind-out-file="$scratch/$1.out" --toggle-collect="$2" \
-        build/native/elapse_count "$1" "$frames" >"$scratch/$1.log" 2>&1
-    awk -v n="$frames" '/Collected :/ {printf "%.0f", $NF / n}' "$scratch/$1.log"
+fail() {
+    echo "bench.sh: $*" >&2
+    exit 1
 }
-floor=$(count floor FloorFrame)
-for drive in steady busy; do
-    per=$(count "$drive" Elapse)
-    label=$([ "$drive" = steady ] && echo "steady drive" || echo "every cab function busy")
-    awk -v p="$per" -v f="$floor" -v l="$label" \
-        'BEGIN {printf "elapse instructions per frame, %s: %d (floor %d, ratio %.2f)\n", l, p, f, p / f}'
+
+# count FUNCTION PROGRAM ARGS...: instructions collected inside FUNCTION, per frame.
+count() {
+    local fn=$1
+    shift
+    local log="$scratch/callgrind.log"
+    valgrind --tool=callgrind --callgrind-out-file="$scratch/callgrind.out" --toggle-collect="$fn" \
+        "$@" >"$scratch/stdout" 2>"$log" || fail "$* failed under callgrind (log: $(tail -n 3 "$log"))"
+    awk -v n="$frames" '/Collected :/ {printf "%.1f", $NF / n}' "$log"
+}
+checksum() { awk '/^checksum/ {print $2}' "$scratch/stdout"; }
+
+declare -A native
+for drive in $drives; do
+    per=$(count Elapse build/native/elapse_count "$drive" "$frames")
+    native[$drive]=$(checksum)
+    [ "$drive" = steady ] && echo "native build instructions per elapse, steady: ${per%.*}"
 done
 
-build/native/elapse_bench --benchmark_format=csv --benchmark_min_time=0.3 2>/dev/null >"$scratch/bench.csv"
-awk -F, '
-    $1 == "\"ElapseSteadyDrive\"" {printf "elapse time per frame, steady drive: %.1f ns\n", $4}
-    $1 == "\"ElapseBusyCab\"" {printf "elapse time per frame, every cab function busy: %.1f ns\n", $4}
-    $1 == "\"ScenarioReplay\"" {printf "atshost scenario replay: %.1f million frames per second\n", $7 / 1e6}
-' "$scratch/bench.csv"
+worst=0
+# figures LABEL LOADER DLL FLOOR_DLL
+figures() {
+    local label=$1 loader=$2 dll=$3 floor=$4
+    [ -f "$dll" ] || { echo "elapse instructions per frame, $label: not measured ($dll is missing)"; return; }
+    local stub stubOwn floorCount per ratio
+    stub=$(count CountedElapse "$loader" stub steady "$frames")
+    stubOwn=$(awk '/^stub instructions/ {print $3}' "$scratch/stdout")
+    # The stub's own instructions stand for the ones the DLL executes in their place.
+    floorCount=$(count CountedElapse "$loader" "$floor" steady "$frames")
+    floorCount=$(awk -v c="$floorCount" -v s="$stub" -v o="$stubOwn" 'BEGIN {printf "%.0f", c - s + o}')
+    for drive in $drives; do
+        per=$(count CountedElapse "$loader" "$dll" "$drive" "$frames")
+        [ "$(checksum)" = "${native[$drive]}" ] ||
+            fail "$dll answers the $drive drive differently from the native build"
+        per=$(awk -v c="$per" -v s="$stub" -v o="$stubOwn" 'BEGIN {printf "%.0f", c - s + o}')
+        ratio=$(awk -v p="$per" -v f="$floorCount" 'BEGIN {printf "%.2f", p / f}')
+        echo "elapse instructions per frame, $label$drive: $per (floor $floorCount, ratio $ratio)"
+        worst=$(awk -v a="$ratio" -v b="$worst" 'BEGIN {print (a > b) ? a : b}')
+    done
+}
+figures "" build/native/dll_count32 dist/Halvern_ats.dll build/windows/bench/bench_floor.dll
+figures "x64 " build/native/dll_count64 dist/x64/Halvern_ats.dll build/windows64/bench/bench_floor.dll
 
-echo "dll size: $(stat -c %s dist/Halvern_ats.dll) bytes"
-imports=$(i686-w64-mingw32-objdump -p dist/Halvern_ats.dll | grep -c 'DLL Name:' || true)
-echo "dll imports: $imports"
+# size DLL OBJDUMP LABEL: the file's size, and its bytes by section in file order.
+size() {
+    local dll=$1 objdump=$2 label=$3
+    [ -f "$dll" ] || return 0
+    local bytes
+    bytes=$(stat -c %s "$dll")
+    echo "dll size$label: $bytes bytes"
+    local line="" name offset previous="" previousOffset=0
+    # objdump -h: index, name, size, VMA, LMA, file offset, alignment.
+    while read -r name offset; do
+        if [ -z "$previous" ]; then
+            line="headers $((16#$offset))"
+        else
+            line="$line, $previous $((16#$offset - previousOffset))"
+        fi
+        previous=$name
+        previousOffset=$((16#$offset))
+    done < <("$objdump" -h "$dll" | awk '$1 ~ /^[0-9]+$/ {print $2, $6}')
+    echo "dll bytes by section$label: $line, $previous $((bytes - previousOffset))"
+    echo "dll imports$label: $("$objdump" -p "$dll" | grep -c 'DLL Name:' || true)"
+}
+size dist/Halvern_ats.dll i686-w64-mingw32-objdump ""
+size dist/x64/Halvern_ats.dll x86_64-w64-mingw32-objdump ", x64"
 
-# The trace page: its size, and how long headless Chromium takes to open and redraw it, for the
-# demo and a day's service (bench/day-drive.scenario, 5.4 million frames).
-dist/atshost run scenarios/demo.scenario --html "$scratch/demo.html" >/dev/null
-dist/atshost run bench/day-drive.scenario --html "$scratch/day.html" >/dev/null
-for page in demo day; do
-    echo "trace page size, $page: $(stat -c %s "$scratch/$page.html") bytes"
-done
-node tests/browser/load-time.mjs demo="$scratch/demo.html" day="$scratch/day.html"
+[ "$quick" = 1 ] || {
+    build/native/elapse_bench --benchmark_format=csv --benchmark_min_time=0.3 2>/dev/null >"$scratch/bench.csv"
+    awk -F, '
+        $1 == "\"ElapseSteadyDrive\"" {printf "elapse time per frame, native steady: %.1f ns\n", $4}
+        $1 == "\"ElapseBusyCab\"" {printf "elapse time per frame, native busy: %.1f ns\n", $4}
+        $1 == "\"ScenarioReplay\"" {printf "atshost scenario replay: %.1f million frames per second\n", $7 / 1e6}
+    ' "$scratch/bench.csv"
+
+    # The trace page: its size, and how long headless Chromium takes to open and redraw it, for the
+    # demo and a day's service (bench/day-drive.scenario, 5.4 million frames).
+    dist/atshost run scenarios/demo.scenario --html "$scratch/demo.html" >/dev/null
+    dist/atshost run bench/day-drive.scenario --html "$scratch/day.html" >/dev/null
+    for page in demo day; do
+        echo "trace page size, $page: $(stat -c %s "$scratch/$page.html") bytes"
+    done
+    node tests/browser/load-time.mjs demo="$scratch/demo.html" day="$scratch/day.html"
+}
+
+echo "elapse worst ratio: $worst"

@@ -9,29 +9,26 @@
 #include "host/LinkedPlugin.h"
 #include "host/Run.h"
 #include "host/Scenario.h"
+#include "plugin/LinkedLoad.h"
 
 namespace {
 
-void ElapseSteadyDrive(benchmark::State& state) {
+void PlayDrive(benchmark::State& state, atsbench::Drive drive) {
+    ats::RestoreLoadValues();
+    atshost::LinkedPlugin plugin;
     atsbench::Host h;
-    atsbench::StartSteadyDrive(h);
+    atsbench::StartDrive(plugin, drive);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(atsbench::SteadyFrame(h));
+        benchmark::DoNotOptimize(atsbench::PlayFrame(plugin, h, drive));
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations());
 }
+
+void ElapseSteadyDrive(benchmark::State& state) { PlayDrive(state, atsbench::Drive::kSteady); }
 BENCHMARK(ElapseSteadyDrive);
 
-void ElapseBusyCab(benchmark::State& state) {
-    atsbench::Host h;
-    atsbench::StartBusyDrive(h);
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(atsbench::BusyFrame(h));
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations());
-}
+void ElapseBusyCab(benchmark::State& state) { PlayDrive(state, atsbench::Drive::kBusy); }
 BENCHMARK(ElapseBusyCab);
 
 // One simulated hour at 60 frames a second, with every cab function switched on.

@@ -20,6 +20,7 @@ void PressTone() {
     if (s.toneState == kToneIdle) {
         s.toneState = kToneAttack;
         s.toneDeadline = SaturatingAdd(s.frameTime, kLoopDelay);
+        s.toneAttackStop = SaturatingAdd(s.toneDeadline, kAttackOverlap);
         s.soundToneAttack.Set(kSoundPlayOnce);
     }
 }
@@ -41,8 +42,7 @@ void StepTone() {
         s.soundToneLoop.Set(kSoundLoop);
     }
     // Sees the phase just set, so a late first frame starts the loop and stops the attack at once.
-    if (s.toneState == kToneSustain &&
-        SaturatingAdd(s.toneDeadline, kAttackOverlap) <= s.frameTime) {
+    if (s.toneState == kToneSustain && s.toneAttackStop <= s.frameTime) {
         s.soundToneAttack.Set(kSoundStop);
     }
 }

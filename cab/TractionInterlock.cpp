@@ -30,7 +30,7 @@ void ToggleTraction() {
 
 void StepTraction() {
     PluginState& s = pluginState;
-    if (s.tractionDeadline <= s.frameTime && s.tractionArmed == 1 && s.doorsClosed) {
+    if (s.tractionArmed == 1 && s.tractionDeadline <= s.frameTime && s.doorsClosed) {
         s.tractionArmed = 0;
         s.tractionEnabled = true;
         s.soundTractionReady.Set(kSoundPlayOnce);

@@ -40,15 +40,25 @@ set_target_properties(Halvern_ats PROPERTIES
     ARCHIVE_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/implib")
 # Freestanding: no exceptions, and no loop turned into a memcpy call, so that nothing needs a
 # runtime library and the DLL imports nothing.
-target_compile_options(Halvern_ats PRIVATE
-    $<$<COMPILE_LANGUAGE:CXX>:-O2 -ffreestanding -fno-exceptions -fno-rtti
+set(HALVERN_DLL_COMPILE_OPTIONS
+    $<$<COMPILE_LANGUAGE:CXX>:-O2 -flto -fwhole-program -fno-ident -ffreestanding -fno-exceptions -fno-rtti
     ${HALVERN_DLL_UNWIND} -fno-tree-loop-distribute-patterns -fno-stack-protector
     ${HALVERN_REPRODUCIBLE_COMPILE}>)
-target_link_options(Halvern_ats PRIVATE
-    -nostdlib -nostartfiles -s
+set(HALVERN_DLL_LINK_OPTIONS
+    -O2 -flto -fwhole-program -nostdlib -nostartfiles -s
     ${HALVERN_DLL_ENTRY_LINK}
     ${HALVERN_REPRODUCIBLE_LINK})
+target_compile_options(Halvern_ats PRIVATE ${HALVERN_DLL_COMPILE_OPTIONS})
+target_link_options(Halvern_ats PRIVATE ${HALVERN_DLL_LINK_OPTIONS})
 set_property(TARGET Halvern_ats PROPERTY LINK_LIBRARIES "")
+
+# The floor bench.sh measures Elapse against: a DLL of straight-line stores, built the same way.
+add_library(bench_floor SHARED bench/FloorPlugin.cpp plugin/Halvern_ats.def)
+set_target_properties(bench_floor PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY
+    "${CMAKE_BINARY_DIR}/bench" ARCHIVE_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/implib")
+target_compile_options(bench_floor PRIVATE ${HALVERN_DLL_COMPILE_OPTIONS})
+target_link_options(bench_floor PRIVATE ${HALVERN_DLL_LINK_OPTIONS})
+set_property(TARGET bench_floor PROPERTY LINK_LIBRARIES "")
 
 # The skeleton plug-in for plug-in authors, built for both machines.
 add_subdirectory(examples/minimal-plugin)

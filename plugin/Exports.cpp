@@ -13,7 +13,8 @@ void ATS_CALL Dispose() {}
 std::int32_t ATS_CALL GetPluginVersion() { return kInterfaceVersion; }
 void ATS_CALL SetVehicleSpec(VehicleSpec spec) { RecordVehicleSpec(spec); }
 void ATS_CALL Initialize(std::int32_t initialHandlePosition) { StartRun(initialHandlePosition); }
-HandleCommand ATS_CALL Elapse(VehicleState vehicle, std::int32_t* panel, std::int32_t* sound) {
+[[gnu::flatten]] HandleCommand ATS_CALL Elapse(VehicleState vehicle, std::int32_t* panel,
+                                               std::int32_t* sound) {
     return RunFrame(vehicle, panel, sound);
 }
 void ATS_CALL SetPower(std::int32_t notch) { RecordPower(notch); }

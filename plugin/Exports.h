@@ -7,8 +7,11 @@
 
 #include "plugin/HostRecords.h"
 
+// The DLL is optimised as a whole program, so the exports say that they are its entry points.
 #if defined(_WIN32) && defined(__i386__)
-#define ATS_CALL __stdcall
+#define ATS_CALL __attribute__((externally_visible)) __stdcall
+#elif defined(_WIN32)
+#define ATS_CALL __attribute__((externally_visible))
 #else
 #define ATS_CALL
 #endif

@@ -19,13 +19,16 @@ inline constexpr int kFloatExponentBias = 127;
 
 constexpr std::uint32_t FloatBits(float value) { return std::bit_cast<std::uint32_t>(value); }
 
-constexpr bool IsNaN(std::uint32_t bits) { return (bits & ~kFloatSignBit) > kFloatInfinityBits; }
-
 // An unsigned key that orders like the floats themselves: negative values below positive ones,
-// -0 just below +0, the infinities at the ends. NaNs get keys too; test IsNaN first.
+// -0 just below +0, the infinities at the ends. A negative value's bits are inverted, a positive
+// one's sign bit set. The NaNs' keys lie outside the infinities' on either side.
 constexpr std::uint32_t OrderKey(std::uint32_t bits) {
-    return (bits & kFloatSignBit) != 0 ? ~bits : bits | kFloatSignBit;
+    const auto negative = static_cast<std::uint32_t>(static_cast<std::int32_t>(bits) >> 31);
+    return bits ^ (negative | kFloatSignBit);
 }
+inline constexpr std::uint32_t kKeyOfInfinity = OrderKey(kFloatInfinityBits);
+inline constexpr std::uint32_t kKeyOfNegativeInfinity =
+    OrderKey(kFloatSignBit | kFloatInfinityBits);
 
 namespace float32_detail {
 
@@ -52,6 +55,7 @@ constexpr std::uint32_t PositiveFloatBits(std::uint32_t magnitude, bool roundUp)
 
 // The key of the smallest float that compares >= threshold, so that for a float x that is no NaN,
 // x >= threshold exactly when OrderKey(x) >= KeyAtOrAbove(threshold), with neither side rounded.
+// Always between the infinities' keys.
 constexpr std::uint32_t KeyAtOrAbove(std::int32_t threshold) {
     if (threshold == 0) return OrderKey(kFloatSignBit);  // -0 compares equal to 0
     if (threshold > 0) {
@@ -62,14 +66,27 @@ constexpr std::uint32_t KeyAtOrAbove(std::int32_t threshold) {
     return OrderKey(kFloatSignBit | float32_detail::PositiveFloatBits(magnitude, false));
 }
 
-// x >= threshold, for a threshold given by its KeyAtOrAbove.
-constexpr bool AtOrAbove(std::uint32_t bits, std::uint32_t thresholdKey) {
-    return !IsNaN(bits) && OrderKey(bits) >= thresholdKey;
+// The floats at or above a threshold, as the keys from the threshold's up to that of +infinity:
+// one unsigned comparison then tests a key, and every NaN falls outside.
+struct KeysAtOrAbove {
+    std::uint32_t first;
+    std::uint32_t span;  // how far past first the range reaches
+    friend bool operator==(const KeysAtOrAbove&, const KeysAtOrAbove&) = default;
+};
+
+constexpr KeysAtOrAbove AtOrAboveRange(std::int32_t threshold) {
+    const std::uint32_t first = KeyAtOrAbove(threshold);
+    return {first, kKeyOfInfinity - first};
 }
 
-// x < threshold, for a threshold given by its KeyAtOrAbove; false for a NaN, like x < threshold.
-constexpr bool Below(std::uint32_t bits, std::uint32_t thresholdKey) {
-    return !IsNaN(bits) && OrderKey(bits) < thresholdKey;
+// x >= threshold, for x given by its OrderKey.
+constexpr bool AtOrAbove(std::uint32_t key, KeysAtOrAbove range) {
+    return key - range.first <= range.span;
+}
+
+// x < threshold, likewise: the keys from that of -infinity up to the threshold's, excluded.
+constexpr bool Below(std::uint32_t key, std::uint32_t thresholdKey) {
+    return key - kKeyOfNegativeInfinity < thresholdKey - kKeyOfNegativeInfinity;
 }
 
 }  // namespace ats

@@ -17,7 +17,7 @@ void RecordVehicleSpec(const VehicleSpec& spec) {
 
 void StartRun(std::int32_t initialHandlePosition) {
     pluginState.speedLimit = kSupervisedSpeedLimit;
-    pluginState.overspeedFromKey = OverspeedFromKey(kSupervisedSpeedLimit);
+    pluginState.overspeedFrom = OverspeedFrom(kSupervisedSpeedLimit);
     switch (initialHandlePosition) {
         case kStartEmergencyBrake:
             pluginState.atsPowered = true;

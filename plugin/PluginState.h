@@ -2,7 +2,7 @@
 // in its declaration and the instance is constinit, so the state is right from the moment the DLL
 // is mapped: no code sets it and no export has to run first.
 //
-// Initialize resets only speedLimit (with its overspeedFromKey), atsPowered, serviceStartLamp and
+// Initialize resets only speedLimit (with its overspeedFrom), atsPowered, serviceStartLamp and
 // driverBrake; everything else, the cab functions' state included, carries over into a restarted
 // run.
 #pragma once
@@ -27,10 +27,10 @@ inline constexpr std::int32_t kFirstSweepRate = 1;
 // Overspeed from the speed limit plus this margin, km/h.
 inline constexpr std::int32_t kOverspeedMargin = 2;
 
-// The overspeed threshold as a speed key (plugin/Float32.h), worked out once per speed limit so
-// that no frame has to convert it.
-constexpr std::uint32_t OverspeedFromKey(std::int32_t speedLimit) {
-    return KeyAtOrAbove(WrappingAdd(speedLimit, kOverspeedMargin));
+// The overspeed speeds as a range of speed keys (plugin/Float32.h), worked out once per speed
+// limit so that no frame has to convert the threshold.
+constexpr KeysAtOrAbove OverspeedFrom(std::int32_t speedLimit) {
+    return AtOrAboveRange(WrappingAdd(speedLimit, kOverspeedMargin));
 }
 
 struct PluginState {
@@ -48,7 +48,7 @@ struct PluginState {
 
     // Supervision.
     std::int32_t speedLimit = 0;
-    std::uint32_t overspeedFromKey = OverspeedFromKey(0);  // follows speedLimit
+    KeysAtOrAbove overspeedFrom = OverspeedFrom(0);  // follows speedLimit
     bool atsPowered = false;
     bool serviceStartLamp = false;
     bool overspeed = false;
@@ -69,6 +69,7 @@ struct PluginState {
     // Three-phase tone: 0 idle, 1 attack, 2 sustain.
     std::int32_t toneState = 0;
     std::int32_t toneDeadline = 0;
+    std::int32_t toneAttackStop = 0;  // when the attack stops, set with toneDeadline
     OneShotSound soundToneAttack{kSoundLoop};
     OneShotSound soundToneLoop{kSoundLoop};
     OneShotSound soundToneRelease{kSoundLoop};

@@ -86,17 +86,17 @@ HandleCommand RunFrame(const VehicleState& vehicle, std::int32_t* panel, std::in
     HandleCommand command{};
 
     // The speed is only ever handled as its bits, so that no floating-point instruction sees it.
-    const std::uint32_t speed = FloatBits(vehicle.speed);
+    const std::uint32_t speedKey = OrderKey(FloatBits(vehicle.speed));
     s.frameSpeed = vehicle.speed;
     s.frameTime = vehicle.time;
 
-    s.overspeed = s.atsPowered && AtOrAbove(speed, s.overspeedFromKey);
+    s.overspeed = s.atsPowered && AtOrAbove(speedKey, s.overspeedFrom);
 
     command.brake = SupervisedBrake(s);
     // Decided before the traction step, so traction reaches the train one frame after it enables.
     command.power = s.tractionEnabled ? s.driverPower : kPowerOff;
     s.lowSpeedNotchLamp =
-        Flag(s.driverPower >= kLowSpeedLampFromNotch && Below(speed, kLowSpeedLampBelowKey));
+        Flag(s.driverPower >= kLowSpeedLampFromNotch && Below(speedKey, kLowSpeedLampBelowKey));
 
     command.reverser = s.driverReverser;
     command.constantSpeed = kConstantSpeedContinue;

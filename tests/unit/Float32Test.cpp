@@ -60,12 +60,13 @@ TEST(Float32Test, KeyComparisonsMatchExactFloatingPointComparisons) {
     };
     for (const std::int32_t threshold : thresholds) {
         const std::uint32_t key = ats::KeyAtOrAbove(threshold);
+        const ats::KeysAtOrAbove range = ats::AtOrAboveRange(threshold);
         std::vector<float> speeds = SpeedsAround(threshold);
         speeds.insert(speeds.end(), std::begin(specials), std::end(specials));
         for (const float speed : speeds) {
-            const std::uint32_t bits = std::bit_cast<std::uint32_t>(speed);
+            const std::uint32_t bits = ats::OrderKey(std::bit_cast<std::uint32_t>(speed));
             const double exact = static_cast<double>(threshold);
-            EXPECT_EQ(ats::AtOrAbove(bits, key), static_cast<double>(speed) >= exact)
+            EXPECT_EQ(ats::AtOrAbove(bits, range), static_cast<double>(speed) >= exact)
                 << speed << " >= " << threshold;
             EXPECT_EQ(ats::Below(bits, key), static_cast<double>(speed) < exact)
                 << speed << " < " << threshold;
@@ -81,8 +82,10 @@ TEST(Float32Test, EveryNaNComparesFalse) {
     for (const std::uint32_t bits : nans) {
         for (const std::int32_t threshold : thresholds) {
             const std::uint32_t key = ats::KeyAtOrAbove(threshold);
-            EXPECT_FALSE(ats::AtOrAbove(bits, key)) << std::hex << bits << " " << threshold;
-            EXPECT_FALSE(ats::Below(bits, key)) << std::hex << bits << " " << threshold;
+            EXPECT_FALSE(ats::AtOrAbove(ats::OrderKey(bits), ats::AtOrAboveRange(threshold)))
+                << std::hex << bits << " " << threshold;
+            EXPECT_FALSE(ats::Below(ats::OrderKey(bits), key))
+                << std::hex << bits << " " << threshold;
         }
     }
 }

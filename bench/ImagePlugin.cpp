@@ -1,0 +1,103 @@
+#include "bench/ImagePlugin.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace atsbench {
+
+namespace {
+
+using VoidCall = void(ATS_HOST_CALL*)();
+using IntCall = void(ATS_HOST_CALL*)(std::int32_t);
+using VersionCall = std::int32_t(ATS_HOST_CALL*)();
+using SpecCall = void(ATS_HOST_CALL*)(ats::VehicleSpec);
+using BeaconCall = void(ATS_HOST_CALL*)(ats::BeaconData);
+
+template <typename F>
+F As(void* address) {
+    return reinterpret_cast<F>(address);
+}
+
+}  // namespace
+
+#if defined(__x86_64__)
+asm(".text\n.globl StubElapse\nStubElapse:\n    mov %rcx, %rax\n    ret\n");
+#else
+asm(".text\n.globl StubElapse\nStubElapse:\n    ret $52\n");
+#endif
+
+extern "C" __attribute__((noinline)) ats::HandleCommand CountedElapse(
+    ElapseCall elapse, const ats::VehicleState& vehicle, std::int32_t* panel, std::int32_t* sound) {
+#if defined(__x86_64__)
+    return elapse(vehicle, panel, sound);
+#else
+    ats::HandleCommand command;
+    elapse(&command, vehicle, panel, sound);
+    return command;
+#endif
+}
+
+std::unique_ptr<ImagePlugin> ImagePlugin::Open(const std::string& path, std::string& error) {
+    std::unique_ptr<ImagePlugin> plugin(new ImagePlugin);
+    plugin->path_ = path;
+    if (!plugin->Resolve(error)) return nullptr;
+    return plugin;
+}
+
+bool ImagePlugin::Resolve(std::string& error) {
+    image_ = PeImage::Map(path_, error);
+    if (!image_) return false;
+    std::string missing;
+    for (int i = 0; i < ats::kExportCount; ++i) {
+        exports_[i] = image_->Export(ats::kExportNames[i]);
+        if (exports_[i] == nullptr)
+            missing += std::string(missing.empty() ? "" : ", ") + ats::kExportNames[i];
+    }
+    if (!missing.empty()) {
+        error = path_ + ": missing exports: " + missing;
+        return false;
+    }
+    return true;
+}
+
+void ImagePlugin::Reload() {
+    image_.reset();
+    std::string error;
+    // The same file mapped a moment ago; should it fail now, there is nothing left to measure.
+    if (!Resolve(error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        std::exit(2);
+    }
+}
+
+void ImagePlugin::Load() { As<VoidCall>(exports_[ats::kLoad])(); }
+void ImagePlugin::Dispose() { As<VoidCall>(exports_[ats::kDispose])(); }
+std::int32_t ImagePlugin::GetPluginVersion() {
+    return As<VersionCall>(exports_[ats::kGetPluginVersion])();
+}
+void ImagePlugin::SetVehicleSpec(const ats::VehicleSpec& spec) {
+    As<SpecCall>(exports_[ats::kSetVehicleSpec])(spec);
+}
+void ImagePlugin::Initialize(std::int32_t position) {
+    As<IntCall>(exports_[ats::kInitialize])(position);
+}
+ats::HandleCommand ImagePlugin::Elapse(const ats::VehicleState& vehicle, std::int32_t* panel,
+                                       std::int32_t* sound) {
+    return CountedElapse(As<ElapseCall>(exports_[ats::kElapse]), vehicle, panel, sound);
+}
+void ImagePlugin::SetPower(std::int32_t notch) { As<IntCall>(exports_[ats::kSetPower])(notch); }
+void ImagePlugin::SetBrake(std::int32_t notch) { As<IntCall>(exports_[ats::kSetBrake])(notch); }
+void ImagePlugin::SetReverser(std::int32_t position) {
+    As<IntCall>(exports_[ats::kSetReverser])(position);
+}
+void ImagePlugin::KeyDown(std::int32_t keyCode) { As<IntCall>(exports_[ats::kKeyDown])(keyCode); }
+void ImagePlugin::KeyUp(std::int32_t keyCode) { As<IntCall>(exports_[ats::kKeyUp])(keyCode); }
+void ImagePlugin::HornBlow(std::int32_t horn) { As<IntCall>(exports_[ats::kHornBlow])(horn); }
+void ImagePlugin::DoorOpen() { As<VoidCall>(exports_[ats::kDoorOpen])(); }
+void ImagePlugin::DoorClose() { As<VoidCall>(exports_[ats::kDoorClose])(); }
+void ImagePlugin::SetSignal(std::int32_t signal) { As<IntCall>(exports_[ats::kSetSignal])(signal); }
+void ImagePlugin::SetBeaconData(const ats::BeaconData& beacon) {
+    As<BeaconCall>(exports_[ats::kSetBeaconData])(beacon);
+}
+
+}  // namespace atsbench
