@@ -49,10 +49,10 @@ for drive in $drives; do
     [ "$drive" = steady ] && echo "native build instructions per elapse, steady: ${per%.*}"
 done
 
-worst=0
-# figures LABEL LOADER DLL FLOOR_DLL
+# figures LABEL LOADER DLL FLOOR_DLL: one line per drive; leaves the worst ratio in $worst.
 figures() {
     local label=$1 loader=$2 dll=$3 floor=$4
+    worst=0
     [ -f "$dll" ] || { echo "elapse instructions per frame, $label: not measured ($dll is missing)"; return; }
     local stub stubOwn floorCount per ratio
     stub=$(count CountedElapse "$loader" stub steady "$frames")
@@ -70,8 +70,10 @@ figures() {
         worst=$(awk -v a="$ratio" -v b="$worst" 'BEGIN {print (a > b) ? a : b}')
     done
 }
-figures "" build/native/dll_count32 dist/Halvern_ats.dll build/windows/bench/bench_floor.dll
 figures "x64 " build/native/dll_count64 dist/x64/Halvern_ats.dll build/windows64/bench/bench_floor.dll
+echo "elapse worst ratio, x64: $worst"
+figures "" build/native/dll_count32 dist/Halvern_ats.dll build/windows/bench/bench_floor.dll
+worst32=$worst
 
 # size DLL OBJDUMP LABEL: the file's size, and its bytes by section in file order.
 size() {
@@ -115,4 +117,5 @@ size dist/x64/Halvern_ats.dll x86_64-w64-mingw32-objdump ", x64"
     node tests/browser/load-time.mjs demo="$scratch/demo.html" day="$scratch/day.html"
 }
 
-echo "elapse worst ratio: $worst"
+# The 32-bit DLL is the one the simulator loads; its worst ratio is the headline figure.
+echo "elapse worst ratio: $worst32"

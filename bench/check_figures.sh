@@ -25,7 +25,7 @@ done
 expect "^elapse worst ratio: $number$" "the worst ratio"
 expect "^dll size: [0-9]+ bytes$" "the DLL's size"
 expect "^dll bytes by section: headers [0-9]+(, \.[a-z]+ [0-9]+)+$" "the DLL's sections"
-[ "$(tail -n 1 <<<"$output")" = "$(grep -E '^elapse worst ratio' <<<"$output")" ] ||
+[ "$(tail -n 1 <<<"$output")" = "$(grep -E '^elapse worst ratio: ' <<<"$output")" ] ||
     { echo "FAIL the worst ratio is not the last line"; failed=1; }
 # Every line is a figure "NAME: VALUE"; anything else would be noise in a report.
 stray=$(grep -Ev '^[a-z0-9 ,/-]+: .+$' <<<"$output")

@@ -15,6 +15,8 @@ else()
     # 32-bit Windows unwinds through the handler chain on the stack; the tables would be dead
     # weight.
     set(HALVERN_DLL_UNWIND -fno-asynchronous-unwind-tables)
+    # Four sections, so that the DLL stays within 6 KiB (plugin/Halvern_ats.ld).
+    set(HALVERN_DLL_LAYOUT_LINK -Wl,-T,${CMAKE_SOURCE_DIR}/plugin/Halvern_ats.ld)
 endif()
 
 # The same bytes from the same sources in any folder, so that anyone can check a published DLL:
@@ -39,26 +41,34 @@ set_target_properties(Halvern_ats PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${HALVERN_DIST_DIR}"
     ARCHIVE_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/implib")
 # Freestanding: no exceptions, and no loop turned into a memcpy call, so that nothing needs a
-# runtime library and the DLL imports nothing.
+# runtime library and the DLL imports nothing. Optimised as one program, so that each frame's work
+# is inlined into Elapse across the modules; no compiler ident strings and no alignment padding
+# between functions and labels, which a 6 KiB DLL cannot spare.
 set(HALVERN_DLL_COMPILE_OPTIONS
-    $<$<COMPILE_LANGUAGE:CXX>:-O2 -flto -fwhole-program -fno-ident -ffreestanding -fno-exceptions -fno-rtti
-    ${HALVERN_DLL_UNWIND} -fno-tree-loop-distribute-patterns -fno-stack-protector
+    $<$<COMPILE_LANGUAGE:CXX>:-O2 -flto -fwhole-program -ffreestanding -fno-exceptions -fno-rtti
+    ${HALVERN_DLL_UNWIND} -fno-tree-loop-distribute-patterns -fno-stack-protector -fno-ident
+    -falign-functions=1 -falign-jumps=1 -falign-loops=1 -falign-labels=1
     ${HALVERN_REPRODUCIBLE_COMPILE}>)
 set(HALVERN_DLL_LINK_OPTIONS
     -O2 -flto -fwhole-program -nostdlib -nostartfiles -s
-    ${HALVERN_DLL_ENTRY_LINK}
+    ${HALVERN_DLL_ENTRY_LINK} ${HALVERN_DLL_LAYOUT_LINK}
     ${HALVERN_REPRODUCIBLE_LINK})
-target_compile_options(Halvern_ats PRIVATE ${HALVERN_DLL_COMPILE_OPTIONS})
-target_link_options(Halvern_ats PRIVATE ${HALVERN_DLL_LINK_OPTIONS})
-set_property(TARGET Halvern_ats PROPERTY LINK_LIBRARIES "")
+# Every plug-in DLL of this build, the real one and the benchmark floor, is built this way.
+function(halvern_plugin_build target)
+    target_compile_options(${target} PRIVATE ${HALVERN_DLL_COMPILE_OPTIONS})
+    target_link_options(${target} PRIVATE ${HALVERN_DLL_LINK_OPTIONS})
+    set_property(TARGET ${target} PROPERTY LINK_LIBRARIES "")
+    if(HALVERN_DLL_LAYOUT_LINK)
+        set_property(TARGET ${target} PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/plugin/Halvern_ats.ld)
+    endif()
+endfunction()
+halvern_plugin_build(Halvern_ats)
 
 # The floor bench.sh measures Elapse against: a DLL of straight-line stores, built the same way.
 add_library(bench_floor SHARED bench/FloorPlugin.cpp plugin/Halvern_ats.def)
 set_target_properties(bench_floor PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY
     "${CMAKE_BINARY_DIR}/bench" ARCHIVE_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/implib")
-target_compile_options(bench_floor PRIVATE ${HALVERN_DLL_COMPILE_OPTIONS})
-target_link_options(bench_floor PRIVATE ${HALVERN_DLL_LINK_OPTIONS})
-set_property(TARGET bench_floor PROPERTY LINK_LIBRARIES "")
+halvern_plugin_build(bench_floor)
 
 # The skeleton plug-in for plug-in authors, built for both machines.
 add_subdirectory(examples/minimal-plugin)
