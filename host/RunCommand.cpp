@@ -544,6 +544,9 @@ void PlayOne(PluginHost& host, const Command& c, const Scenario& scenario, const
 const char* RunUsage() { return kRunUsage; }
 
 int RunCommand(int argc, char** argv) {
+    // From the start, so that no moment of the run is left to the default handling, which ends
+    // the process at once (under Wine with status 0).
+    CatchInterrupts();
     Command c;
     c.plugin.argc = argc;
     c.plugin.argv = argv;
@@ -606,7 +609,6 @@ int RunCommand(int argc, char** argv) {
         }
     }
 
-    CatchInterrupts();
     const std::string plugin = host->Describe();
     std::printf("plug-in: %s\n", plugin.c_str());
     int status = kExitSuccess;
