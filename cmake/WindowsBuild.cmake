@@ -141,14 +141,15 @@ set_target_properties(atshost PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${HALVERN_DIS
 # Small plug-ins with one deliberate fault each, for the tests of atshost validate. Arguments
 # after the fault are link options; LIBS names the system libraries the fault calls.
 if(HALVERN_WIN64)
-    # x64: a sound one, one for each kind of kept register the x64 convention has, and two of
-    # the 32-bit plug-ins' faults built for x64, for the validator's recovery from a fault.
+    # x64: a sound one, one for each kind of kept register the x64 convention has, and three of
+    # the 32-bit plug-ins' faults built for x64, for the tools' recovery from a fault.
+    # Arguments after the fault name the system libraries the fault calls.
     function(add_faulty_plugin64 name source fault)
         add_library(${name} SHARED ${source})
         target_compile_definitions(${name} PRIVATE ${fault})
         target_compile_options(${name} PRIVATE -O1 -ffreestanding -fno-exceptions -fno-rtti)
         target_link_options(${name} PRIVATE -nostdlib -nostartfiles -s -Wl,--entry,DllEntry)
-        set_property(TARGET ${name} PROPERTY LINK_LIBRARIES "")
+        set_property(TARGET ${name} PROPERTY LINK_LIBRARIES "${ARGN}")
         set_target_properties(${name} PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY
             "${CMAKE_BINARY_DIR}/faulty" ARCHIVE_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/implib")
     endfunction()
@@ -157,6 +158,7 @@ if(HALVERN_WIN64)
     add_faulty_plugin64(clobbers_xmm6 tests/validate/FaultyPlugin64.cpp FAULT_CLOBBER_XMM6)
     add_faulty_plugin64(past_panel tests/validate/FaultyPlugin.cpp FAULT_PAST_PANEL)
     add_faulty_plugin64(nan_crash tests/validate/FaultyPlugin.cpp FAULT_NAN_CRASH)
+    add_faulty_plugin64(exits_process tests/validate/FaultyPlugin.cpp FAULT_EXIT_PROCESS kernel32)
     return()
 endif()
 function(add_faulty_plugin name fault)

@@ -18,7 +18,18 @@
 #include <cstdint>
 #include <string>
 
+#include "plugin/HostRecords.h"
+
 namespace atshost {
+
+// Elapse's arguments, as for the 32-bit probe; GuardedCall hands them over in registers, the
+// vehicle's state by the address of a copy.
+struct ElapseArguments {
+    ats::HandleCommand* result;
+    ats::VehicleState vehicle;
+    std::int32_t* panel;
+    std::int32_t* sound;
+};
 
 inline constexpr int kProbeArgumentRegisters = 4;  // RCX, RDX, R8, R9
 inline constexpr int kProbeKeptRegisters = 8;      // RBX, RBP, RDI, RSI, R12, R13, R14, R15

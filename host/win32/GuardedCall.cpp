@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstring>
+
 #include "host/win32/ChildSide.h"
 #include "host/win32/Faults.h"
 
@@ -13,6 +15,37 @@ volatile LONG guarding = 0;
 DWORD guardedThread = 0;
 Fault lastFault;
 volatile LONG faulted = 0;
+
+#if defined(__x86_64__)
+// What the x64 convention makes of the argument area the 32-bit convention pushes: an integer
+// in RCX, a record by the address of a copy the callee may change, and for Elapse the result
+// address, a copy of the vehicle's state and the two arrays in RCX, RDX, R8 and R9.
+struct X64Arguments {
+    std::uint64_t registers[kProbeArgumentRegisters] = {};
+    alignas(16) unsigned char record[sizeof(ats::VehicleSpec)] = {};
+    ats::VehicleState vehicle{};
+
+    X64Arguments(const void* args, std::uint32_t argBytes) {
+        static_assert(sizeof record >= sizeof(ats::BeaconData));
+        auto address = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p); };
+        if (argBytes == ats::kExportArgBytes[ats::kElapse]) {
+            const auto* e = static_cast<const ElapseArguments*>(args);
+            vehicle = e->vehicle;
+            registers[0] = address(e->result);
+            registers[1] = address(&vehicle);
+            registers[2] = address(e->panel);
+            registers[3] = address(e->sound);
+        } else if (argBytes == ats::kStackSlotBytes) {
+            std::uint32_t value = 0;
+            std::memcpy(&value, args, sizeof value);
+            registers[0] = value;
+        } else if (argBytes > 0 && argBytes <= sizeof record) {
+            std::memcpy(record, args, argBytes);
+            registers[0] = address(record);
+        }
+    }
+};
+#endif
 
 // Processor faults are caught first-chance, on the calling thread only; software exceptions are
 // left to the plug-in's own handlers and, if none takes them, to the child's last chance.
@@ -57,8 +90,8 @@ CallOutcome GuardedCall(const void* fn, const void* args, std::uint32_t argBytes
     ChildSide::BeginCall(call.c_str());
     guarding = 1;
 #if defined(__x86_64__)
-    (void)argBytes;  // always the four argument registers
-    ProbeCall(fn, static_cast<const std::uint64_t*>(args), &o.r);
+    const X64Arguments x64(args, argBytes);
+    ProbeCall(fn, x64.registers, &o.r);
 #else
     ProbeCall(fn, args, argBytes, &o.r);
 #endif
@@ -78,6 +111,27 @@ std::string DescribeFault(const Fault& fault) {
             std::string(fault.write ? " writing " : " reading ") + HexAddress(fault.dataAddress);
     }
     return text + " at " + CodeAddress(fault.address);
+}
+
+bool KeptStack(const CallOutcome& o, std::uint32_t argBytes) {
+#if defined(__x86_64__)
+    (void)argBytes;
+    return o.r.stackMoved == 0;
+#else
+    return o.r.bytesRemoved == argBytes;
+#endif
+}
+
+std::string StackMistake(const CallOutcome& o, std::uint32_t argBytes) {
+#if defined(__x86_64__)
+    (void)argBytes;
+    return "it returned with RSP moved by " + std::to_string(o.r.stackMoved) +
+           " bytes (the x64 caller removes the arguments itself)";
+#else
+    return "it removed " + std::to_string(static_cast<std::int32_t>(o.r.bytesRemoved)) +
+           " bytes of arguments from the stack, expected " + std::to_string(argBytes) +
+           " (is it declared __stdcall?)";
+#endif
 }
 
 }  // namespace atshost

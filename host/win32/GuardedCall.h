@@ -32,11 +32,16 @@ struct CallSettings {
     std::uint32_t fill = 0;  // the pattern in the scratch registers and the stack below
 };
 
-// Calls fn with argBytes bytes of args as its stack arguments (x64: args is the four argument
-// registers RCX, RDX, R8 and R9 as 64-bit words, and argBytes is not used); call names it in the
-// status block and in the outcome.
+// Calls fn with argBytes bytes of args as its stack arguments; call names it in the status block
+// and in the outcome. The 64-bit build passes the same argument area the x64 way: an integer in
+// RCX, a record by the address of a copy, Elapse's ElapseArguments in RCX, RDX, R8 and R9.
 CallOutcome GuardedCall(const void* fn, const void* args, std::uint32_t argBytes,
                         const std::string& call, const CallSettings& settings = {});
+
+// Whether the call left the stack as its convention says (32-bit: it removed exactly argBytes;
+// x64: RSP is back where it was), and, when not, what it did for a message.
+bool KeptStack(const CallOutcome& o, std::uint32_t argBytes);
+std::string StackMistake(const CallOutcome& o, std::uint32_t argBytes);
 
 // "access violation writing 0x00000000 at 0x6A801234 (plugin.dll+0x1234)".
 std::string DescribeFault(const Fault& fault);

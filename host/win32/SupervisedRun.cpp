@@ -17,13 +17,11 @@
 #include "host/win32/LoadedPlugin.h"
 #include "host/win32/Machine.h"
 
-#ifndef _WIN64
 #include "host/win32/CallProbe.h"
 #include "host/win32/ChildSide.h"
 #include "host/win32/Faults.h"
 #include "host/win32/GuardedCall.h"
 #include "host/win32/Supervisor.h"
-#endif
 
 namespace atshost {
 
@@ -48,8 +46,6 @@ std::string Describe(const std::string& path, bool chosen) {
     return FullPath(path) +
            (chosen ? "" : " (the default beside atshost.exe; --plugin names another)");
 }
-
-#ifndef _WIN64
 
 // ---- The report as it crosses the pipe ----
 
@@ -234,7 +230,7 @@ class GuardedPlugin final : public Plugin {
             ChildSide::SetPosition(position_->line, static_cast<std::int32_t>(position_->frame));
         // Named in full only when something went wrong: a frame must stay cheap.
         const CallOutcome o = GuardedCall(fn_[kElapse], &args, kExportArgBytes[kElapse], "Elapse");
-        if (o.faulted || o.r.bytesRemoved != kExportArgBytes[kElapse]) {
+        if (o.faulted || !KeptStack(o, kExportArgBytes[kElapse])) {
             char call[96];
             std::snprintf(call, sizeof call, "Elapse(time=%ld, speed=%g)",
                           static_cast<long>(vehicle.time), static_cast<double>(vehicle.speed));
@@ -272,16 +268,13 @@ class GuardedPlugin final : public Plugin {
     std::uint32_t Call(int index, const void* args, const std::string& call) {
         if (position_) ChildSide::SetPosition(position_->line, kNoIndex);
         const CallOutcome o = GuardedCall(fn_[index], args, kExportArgBytes[index], call);
-        if (o.faulted || o.r.bytesRemoved != kExportArgBytes[index]) Throw(index, call, o);
+        if (o.faulted || !KeptStack(o, kExportArgBytes[index])) Throw(index, call, o);
         return o.r.eax;
     }
 
     [[noreturn]] void Throw(int index, const std::string& call, const CallOutcome& o) const {
         if (!o.faulted) {
-            throw PluginFault{call + " faulted: it removed " + std::to_string(o.r.bytesRemoved) +
-                              " bytes of arguments from the stack, expected " +
-                              std::to_string(kExportArgBytes[index]) +
-                              " (is it declared __stdcall?)"};
+            throw PluginFault{call + " faulted: " + StackMistake(o, kExportArgBytes[index])};
         }
         std::string what = DescribeFault(o.fault);
         long slot = 0;
@@ -456,29 +449,6 @@ class SupervisedHost final : public PluginHost {
     std::uint32_t timeoutMs_;
 };
 
-#endif  // _WIN64
-
-// In process: the 64-bit program, whose calls are not probed yet.
-class InProcessHost final : public PluginHost {
-  public:
-    InProcessHost(std::string path, bool chosen) : path_(std::move(path)), chosen_(chosen) {}
-    std::string Describe() const override { return atshost::Describe(path_, chosen_); }
-    void Play(const Scenario& scenario, const RunOptions& options, RunReport& report) override {
-        std::string error;
-        std::unique_ptr<LoadedPlugin> plugin = LoadedPlugin::Open(path_, error);
-        if (!plugin) {
-            report = RunReport{};
-            report.error = error;
-            return;
-        }
-        PlayScenario(scenario, *plugin, options, report);
-    }
-
-  private:
-    std::string path_;
-    bool chosen_;
-};
-
 }  // namespace
 
 // ---- The plug-in host this build makes ----
@@ -487,10 +457,6 @@ std::unique_ptr<PluginHost> MakePluginHost(const PluginRequest& request, std::st
     const bool chosen = !request.pluginPath.empty();
     const std::string path = chosen ? request.pluginPath : DefaultPlugin();
     if (!PluginMachineFits(path, request.argc, request.argv, error)) return nullptr;
-#ifdef _WIN64
-    if (!LoadedPlugin::Open(path, error)) return nullptr;
-    return std::make_unique<InProcessHost>(path, chosen);
-#else
     // A DLL that cannot be used at all is said before anything runs; loading it here, outside
     // any supervision, would let its DllMain take the tool down, so only the file is read.
     if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
@@ -498,11 +464,6 @@ std::unique_ptr<PluginHost> MakePluginHost(const PluginRequest& request, std::st
         return nullptr;
     }
     return std::make_unique<SupervisedHost>(path, chosen, request.timeoutMs);
-#endif
 }
-
-#ifdef _WIN64
-int RunChild(int, char**) { return kExitUnusable; }
-#endif
 
 }  // namespace atshost

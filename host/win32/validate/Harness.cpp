@@ -239,27 +239,7 @@ CallOutcome Harness::Call(int index, const void* args, const std::string& what) 
         o.call = what;
         return o;
     }
-#if defined(__x86_64__)
-    // The x64 convention: an integer in RCX, a record by the address of a copy the callee may
-    // change; Elapse's arguments come already as registers (see Frame).
-    std::uint64_t registers[kProbeArgumentRegisters] = {};
-    alignas(16) unsigned char copy[sizeof(ats::VehicleSpec)] = {};
-    static_assert(sizeof copy >= sizeof(ats::BeaconData));
-    const std::uint32_t bytes = ats::kExportArgBytes[index];
-    if (index == kElapse) {
-        std::memcpy(registers, args, sizeof registers);
-    } else if (bytes == ats::kStackSlotBytes) {
-        std::uint32_t value = 0;
-        std::memcpy(&value, args, sizeof value);
-        registers[0] = value;
-    } else if (bytes > 0) {
-        std::memcpy(copy, args, bytes);
-        registers[0] = reinterpret_cast<std::uintptr_t>(copy);
-    }
-    return GuardedCall(plugin_->Export(index), registers, 0, what, settings);
-#else
     return GuardedCall(plugin_->Export(index), args, ats::kExportArgBytes[index], what, settings);
-#endif
 }
 
 CallOutcome Harness::Int(int index, std::int32_t value) {
@@ -281,15 +261,6 @@ CallOutcome Harness::Frame(std::int32_t time, float speed, FrameOutput* out) {
     for (std::uint32_t& w : area.before) w = kResultCanary;
     for (std::uint32_t& w : area.after) w = kResultCanary;
     std::memset(&area.result, 0, sizeof area.result);
-#if defined(__x86_64__)
-    ats::VehicleState vehicle{};
-    vehicle.speed = speed;
-    vehicle.time = time;
-    const std::uint64_t args[kProbeArgumentRegisters] = {
-        reinterpret_cast<std::uintptr_t>(&area.result), reinterpret_cast<std::uintptr_t>(&vehicle),
-        reinterpret_cast<std::uintptr_t>(panel), reinterpret_cast<std::uintptr_t>(sound)};
-    CallOutcome o = Call(kElapse, args, ElapseText(time, speed));
-#else
     ElapseArguments args{};
     args.result = &area.result;
     args.vehicle.speed = speed;
@@ -297,7 +268,6 @@ CallOutcome Harness::Frame(std::int32_t time, float speed, FrameOutput* out) {
     args.panel = panel;
     args.sound = sound;
     CallOutcome o = Call(kElapse, &args, ElapseText(time, speed));
-#endif
     // A host that copies the arrays per call frees them once the call is over.
     struct RetireAfter {
         const Harness& h;
