@@ -33,7 +33,9 @@ struct ElapseArguments {
 
 inline constexpr int kProbeArgumentRegisters = 4;  // RCX, RDX, R8, R9
 inline constexpr int kProbeKeptRegisters = 8;      // RBX, RBP, RDI, RSI, R12, R13, R14, R15
-inline constexpr int kProbeKeptXmm = 10;           // XMM6 to XMM15
+inline constexpr const char* kProbeKeptRegisterNames[kProbeKeptRegisters] = {
+    "RBX", "RBP", "RDI", "RSI", "R12", "R13", "R14", "R15"};
+inline constexpr int kProbeKeptXmm = 10;  // XMM6 to XMM15
 inline constexpr int kProbeFirstKeptXmm = 6;
 inline constexpr std::uint32_t kProbeCanaryWords = 16;  // above the home space, in CallProbe64.S
 inline constexpr std::uint32_t kProbeHomeBytes = 32;
@@ -93,11 +95,11 @@ void ProbeRecover();
 
 // The kept registers the callee changed, as "RBX XMM6", or empty when it kept them all.
 inline std::string ChangedRegisters(const ProbeResult& r) {
-    static const char* const kNames[kProbeKeptRegisters] = {"RBX", "RBP", "RDI", "RSI",
-                                                            "R12", "R13", "R14", "R15"};
     std::string changed;
     for (int i = 0; i < kProbeKeptRegisters; ++i) {
-        if (r.kept.gpr[i] != kProbeMarkers.gpr[i]) changed += std::string(" ") + kNames[i];
+        if (r.kept.gpr[i] != kProbeMarkers.gpr[i]) {
+            changed += std::string(" ") + kProbeKeptRegisterNames[i];
+        }
     }
     for (int i = 0; i < kProbeKeptXmm; ++i) {
         if (r.kept.xmm[i][0] != kProbeMarkers.xmm[i][0] ||

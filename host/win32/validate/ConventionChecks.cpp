@@ -57,8 +57,6 @@ void CheckStackBytes(Context& c) {
 // RBX, RBP, RDI, RSI, R12 to R15 and XMM6 to XMM15 hold the probe's markers before each call;
 // RSP must come back where it was. The probe makes every call with RSP 16-byte aligned.
 void CheckCalleeSaved(Context& c) {
-    static const char* const kNames[kProbeKeptRegisters] = {"RBX", "RBP", "RDI", "RSI",
-                                                            "R12", "R13", "R14", "R15"};
     std::set<std::pair<int, std::string>> seen;
     auto report = [&](int i, const CallOutcome& o, const std::string& name, const std::string& got,
                       const std::string& expected) {
@@ -72,7 +70,8 @@ void CheckCalleeSaved(Context& c) {
         aligned = aligned && o.r.callAlignment == 0;
         for (int k = 0; k < kProbeKeptRegisters; ++k) {
             if (o.r.kept.gpr[k] != kProbeMarkers.gpr[k]) {
-                report(i, o, kNames[k], Hex64(o.r.kept.gpr[k]), Hex64(kProbeMarkers.gpr[k]));
+                report(i, o, kProbeKeptRegisterNames[k], Hex64(o.r.kept.gpr[k]),
+                       Hex64(kProbeMarkers.gpr[k]));
             }
         }
         for (int k = 0; k < kProbeKeptXmm; ++k) {
