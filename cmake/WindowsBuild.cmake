@@ -141,8 +141,8 @@ set_target_properties(atshost PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${HALVERN_DIS
 # Small plug-ins with one deliberate fault each, for the tests of atshost validate. Arguments
 # after the fault are link options; LIBS names the system libraries the fault calls.
 if(HALVERN_WIN64)
-    # x64: a sound one, one for each kind of kept register the x64 convention has, and three of
-    # the 32-bit plug-ins' faults built for x64, for the tools' recovery from a fault.
+    # x64: a sound one, one for each kind of kept register the x64 convention has, one that
+    # writes past its home space, and four of the 32-bit plug-ins' faults built for x64.
     # Arguments after the fault name the system libraries the fault calls.
     function(add_faulty_plugin64 name source fault)
         add_library(${name} SHARED ${source})
@@ -156,6 +156,9 @@ if(HALVERN_WIN64)
     add_faulty_plugin64(sound_plugin tests/validate/FaultyPlugin64.cpp FAULT_NONE)
     add_faulty_plugin64(clobbers_rbx tests/validate/FaultyPlugin64.cpp FAULT_CLOBBER_RBX)
     add_faulty_plugin64(clobbers_xmm6 tests/validate/FaultyPlugin64.cpp FAULT_CLOBBER_XMM6)
+    add_faulty_plugin64(writes_caller_stack tests/validate/FaultyPlugin64.cpp
+        FAULT_WRITES_CALLER_STACK)
+    add_faulty_plugin64(direction_flag tests/validate/FaultyPlugin.cpp FAULT_DIRECTION_FLAG)
     add_faulty_plugin64(past_panel tests/validate/FaultyPlugin.cpp FAULT_PAST_PANEL)
     add_faulty_plugin64(nan_crash tests/validate/FaultyPlugin.cpp FAULT_NAN_CRASH)
     add_faulty_plugin64(exits_process tests/validate/FaultyPlugin.cpp FAULT_EXIT_PROCESS kernel32)

@@ -39,6 +39,7 @@ inline constexpr int kProbeKeptXmm = 10;  // XMM6 to XMM15
 inline constexpr int kProbeFirstKeptXmm = 6;
 inline constexpr std::uint32_t kProbeCanaryWords = 16;  // above the home space, in CallProbe64.S
 inline constexpr std::uint32_t kProbeHomeBytes = 32;
+inline constexpr std::uint32_t kProbeReturnAddressBytes = 8;
 inline constexpr std::uint32_t kDirectionFlag = 1u << 10;
 inline constexpr std::uint32_t kX87TagEmpty = 0xFFFF;  // every register of the x87 stack empty
 

@@ -1,19 +1,23 @@
 // A small 64-bit plug-in with at most one deliberate fault, chosen by a FAULT_ definition, for the
 // tests of the x64 call checks: SetPower changes RBX (FAULT_CLOBBER_RBX) or XMM6
-// (FAULT_CLOBBER_XMM6), both of which the x64 convention says a callee must keep.
+// (FAULT_CLOBBER_XMM6), both of which the x64 convention says a callee must keep, or writes its
+// caller's stack just above the 32 bytes of home space it owns (FAULT_WRITES_CALLER_STACK).
 #include <cstdint>
 
 #include "plugin/HostRecords.h"
 
-#if defined(FAULT_CLOBBER_RBX) || defined(FAULT_CLOBBER_XMM6)
+#if defined(FAULT_CLOBBER_RBX) || defined(FAULT_CLOBBER_XMM6) || defined(FAULT_WRITES_CALLER_STACK)
 // Written in assembly: a compiler keeps a register it is told the code changes.
 extern "C" void SetPower(std::int32_t);
 asm(".globl SetPower\n"
     "SetPower:\n"
-#ifdef FAULT_CLOBBER_RBX
+#if defined(FAULT_CLOBBER_RBX)
     "    xorl %ebx, %ebx\n"
-#else
+#elif defined(FAULT_CLOBBER_XMM6)
     "    xorps %xmm6, %xmm6\n"
+#else
+    // 0(%rsp) is the return address, 8 to 39 the home space.
+    "    movq $0, 40(%rsp)\n"
 #endif
     "    ret\n");
 #else

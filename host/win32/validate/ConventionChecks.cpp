@@ -179,12 +179,14 @@ void CheckCallMemory(Context& c) {
     PlayEveryExport(c, [&](int i, const CallOutcome& o) {
         if (o.r.canaryHit == 0) return;
 #if defined(__x86_64__)
-        // The callee owns the 32 bytes of home space above its return address, no more.
+        // The callee owns the 32 bytes of home space above its return address, no more; the
+        // offset is from RSP as the callee found it, the return address at [RSP].
         (void)i;
-        const std::uint32_t offset = kProbeHomeBytes + (o.r.canaryHit - 1) * 8;
-        report("into its caller's frame, " + std::to_string(offset) +
-                   " bytes above its return address (past its " + std::to_string(kProbeHomeBytes) +
-                   " bytes of home space)",
+        const std::uint32_t offset =
+            kProbeReturnAddressBytes + kProbeHomeBytes + (o.r.canaryHit - 1) * 8;
+        report("into its caller's frame at [RSP+" + std::to_string(offset) +
+                   "] as it was on entry, past its " + std::to_string(kProbeHomeBytes) +
+                   " bytes of home space",
                o, {"", {{"offset", std::to_string(offset)}}});
 #else
         const std::uint32_t offset = kExportArgBytes[i] + (o.r.canaryHit - 1) * 4;
