@@ -1,3 +1,4 @@
+// Sections: temporary and scratch files; what a path names; interrupts; the output set; reading.
 #include "host/Files.h"
 
 #include <cerrno>

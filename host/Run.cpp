@@ -1,3 +1,6 @@
+// Sections: progress on a terminal; the scratch trace (recorder and reader); the case log; sound
+// counts; the player (the run loop and its call sites); playing a scenario; the CSV trace and its
+// golden comparison; the summary.
 #include "host/Run.h"
 
 #include <charconv>
