@@ -373,13 +373,44 @@ int RunChild(int argc, char** argv) {
     job.options.htmlPath = args[6];
     job.options.caseLogPath = args[7];
     std::vector<std::string> errors;
-    if (!ReadScenario(args[1], job.scenario, errors)) return kExitUnusable;
+    if (!ReadScenario(args[1], job.scenario, errors)) {
+        // Checked by the parent a moment ago: the file changed since.
+        RunReport report;
+        report.error = errors.empty() ? args[1] + ": cannot read" : errors.front();
+        ChildSide::Send(Serialized(report));
+        ChildSide::Finish();
+    }
     ChildSide::RunJob(RunChildJob, &job);
 }
 
 namespace {
 
 // ---- The supervised host ----
+
+// The child's progress as the parent shows it on a terminal, after a second of running.
+class ShownProgress {
+  public:
+    ShownProgress(bool enabled, std::uint64_t total) : enabled_(enabled), total_(total) {}
+    ~ShownProgress() {
+        if (shown_) std::fprintf(stderr, "\r%60s\r", "");
+    }
+    void Show(std::uint64_t frames) {
+        if (!enabled_ || GetTickCount() - start_ < kAfterMs) return;
+        shown_ = true;
+        std::fprintf(stderr, "\ratshost: playing frame %llu of %llu (%d%%)  ",
+                     static_cast<unsigned long long>(frames),
+                     static_cast<unsigned long long>(total_),
+                     total_ ? static_cast<int>(frames * 100 / total_) : 100);
+        std::fflush(stderr);
+    }
+
+  private:
+    static constexpr DWORD kAfterMs = 1000;
+    bool enabled_;
+    std::uint64_t total_;
+    bool shown_ = false;
+    DWORD start_ = GetTickCount();
+};
 
 class SupervisedHost final : public PluginHost {
   public:
@@ -409,9 +440,13 @@ class SupervisedHost final : public PluginHost {
         std::string message;
         ChildEnd end;
         bool reported = false;
+        ShownProgress shown(options.showProgress, scenario.frameCount);
         while (supervisor.Next(message, end)) {
             if (message.empty()) continue;
-            if (message[0] == 'P') ReadProgress(message, report);
+            if (message[0] == 'P') {
+                ReadProgress(message, report);
+                shown.Show(report.frames);
+            }
             if (message[0] == 'F' && report.failures.size() < kMaxListedFailures) {
                 report.failures.push_back(message.substr(1));
             }
