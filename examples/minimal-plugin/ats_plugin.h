@@ -83,6 +83,10 @@ enum {
     ATS_KEY_L
 };
 
+#ifdef __cplusplus
+extern "C" {
+#endif
+
 void ATS_CALL Load(void);                          /* once, after loading the DLL */
 void ATS_CALL Dispose(void);                       /* once, before unloading it */
 int32_t ATS_CALL GetPluginVersion(void);           /* must return ATS_VERSION */
@@ -99,5 +103,9 @@ void ATS_CALL DoorOpen(void);
 void ATS_CALL DoorClose(void);
 void ATS_CALL SetSignal(int32_t aspect);           /* the signal ahead changed */
 void ATS_CALL SetBeaconData(AtsBeaconData beacon); /* the train passed a beacon */
+
+#ifdef __cplusplus
+}
+#endif
 
 #endif
