@@ -36,8 +36,26 @@ constexpr char kValidatorVersion[] = "atshost validate 2.0";
 constexpr char kJob[] = "validate";
 
 int Usage(const std::string& message) {
-    std::fprintf(stderr, "atshost validate: %s\n%s", message.c_str(), kValidateUsage);
+    std::fprintf(stderr, "atshost validate: %s\n(atshost validate --help lists the options)\n",
+                 message.c_str());
     return kExitUnusable;
+}
+
+// Whether two paths name the same existing file, however they are written.
+bool SameFile(const std::string& a, const std::string& b) {
+    auto identity = [](const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+        HANDLE f =
+            CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (f == INVALID_HANDLE_VALUE) return false;
+        const bool ok = GetFileInformationByHandle(f, &info) != 0;
+        CloseHandle(f);
+        return ok;
+    };
+    BY_HANDLE_FILE_INFORMATION x{}, y{};
+    if (!identity(a, x) || !identity(b, y)) return false;
+    return x.dwVolumeSerialNumber == y.dwVolumeSerialNumber &&
+           x.nFileIndexHigh == y.nFileIndexHigh && x.nFileIndexLow == y.nFileIndexLow;
 }
 
 std::string FullPath(const std::string& path) {
@@ -248,6 +266,21 @@ int Validate(int argc, char** argv) {
     }
     std::vector<const CheckRow*> plan;
     if (!PlanChecks(o, plan, error)) return Usage(error);
+    // An output that cannot be written, or would replace the plug-in or another output, is
+    // found before the checks run.
+    const std::vector<const std::string*> outputs = {&o.jsonPath, &o.junitPath, &o.reproPath};
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        const std::string& path = *outputs[i];
+        if (path.empty()) continue;
+        if (SameFile(path, o.path)) return Usage(path + " is the plug-in itself");
+        for (std::size_t k = 0; k < i; ++k) {
+            if (!outputs[k]->empty() && (*outputs[k] == path || SameFile(*outputs[k], path))) {
+                return Usage(path + " is given for two outputs");
+            }
+        }
+        AtomicFile probe(path);
+        if (!probe.ok()) return Usage(probe.error());
+    }
 
     PeFile pe;
     std::string peError;
