@@ -121,6 +121,11 @@ void RunChildJob(void* context) {
     harness.PlanArrays(
         {o.arraySize != 0 ? o.arraySize : ats::kHostArraySize, GuardedArray::Against::kEnd, false});
     KnownFaults known;
+    for (const std::string& text : o.known) {
+        FaultKey key;
+        std::string owner;
+        if (DecodeKnownFault(text, key, owner)) known.emplace(key, owner);
+    }
     std::map<std::string, std::string> unmet = o.unmet;
     bool loaded = false;
     for (const std::string& id : o.run) {
@@ -164,6 +169,7 @@ void Supervise(const Options& o, const std::vector<const CheckRow*>& plan, Repor
     // How earlier children ended, with the check each ended in: the same ending in a later check
     // is the same fault, which the first check reports.
     std::map<std::string, std::string> fatal;
+    std::vector<std::string> known;  // the faults children met, for the next child
     while (!remaining.empty()) {
         std::vector<std::string> args = OptionArguments(o);
         std::string list;
@@ -173,6 +179,10 @@ void Supervise(const Options& o, const std::vector<const CheckRow*>& plan, Repor
         for (const auto& [id, why] : unmet) {
             args.push_back("--unmet");
             args.push_back(id + ":" + why);
+        }
+        for (const std::string& fault : known) {
+            args.push_back("--known");
+            args.push_back(fault);
         }
         std::string error, message, running;
         Supervisor::Environment environment;
@@ -199,6 +209,8 @@ void Supervise(const Options& o, const std::vector<const CheckRow*>& plan, Repor
                 }
                 report.Add(result);
                 running.clear();
+            } else if (message.rfind("fault\x1F", 0) == 0) {
+                known.push_back(message.substr(6));
             } else if (message.rfind("repro\x1F", 0) == 0) {
                 repro = message.substr(6);
             }

@@ -19,9 +19,15 @@ namespace atshost::validate {
 // Instances kept in a result; the count of the others is kept as well.
 inline constexpr int kMostDetails = 50;
 
-// The faults met so far in one child, with the check that reported each.
+// The faults met so far, with the check that reported each: the export, the exception and where
+// in its module it was raised (which stays the same from one process to the next).
 using FaultKey = std::tuple<std::string, std::uint32_t, std::string>;
 using KnownFaults = std::map<FaultKey, std::string>;
+
+// A known fault as one text, for the message that tells the supervisor of it and for the
+// argument that tells the next child.
+std::string EncodeKnownFault(const FaultKey& key, const std::string& owner);
+bool DecodeKnownFault(const std::string& text, FaultKey& key, std::string& owner);
 
 class Context {
   public:

@@ -134,6 +134,9 @@ bool ParseOptions(int argc, char** argv, int first, Options& o, std::string& err
                 o.run.push_back(list.substr(at, comma - at));
                 at = comma + 1;
             }
+        } else if (arg == "--known") {
+            const char* v = value();
+            if (v != nullptr) o.known.push_back(v);
         } else if (arg == "--unmet") {
             const char* v = value();
             const std::string item = v == nullptr ? "" : v;

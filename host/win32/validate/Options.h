@@ -33,6 +33,7 @@ struct Options {
     // The child's part: the checks to run, and why each check that did not pass did not.
     std::vector<std::string> run;
     std::map<std::string, std::string> unmet;
+    std::vector<std::string> known;  // faults earlier children met, as EncodeKnownFault wrote them
 };
 
 // Reads argv[first..]; false with the reason in error.
