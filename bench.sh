@@ -2,7 +2,8 @@
 # Prints the plug-in's performance figures, one per line as "NAME: VALUE": the instructions that
 # each shipped DLL's Elapse executes per frame on six drives, counted by callgrind (repeatable on
 # a busy machine) against a floor DLL of straight-line stores built with the same flags, the worst
-# ratio, the size of each DLL by section, and Google Benchmark timings of the native build.
+# ratio, the size of each DLL by section, Google Benchmark timings of the native build, and the
+# host's time beside the plug-in's.
 #
 # The DLLs run as they ship: a small Linux loader maps each one and calls its exports with its
 # machine's convention (bench/PeImage.cpp, bench/ImagePlugin.cpp). Each drive's outputs must give
@@ -115,6 +116,13 @@ size dist/x64/Halvern_ats.dll x86_64-w64-mingw32-objdump ", x64"
         echo "trace page size, $page: $(stat -c %s "$scratch/$page.html") bytes"
     done
     node tests/browser/load-time.mjs demo="$scratch/demo.html" day="$scratch/day.html"
+
+    # The host beside the plug-in on the same day's service, as ratios of times taken in one run:
+    # a plain replay against a bare loop of Elapse calls, and a replay with the CSV trace against
+    # a plain one. Natively, and under Wine with the DLL.
+    build/native/host_ratio bench/day-drive.scenario "$scratch"
+    tools/wine.sh build/windows/host_ratio.exe bench/day-drive.scenario "$scratch" \
+        dist/Halvern_ats.dll | sed 's/^\(host [a-z/]*\):/\1, wine:/'
 }
 
 # The 32-bit DLL is the one the simulator loads; its worst ratio is the headline figure.

@@ -5,3 +5,7 @@ foreach(bits 32 64)
     target_compile_options(dll_count${bits} PRIVATE -m${bits} -O2)
     target_link_options(dll_count${bits} PRIVATE -m${bits})
 endforeach()
+
+# The host's cost beside the plug-in's, as ratios (bench.sh; a Windows build runs under Wine).
+add_executable(host_ratio bench/HostRatio.cpp host/LinkedPlugin.cpp)
+target_link_libraries(host_ratio PRIVATE atshost_core halvern_logic)

@@ -138,6 +138,14 @@ target_link_libraries(atshost PRIVATE atshost_win32)
 target_link_options(atshost PRIVATE ${HALVERN_WINDOWS_PROGRAM_LINK})
 set_target_properties(atshost PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${HALVERN_DIST_DIR}")
 
+# bench.sh's host ratios under Wine: the same program as bench/HostRatio.cpp's native build.
+add_executable(host_ratio bench/HostRatio.cpp host/Scenario.cpp host/Run.cpp host/Chart.cpp
+    host/HostProfile.cpp host/SoundModel.cpp host/ProfiledPlugin.cpp host/HostOutcome.cpp
+    ${HALVERN_VIEWER_SOURCES})
+target_compile_options(host_ratio PRIVATE -msse2 -mfpmath=sse)
+target_link_libraries(host_ratio PRIVATE atshost_win32)
+target_link_options(host_ratio PRIVATE ${HALVERN_WINDOWS_PROGRAM_LINK})
+
 # Small plug-ins with one deliberate fault each, for the tests of atshost validate. Arguments
 # after the fault are link options; LIBS names the system libraries the fault calls.
 if(HALVERN_WIN64)

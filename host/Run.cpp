@@ -25,6 +25,8 @@ namespace {
 
 // The longest text of a host sound action in a trace cell.
 constexpr int kActionCellChars = 32;
+constexpr int kScanBlock = 8;  // slots the change scan compares at once
+static_assert(kHostSlots % kScanBlock == 0);
 
 class Progress {
   public:
@@ -486,18 +488,8 @@ class Player {
         }
         lastTime_ = time;
         ++report_.frames;
-        int n = 0;
-        auto look = [&](const std::int32_t* array, int base) {
-            for (int i = 0; i < kHostSlots; ++i) {
-                const std::int32_t v = array[i];
-                if (options_.markUnwritten ? v != kUnwrittenMarker : v != previous_[base + i]) {
-                    touched_[n++] = static_cast<std::uint16_t>(base + i);
-                    previous_[base + i] = v;
-                }
-            }
-        };
-        look(panel_, 0);
-        look(sound_, kSoundBase);
+        int n = Scan(panel_, 0, 0);
+        n = Scan(sound_, kSoundBase, n);
         outcome_.Take(host_, line_, report_.frames);
         outcome_.Sounds(host_.soundEvents(), host_.soundEventCount(), report_.frames);
         const FrameView view{report_.frames,
@@ -517,6 +509,32 @@ class Player {
         if (options_.observer) options_.observer->Frame(view);
         if (html_) html_->Frame(view);
         progress_.Frame(report_.frames);
+    }
+
+    // Appends the slots of one array that changed (or, marking unwritten slots, were written) to
+    // touched_ from index n, and returns the new count. Eight slots at a time: a block equal to
+    // its reference, the marker or the previous frame, costs one test, and most blocks are.
+    int Scan(const std::int32_t* array, int base, int n) {
+        static constexpr std::int32_t kMarkers[kScanBlock] = {
+            kUnwrittenMarker, kUnwrittenMarker, kUnwrittenMarker, kUnwrittenMarker,
+            kUnwrittenMarker, kUnwrittenMarker, kUnwrittenMarker, kUnwrittenMarker};
+        std::int32_t* previous = previous_ + base;
+        const bool marked = options_.markUnwritten;
+        for (int block = 0; block < kHostSlots; block += kScanBlock) {
+            const std::int32_t* reference = marked ? kMarkers : previous + block;
+            std::uint32_t differs = 0;
+#pragma GCC unroll 8
+            for (int i = 0; i < kScanBlock; ++i) {
+                differs |= static_cast<std::uint32_t>(array[block + i] ^ reference[i]);
+            }
+            if (differs == 0) continue;
+            for (int i = block; i < block + kScanBlock; ++i) {
+                if (array[i] == (marked ? kUnwrittenMarker : previous[i])) continue;
+                touched_[n++] = static_cast<std::uint16_t>(base + i);
+                previous[i] = array[i];
+            }
+        }
+        return n;
     }
 
     void Check(const Statement& s, const Expectation& e) {
@@ -640,6 +658,55 @@ bool PlayScenario(const Scenario& scenario, Plugin& plugin, const RunOptions& op
     return player.Finish(statements);
 }
 
+namespace {
+
+// Writes the CSV through a buffer of its own with std::to_chars: a line of a few hundred cells
+// costs a few copies instead of a formatted write per cell. The numbers read as printf would
+// write them (to_chars gives a float's shortest exact form, as the trace always has).
+class CsvWriter {
+  public:
+    explicit CsvWriter(std::FILE* out) : out_(out) {}
+    ~CsvWriter() { Flush(); }
+
+    template <typename T>
+    void Number(T value) {
+        Room();
+        end_ = std::to_chars(end_, buffer_ + sizeof buffer_, value).ptr;
+    }
+    void Separator() { Put(','); }
+    void Cell(std::int32_t value) {
+        Separator();
+        Number(value);
+    }
+    void Text(const char* text) {
+        for (; *text != '\0'; ++text) Put(*text);
+    }
+    void EndLine() { Put('\n'); }
+
+    void Flush() {
+        if (end_ != buffer_)
+            std::fwrite(buffer_, 1, static_cast<std::size_t>(end_ - buffer_), out_);
+        end_ = buffer_;
+    }
+
+  private:
+    static constexpr std::size_t kMostPerNumber = 32;  // an int64 or a float, with room to spare
+
+    void Room() {
+        if (static_cast<std::size_t>(buffer_ + sizeof buffer_ - end_) < kMostPerNumber) Flush();
+    }
+    void Put(char c) {
+        Room();
+        *end_++ = c;
+    }
+
+    std::FILE* out_;
+    char buffer_[1 << 16];
+    char* end_ = buffer_;
+};
+
+}  // namespace
+
 bool WriteTrace(const std::string& scratchPath, const std::string& csvPath, bool markUnwritten,
                 bool showProgress, std::string& error) {
     std::uint16_t slots[kAllSlots];
@@ -684,9 +751,17 @@ bool WriteTrace(const std::string& scratchPath, const std::string& csvPath, bool
         if (actionColumn[slot]) std::fprintf(o, ",sound[%d] host", slot);
     }
     std::fputc('\n', o);
+    // The columns in order, so that a line costs its cells and not a pass over every slot.
+    std::vector<int> valueSlots, actionSlots;
+    for (int slot = 0; slot < kAllSlots; ++slot) {
+        if (column[slot]) valueSlots.push_back(slot);
+    }
+    for (int slot = 0; slot < ats::kHostArraySize; ++slot) {
+        if (actionColumn[slot]) actionSlots.push_back(slot);
+    }
     std::int32_t values[kAllSlots] = {};
     bool written[kAllSlots] = {};
-    char text[64];
+    CsvWriter w(o);
     bool stopped = false;
     for (std::uint64_t frame = 1; in.Next(head, count, slots, changes, cells); ++frame) {
         progress.Frame(frame);
@@ -701,24 +776,25 @@ bool WriteTrace(const std::string& scratchPath, const std::string& csvPath, bool
         }
         float speed;
         std::memcpy(&speed, &head[1], sizeof speed);
-        const auto end = std::to_chars(text, text + sizeof text, speed).ptr;
-        std::fprintf(o, "%llu,%ld,%.*s,%ld,%ld,%ld,%ld", static_cast<unsigned long long>(frame),
-                     static_cast<long>(head[0]), static_cast<int>(end - text), text,
-                     static_cast<long>(head[2]), static_cast<long>(head[3]),
-                     static_cast<long>(head[4]), static_cast<long>(head[5]));
-        for (int slot = 0; slot < kAllSlots; ++slot) {
-            if (!column[slot]) continue;
+        w.Number(frame);
+        w.Cell(head[0]);
+        w.Separator();
+        w.Number(speed);
+        for (int field = 2; field < 6; ++field) w.Cell(head[field]);
+        for (const int slot : valueSlots) {
             if (markUnwritten && !written[slot]) {
-                std::fputc(',', o);
+                w.Separator();
             } else {
-                std::fprintf(o, ",%ld", static_cast<long>(values[slot]));
+                w.Cell(values[slot]);
             }
         }
-        for (int slot = 0; slot < ats::kHostArraySize; ++slot) {
-            if (actionColumn[slot]) std::fprintf(o, ",%s", cells[slot]);
+        for (const int slot : actionSlots) {
+            w.Separator();
+            w.Text(cells[slot]);
         }
-        std::fputc('\n', o);
+        w.EndLine();
     }
+    w.Flush();
     const bool damaged = in.damaged();
     const bool failed = std::ferror(o) != 0;
     const bool closed = std::fclose(o) == 0;
