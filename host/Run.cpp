@@ -61,8 +61,19 @@ class Progress {
 // bytes, not a row), and turned into CSV at the end, once it is known which slots get a column.
 // The file starts with a flags byte; a frame is its time, speed, the four handle fields, the
 // number of slots touched, then each as its slot number and value, and with kTraceActions the
-// number of sound actions of the host, each as slot, action and volume.
+// number of sound actions of the host, each as slot, action and volume. A trailer of
+// kTrailerBytes ends it: a byte per slot that got a value column, a byte per sound slot the host
+// acted on, the number of frames, and kTrailerMark, so that the CSV is written in one pass.
 constexpr std::uint8_t kTraceActions = 1;
+constexpr std::uint32_t kTrailerMark = 0x54535441;  // "ATST"
+struct TraceTrailer {
+    std::uint8_t column[kAllSlots];
+    std::uint8_t acted[ats::kHostArraySize];
+    std::uint64_t frames;
+    std::uint32_t mark;
+};
+constexpr long kTrailerBytes =
+    kAllSlots + ats::kHostArraySize + sizeof(std::uint64_t) + sizeof(std::uint32_t);
 
 class TraceRecorder {
   public:
@@ -92,7 +103,9 @@ class TraceRecorder {
             const std::int32_t value = SlotValue(f, slot);
             std::fwrite(&slot, sizeof slot, 1, file_);
             std::fwrite(&value, sizeof value, 1, file_);
+            trailer_.column[slot] = 1;
         }
+        ++trailer_.frames;
         if (!actions_) return;
         const std::uint16_t events = static_cast<std::uint16_t>(f.soundEventCount);
         std::fwrite(&events, sizeof events, 1, file_);
@@ -102,10 +115,16 @@ class TraceRecorder {
             std::fwrite(&e.slot, sizeof e.slot, 1, file_);
             std::fwrite(&action, sizeof action, 1, file_);
             std::fwrite(&e.volume, sizeof e.volume, 1, file_);
+            if (e.slot < ats::kHostArraySize) trailer_.acted[e.slot] = 1;
         }
     }
 
     bool Close(std::string& error) {
+        trailer_.mark = kTrailerMark;
+        std::fwrite(trailer_.column, sizeof trailer_.column, 1, file_);
+        std::fwrite(trailer_.acted, sizeof trailer_.acted, 1, file_);
+        std::fwrite(&trailer_.frames, sizeof trailer_.frames, 1, file_);
+        std::fwrite(&trailer_.mark, sizeof trailer_.mark, 1, file_);
         const bool written = std::ferror(file_) == 0;
         const bool closed = std::fclose(file_) == 0;
         file_ = nullptr;
@@ -117,6 +136,7 @@ class TraceRecorder {
     std::string path_;
     bool actions_;
     std::FILE* file_;
+    TraceTrailer trailer_{};
 };
 
 // A scratch trace read back frame by frame.
@@ -134,6 +154,21 @@ class TraceReader {
     TraceReader& operator=(const TraceReader&) = delete;
     bool ok() const { return file_ != nullptr && !damaged_; }
     bool actions() const { return actions_; }
+
+    // Reads the trailer, then goes back to the first frame.
+    bool Trailer(TraceTrailer& t) {
+#ifdef _WIN32
+        const bool found = _fseeki64(file_, -kTrailerBytes, SEEK_END) == 0;
+#else
+        const bool found = fseeko(file_, -static_cast<off_t>(kTrailerBytes), SEEK_END) == 0;
+#endif
+        const bool read = found && std::fread(t.column, sizeof t.column, 1, file_) == 1 &&
+                          std::fread(t.acted, sizeof t.acted, 1, file_) == 1 &&
+                          std::fread(&t.frames, sizeof t.frames, 1, file_) == 1 &&
+                          std::fread(&t.mark, sizeof t.mark, 1, file_) == 1;
+        const bool back = std::fseek(file_, 1, SEEK_SET) == 0;
+        return read && back && t.mark == kTrailerMark;
+    }
 
     // The next frame: false at the end, with damaged() when the file ends inside one. With
     // actions, cells gets the host's action on each sound slot ("" where none).
@@ -714,31 +749,16 @@ bool WriteTrace(const std::string& scratchPath, const std::string& csvPath, bool
     std::int32_t head[6];
     std::uint16_t count;
     char cells[ats::kHostArraySize][kActionCellChars];
-    // A first pass finds the slots that get a column.
-    bool column[kAllSlots] = {};
-    bool acted[ats::kHostArraySize] = {};
-    std::uint64_t frames = 0;
-    {
-        TraceReader in(scratchPath);
-        if (!in.ok()) return (error = scratchPath + ": cannot read the scratch trace", false);
-        while (in.Next(head, count, slots, changes, cells)) {
-            ++frames;
-            for (int i = 0; i < count; ++i) column[slots[i]] = true;
-            if (in.actions()) {
-                for (int slot = 0; slot < ats::kHostArraySize; ++slot) {
-                    acted[slot] = acted[slot] || cells[slot][0] != '\0';
-                }
-            }
-            if ((frames & 0xFFFF) == 0 && Interrupted()) return (error = "interrupted", false);
-        }
-        if (in.damaged()) return (error = scratchPath + ": the scratch trace is damaged", false);
-    }
     TraceReader in(scratchPath);
-    std::FILE* o = std::fopen(csvPath.c_str(), "wb");
-    if (!in.ok() || o == nullptr) {
-        if (o != nullptr) std::fclose(o);
-        return (error = csvPath + ": cannot write the trace", false);
+    TraceTrailer trailer;
+    if (!in.ok() || !in.Trailer(trailer)) {
+        return (error = scratchPath + ": the scratch trace is damaged or incomplete", false);
     }
+    const std::uint64_t frames = trailer.frames;
+    bool column[kAllSlots];
+    for (int slot = 0; slot < kAllSlots; ++slot) column[slot] = trailer.column[slot] != 0;
+    std::FILE* o = std::fopen(csvPath.c_str(), "wb");
+    if (o == nullptr) return (error = csvPath + ": cannot write the trace", false);
     Progress progress(showProgress, frames, "writing the trace,");
     std::fputs("frame,time,speed,brake,power,reverser,reserved", o);
     for (int slot = 0; slot < kAllSlots; ++slot) {
@@ -747,7 +767,7 @@ bool WriteTrace(const std::string& scratchPath, const std::string& csvPath, bool
     // What the host did, only for the slots the plug-in changed, as the value columns.
     bool actionColumn[ats::kHostArraySize] = {};
     for (int slot = 0; slot < ats::kHostArraySize; ++slot) {
-        actionColumn[slot] = acted[slot] && column[kSoundBase + slot];
+        actionColumn[slot] = trailer.acted[slot] != 0 && column[kSoundBase + slot];
         if (actionColumn[slot]) std::fprintf(o, ",sound[%d] host", slot);
     }
     std::fputc('\n', o);
@@ -763,7 +783,9 @@ bool WriteTrace(const std::string& scratchPath, const std::string& csvPath, bool
     bool written[kAllSlots] = {};
     CsvWriter w(o);
     bool stopped = false;
-    for (std::uint64_t frame = 1; in.Next(head, count, slots, changes, cells); ++frame) {
+    std::uint64_t frame = 1;
+    for (; frame <= frames; ++frame) {
+        if (!in.Next(head, count, slots, changes, cells)) break;
         progress.Frame(frame);
         if ((frame & 0xFFFF) == 0 && Interrupted()) {
             stopped = true;
@@ -795,7 +817,7 @@ bool WriteTrace(const std::string& scratchPath, const std::string& csvPath, bool
         w.EndLine();
     }
     w.Flush();
-    const bool damaged = in.damaged();
+    const bool damaged = in.damaged() || (!stopped && frame <= frames);
     const bool failed = std::ferror(o) != 0;
     const bool closed = std::fclose(o) == 0;
     if (stopped) return (error = "interrupted", false);
