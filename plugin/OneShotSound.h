@@ -13,6 +13,7 @@ class OneShotSound {
   public:
     constexpr explicit OneShotSound(std::int32_t command) : command_(command) {}
 
+    // The command for the next frame, replacing one not yet handed out.
     constexpr void Set(std::int32_t command) { command_ = command; }
 
     // The command for this frame, leaving continue behind.
