@@ -85,21 +85,15 @@ std::string MissingDependencies(const std::string& path, const std::wstring& ful
 
 }  // namespace
 
-std::pair<std::string, std::string> PluginFileOverride(const std::string& path) {
+bool WineReplacesDllNamed(const std::string& path) {
     HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    if (ntdll == nullptr || GetProcAddress(ntdll, "wine_get_version") == nullptr) return {};
-    std::string name = path.substr(path.find_last_of("\\/") + 1);
-    const std::size_t dot = name.find_last_of('.');
-    if (dot != std::string::npos) name.resize(dot);
-    // Only names of DLLs that Wine provides itself need it.
+    if (ntdll == nullptr || GetProcAddress(ntdll, "wine_get_version") == nullptr) return false;
+    const std::string name = path.substr(path.find_last_of("\\/") + 1);
+    // Wine's own DLLs have their placeholders in the system folder.
     char system[MAX_PATH] = {};
     GetSystemDirectoryA(system, MAX_PATH);
-    const std::string own = std::string(system) + "\\" + name + ".dll";
-    if (GetFileAttributesA(own.c_str()) == INVALID_FILE_ATTRIBUTES) return {};
-    char current[32768] = {};
-    const DWORD n = GetEnvironmentVariableA("WINEDLLOVERRIDES", current, sizeof current);
-    std::string value = n > 0 && n < sizeof current ? std::string(current, n) + ";" : "";
-    return {"WINEDLLOVERRIDES", value + name + "=n"};
+    const std::string own = std::string(system) + "\\" + name;
+    return GetFileAttributesA(own.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 void* LoadPluginModule(const std::string& path, std::string& error) {

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "host/Plugin.h"
@@ -71,10 +70,9 @@ class LoadedPlugin final : public Plugin {
 // imports cannot be found, that DLL's name and the fix.
 void* LoadPluginModule(const std::string& path, std::string& error);
 
-// Under Wine, a DLL named like one of Wine's own (version.dll, say) is replaced by Wine's own
-// even when loaded by its full path. Returns the environment variable and value that make a
-// process started with it load the plug-in's file instead, or an empty name when none is needed.
-std::pair<std::string, std::string> PluginFileOverride(const std::string& path);
+// Whether this runs under Wine and the DLL is named like one of Wine's own (version.dll, say),
+// which Wine loads in its place even when given the full path.
+bool WineReplacesDllNamed(const std::string& path);
 
 // Windows' message for an error code, without the trailing line break.
 std::string WindowsErrorText(unsigned long code);

@@ -86,6 +86,25 @@ std::string WhyNotPassed(const Result& r) {
     return r.status == Status::kFail ? "failed" : "was skipped";
 }
 
+// A copy of the plug-in under a name of no DLL of Wine's own, in a folder of its own.
+bool LoadableCopy(const std::string& full, std::string& folder, std::string& copy) {
+    char temp[MAX_PATH] = {};
+    if (GetTempPathA(MAX_PATH, temp) == 0) return false;
+    folder = std::string(temp) + "atshost-validate-" + std::to_string(GetCurrentProcessId());
+    copy = folder + "\\atshost-plugin-under-test.dll";
+    if (!CreateDirectoryA(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+        folder.clear();
+        return false;
+    }
+    if (!CopyFileA(full.c_str(), copy.c_str(), FALSE)) {
+        RemoveDirectoryA(folder.c_str());
+        folder.clear();
+        copy.clear();
+        return false;
+    }
+    return true;
+}
+
 // What makes two children's endings the same fault: how it ended and the export it ended in, or,
 // for a fault on a thread of the plug-in's, where it faulted whatever the call was.
 std::string SameEnding(const ChildEnd& end) {
@@ -117,7 +136,11 @@ void RunChildJob(void* context) {
         startsThreads = startsThreads || f.find("CreateThread") != std::string::npos ||
                         f.find("beginthread") != std::string::npos;
     }
-    Harness harness(o.path, startsThreads);
+    if (!o.loadFrom.empty()) {
+        const std::string folder = o.path.substr(0, o.path.find_last_of("\\/") + 1);
+        SetDllDirectoryA(folder.empty() ? "." : folder.c_str());
+    }
+    Harness harness(o.loadFrom.empty() ? o.path : o.loadFrom, startsThreads);
     harness.PlanArrays(
         {o.arraySize != 0 ? o.arraySize : ats::kHostArraySize, GuardedArray::Against::kEnd, false});
     KnownFaults known;
@@ -185,11 +208,7 @@ void Supervise(const Options& o, const std::vector<const CheckRow*>& plan, Repor
             args.push_back(fault);
         }
         std::string error, message, running;
-        Supervisor::Environment environment;
-        if (const auto over = PluginFileOverride(o.path); !over.first.empty()) {
-            environment.push_back(over);
-        }
-        if (!supervisor.Start(kJob, args, error, environment)) {
+        if (!supervisor.Start(kJob, args, error)) {
             for (const std::string& id : remaining) {
                 report.Add({id, Status::kSkip, "could not run: " + error, {}, 0});
             }
@@ -300,6 +319,14 @@ int Validate(int argc, char** argv) {
     const std::string full = FullPath(o.path);
     Report report({kValidatorVersion, full, readable ? MachineName(pe.machine) : "", o.seed});
     std::printf("Validating %s\n", full.c_str());
+    // Under Wine a plug-in named like one of Wine's own DLLs is read and loaded from a copy of
+    // another name, beside which nothing else lies: its own folder is searched for the DLLs it
+    // needs as well, after the system's.
+    std::string copyFolder;
+    if (readable && WineReplacesDllNamed(o.path) && LoadableCopy(full, copyFolder, o.loadFrom)) {
+        std::printf("(Wine loads its own %s for any file of that name: checking a copy, %s)\n",
+                    full.substr(full.find_last_of("\\/") + 1).c_str(), o.loadFrom.c_str());
+    }
 
     std::map<std::string, std::string> unmet;
     for (const std::string& id : o.skip) unmet[id] = "was left out with --skip";
@@ -335,6 +362,10 @@ int Validate(int argc, char** argv) {
         }
     }
 
+    if (!copyFolder.empty()) {
+        DeleteFileA(o.loadFrom.c_str());
+        RemoveDirectoryA(copyFolder.c_str());
+    }
     std::printf("%s\n", report.Summary().c_str());
     // A plug-in that could not be loaded here at all was not checked: that is no success.
     const Result* load = report.Find("load");

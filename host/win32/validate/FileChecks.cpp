@@ -103,7 +103,8 @@ void CheckVersionResource(Context& c) {
         c.Skip("could not run: Windows' version API is not available");
         return;
     }
-    const std::wstring path = Wide(c.options.path);
+    const std::wstring path =
+        Wide(c.options.loadFrom.empty() ? c.options.path : c.options.loadFrom);
     DWORD handle = 0;
     const DWORD size = api.size(path.c_str(), &handle);
     std::string block(size, '\0');

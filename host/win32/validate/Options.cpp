@@ -134,6 +134,9 @@ bool ParseOptions(int argc, char** argv, int first, Options& o, std::string& err
                 o.run.push_back(list.substr(at, comma - at));
                 at = comma + 1;
             }
+        } else if (arg == "--load-from") {
+            const char* v = value();
+            if (v != nullptr) o.loadFrom = v;
         } else if (arg == "--known") {
             const char* v = value();
             if (v != nullptr) o.known.push_back(v);
@@ -168,6 +171,10 @@ std::vector<std::string> OptionArguments(const Options& o) {
     if (o.arraySize != 0) {
         args.push_back("--array-size");
         args.push_back(std::to_string(o.arraySize));
+    }
+    if (!o.loadFrom.empty()) {
+        args.push_back("--load-from");
+        args.push_back(o.loadFrom);
     }
     if (!o.reproPath.empty()) {
         args.push_back("--repro");

@@ -34,6 +34,7 @@ struct Options {
     std::vector<std::string> run;
     std::map<std::string, std::string> unmet;
     std::vector<std::string> known;  // faults earlier children met, as EncodeKnownFault wrote them
+    std::string loadFrom;            // the file to load in place of path (a copy), if any
 };
 
 // Reads argv[first..]; false with the reason in error.
