@@ -15,7 +15,7 @@ namespace {
 constexpr SIZE_T kJobStackBytes = 1 << 20;
 
 // Without a supervisor (a test that drives a plug-in in process, say) the block is local.
-ChildStatus localStatus = {0, 0, 0, kNoIndex, kNoIndex, 0, {}, {}, {}};
+ChildStatus localStatus = {0, 0, 0, kNoIndex, kNoIndex, 0, 0, {}, {}, {}};
 ChildStatus* status = &localStatus;
 HANDLE pipe = nullptr;
 DWORD jobThread = 0;
@@ -67,6 +67,16 @@ DWORD WINAPI JobMain(void* parameter) {
     job->first(job->second);
     jobReturned = 1;
     ChildSide::Finish();
+}
+
+void Begin(const char* call, bool loader) {
+    status->inCall = 0;
+    CopyInto(status->call, sizeof status->call, call);
+    status->loaderCall = loader ? 1 : 0;
+    status->startTick = GetTickCount();
+    MemoryBarrier();
+    status->inCall = 1;
+    InterlockedIncrement(reinterpret_cast<volatile LONG*>(&status->sequence));
 }
 
 }  // namespace
@@ -134,14 +144,8 @@ void ChildSide::RunJob(void (*job)(void*), void* context) {
 
 std::uint32_t ChildSide::JobThread() { return jobThread; }
 
-void ChildSide::BeginCall(const char* call) {
-    status->inCall = 0;
-    CopyInto(status->call, sizeof status->call, call);
-    status->startTick = GetTickCount();
-    MemoryBarrier();
-    status->inCall = 1;
-    InterlockedIncrement(reinterpret_cast<volatile LONG*>(&status->sequence));
-}
+void ChildSide::BeginLoaderCall(const char* call) { Begin(call, true); }
+void ChildSide::BeginCall(const char* call) { Begin(call, false); }
 
 void ChildSide::EndCall() {
     status->inCall = 0;

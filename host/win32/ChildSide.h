@@ -34,6 +34,8 @@ class ChildSide {
     // Brackets one call into the plug-in (LoadLibrary and FreeLibrary included): the parent
     // times it and names it if the child dies or hangs inside it.
     static void BeginCall(const char* call);
+    // The same for the loader's calls, which the parent gives more time.
+    static void BeginLoaderCall(const char* call);
     static void EndCall();
 
     // Runs job(context) on a thread of its own (the thread that calls the plug-in) while this

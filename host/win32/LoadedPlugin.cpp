@@ -98,7 +98,7 @@ bool WineReplacesDllNamed(const std::string& path) {
 
 void* LoadPluginModule(const std::string& path, std::string& error) {
     const std::wstring full = FullPath(Wide(path));
-    ChildSide::BeginCall("LoadLibrary (DllMain attach)");
+    ChildSide::BeginLoaderCall("LoadLibrary (DllMain attach)");
     HMODULE module = LoadLibraryExW(full.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     ChildSide::EndCall();
     if (module == nullptr) {
@@ -146,7 +146,7 @@ LoadedPlugin::~LoadedPlugin() { Unload(); }
 
 void LoadedPlugin::Unload() {
     if (module_ == nullptr) return;
-    ChildSide::BeginCall("FreeLibrary (DllMain detach)");
+    ChildSide::BeginLoaderCall("FreeLibrary (DllMain detach)");
     FreeLibrary(static_cast<HMODULE>(module_));
     ChildSide::EndCall();
     module_ = nullptr;

@@ -273,14 +273,16 @@ bool Supervisor::Next(std::string& message, ChildEnd& end) {
         const DWORD idleLimit =
             timeoutMs_ * kIdleFactor > kLeastIdleMs ? timeoutMs_ * kIdleFactor : kLeastIdleMs;
         const DWORD since = inCall ? now - status_->startTick : now - lastActivity_;
-        if (since > (inCall ? timeoutMs_ : idleLimit)) {
+        const DWORD callLimit = status_->loaderCall ? timeoutMs_ * kLoaderFactor : timeoutMs_;
+        if (since > (inCall ? callLimit : idleLimit)) {
             Kill();
             end.exitCode = 0;
             GetExitCodeProcess(process_, reinterpret_cast<DWORD*>(&end.exitCode));
             CloseHandle(process_);
             process_ = nullptr;
             Finish(end, ChildEnd::kHung,
-                   "no answer in " + std::to_string(inCall ? timeoutMs_ : idleLimit) + " ms");
+                   "no answer in " + std::to_string(inCall ? callLimit : idleLimit) + " ms");
+            end.limitMs = inCall ? callLimit : idleLimit;
             return false;
         }
     }

@@ -37,6 +37,8 @@ inline constexpr std::uint32_t kChildLostThread = 0x41545354;  // the calling th
 inline constexpr std::uint32_t kLengthBytes = 4;
 inline constexpr std::uint32_t kFinalMessage = 0xFFFFFFFFu;
 
+inline constexpr std::uint32_t kLoaderFactor = 4;
+
 inline constexpr int kStatusCallChars = 192;
 inline constexpr int kStatusTextChars = 512;
 inline constexpr int kStatusLabelChars = 64;
@@ -51,6 +53,7 @@ struct ChildStatus {
     volatile std::int32_t line;           // the scenario line being played, or kNoIndex
     volatile std::int32_t frame;          // the frame index being played, or kNoIndex
     volatile std::int32_t labelSequence;  // sequence when the label was last set
+    volatile std::int32_t loaderCall;     // 1 while the call in progress is the loader's
     char call[kStatusCallChars];    // the call in progress, or the last one, as a person reads it
     char label[kStatusLabelChars];  // the child's own unit of work (a check id, say)
     char ending[kStatusTextChars];  // why the child is ending itself, set just before it does
@@ -74,6 +77,7 @@ struct ChildEnd {
     std::int32_t calls = 0;       // calls the child had begun
     std::int32_t labelCalls = 0;  // of those, the calls since its label was last set
     bool inCall = false;          // whether it ended inside a call
+    std::uint32_t limitMs = 0;    // for kHung: the time limit that ran out
 };
 
 // The name of a process exit code, for the common NTSTATUS values ("access violation") or the
@@ -82,7 +86,9 @@ std::string ExitCodeName(std::uint32_t code);
 
 class Supervisor {
   public:
-    // callTimeoutMs limits each call into the plug-in; the child may spend longer between calls.
+    // callTimeoutMs limits each call into the plug-in; the loader's calls (LoadLibrary and
+    // FreeLibrary, with the DLL's entry point) get kLoaderFactor times as long, since under a
+    // loaded Wine the loader itself can be slow; the child may spend longer between calls.
     explicit Supervisor(std::uint32_t callTimeoutMs);
     ~Supervisor();  // ends a child that is still running
     Supervisor(const Supervisor&) = delete;
