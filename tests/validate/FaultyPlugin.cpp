@@ -163,6 +163,18 @@ EXPORT void __stdcall SetPower(std::int32_t notch) { power = notch; }
 EXPORT void __stdcall SetBrake(std::int32_t) {}
 EXPORT void __stdcall SetReverser(std::int32_t) {}
 
+#ifdef FAULT_STACK_OVERFLOW
+// Recurses until the stack runs out; the volatile test keeps the compiler from seeing that.
+__attribute__((noinline)) int Deeper(int depth) {
+    volatile char frame[256];
+    frame[0] = static_cast<char>(depth);
+    return spin ? Deeper(depth + 1) + frame[0] : 0;
+}
+#endif
+#ifdef FAULT_FLOATING_POINT
+constexpr unsigned short kX87ZeroDivideMask = 0x0004;
+#endif
+
 #ifdef FAULT_WRONG_CONVENTION
 EXPORT void __cdecl KeyDown(std::int32_t) {}  // leaves its 4 argument bytes on the stack
 #else
@@ -182,6 +194,22 @@ EXPORT void __stdcall KeyDown(std::int32_t key) {
     if (key == 1) RaiseException(0xE06D7363u, EXCEPTION_NONCONTINUABLE, 0, nullptr);
 #elif defined(FAULT_KEEPS_ARRAYS)
     if (keptPanel != nullptr) keptPanel[2] = key;
+#elif defined(FAULT_ILLEGAL_INSTRUCTION)
+    if (key == 1) asm volatile("ud2");
+#elif defined(FAULT_STACK_OVERFLOW)
+    if (key == 1) (void)Deeper(key);
+#elif defined(FAULT_FLOATING_POINT)
+    // Unmasks the x87 divide-by-zero exception, as some plug-ins do, and then divides by zero.
+    if (key == 1) {
+        unsigned short control;
+        asm volatile("fnstcw %0" : "=m"(control));
+        control = static_cast<unsigned short>(control & ~kX87ZeroDivideMask);
+        asm volatile("fldcw %0" : : "m"(control));
+        volatile double zero = 0.0;
+        volatile double quotient = 1.0 / zero;
+        (void)quotient;
+        asm volatile("fwait");
+    }
 #elif defined(FAULT_HIGH_KEY)
     // Knows only the first keys: codes that some hosts send beyond them fault.
     if (key >= 30 && key <= 38) *static_cast<volatile std::int32_t*>(nullptr) = key;
