@@ -3,6 +3,7 @@
 // golden comparison; the summary.
 #include "host/Run.h"
 
+#include <array>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -25,8 +26,9 @@ namespace {
 
 // The longest text of a host sound action in a trace cell.
 constexpr int kActionCellChars = 32;
-constexpr int kScanBlock = 8;  // slots the change scan compares at once
-static_assert(kHostSlots % kScanBlock == 0);
+constexpr int kScanBlock = 8;   // slots the change scan compares at once
+constexpr int kScanChunk = 64;  // slots passed over at once when none of them changed
+static_assert(kHostSlots % kScanChunk == 0 && kScanChunk % kScanBlock == 0);
 
 class Progress {
   public:
@@ -547,26 +549,33 @@ class Player {
     }
 
     // Appends the slots of one array that changed (or, marking unwritten slots, were written) to
-    // touched_ from index n, and returns the new count. Eight slots at a time: a block equal to
-    // its reference, the marker or the previous frame, costs one test, and most blocks are.
+    // touched_ from index n, and returns the new count. A frame changes few slots, so a chunk
+    // equal to its reference is passed over with one memcmp, which the C library vectorises;
+    // only a chunk that differs is searched, eight slots at a time.
     int Scan(const std::int32_t* array, int base, int n) {
-        static constexpr std::int32_t kMarkers[kScanBlock] = {
-            kUnwrittenMarker, kUnwrittenMarker, kUnwrittenMarker, kUnwrittenMarker,
-            kUnwrittenMarker, kUnwrittenMarker, kUnwrittenMarker, kUnwrittenMarker};
+        static constexpr auto kMarkers = [] {
+            std::array<std::int32_t, kScanChunk> markers{};
+            markers.fill(kUnwrittenMarker);
+            return markers;
+        }();
         std::int32_t* previous = previous_ + base;
         const bool marked = options_.markUnwritten;
-        for (int block = 0; block < kHostSlots; block += kScanBlock) {
-            const std::int32_t* reference = marked ? kMarkers : previous + block;
-            std::uint32_t differs = 0;
+        for (int chunk = 0; chunk < kHostSlots; chunk += kScanChunk) {
+            const std::int32_t* reference = marked ? kMarkers.data() : previous + chunk;
+            if (std::memcmp(array + chunk, reference, sizeof kMarkers) == 0) continue;
+            for (int block = chunk; block < chunk + kScanChunk; block += kScanBlock) {
+                const std::int32_t* blockReference = marked ? kMarkers.data() : previous + block;
+                std::uint32_t differs = 0;
 #pragma GCC unroll 8
-            for (int i = 0; i < kScanBlock; ++i) {
-                differs |= static_cast<std::uint32_t>(array[block + i] ^ reference[i]);
-            }
-            if (differs == 0) continue;
-            for (int i = block; i < block + kScanBlock; ++i) {
-                if (array[i] == (marked ? kUnwrittenMarker : previous[i])) continue;
-                touched_[n++] = static_cast<std::uint16_t>(base + i);
-                previous[i] = array[i];
+                for (int i = 0; i < kScanBlock; ++i) {
+                    differs |= static_cast<std::uint32_t>(array[block + i] ^ blockReference[i]);
+                }
+                if (differs == 0) continue;
+                for (int i = block; i < block + kScanBlock; ++i) {
+                    if (array[i] == (marked ? kUnwrittenMarker : previous[i])) continue;
+                    touched_[n++] = static_cast<std::uint16_t>(base + i);
+                    previous[i] = array[i];
+                }
             }
         }
         return n;
