@@ -3,6 +3,7 @@
 // golden comparison; the summary.
 #include "host/Run.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <chrono>
@@ -77,6 +78,8 @@ struct TraceTrailer {
 constexpr long kTrailerBytes =
     kAllSlots + ats::kHostArraySize + sizeof(std::uint64_t) + sizeof(std::uint32_t);
 
+constexpr std::size_t kScratchBuffer = 1 << 16;  // bytes of the scratch trace per read or write
+
 class TraceRecorder {
   public:
     // With actions, a column per sound slot tells what the host did with it on each frame.
@@ -86,7 +89,9 @@ class TraceRecorder {
         if (file_ != nullptr) std::fwrite(&flags, sizeof flags, 1, file_);
     }
     ~TraceRecorder() {
-        if (file_ != nullptr) std::fclose(file_);
+        if (file_ == nullptr) return;
+        Flush();
+        std::fclose(file_);
     }
     TraceRecorder(const TraceRecorder&) = delete;
     TraceRecorder& operator=(const TraceRecorder&) = delete;
@@ -98,35 +103,36 @@ class TraceRecorder {
         std::int32_t head[6] = {f.time, 0, c.brake, c.power, c.reverser, c.constantSpeed};
         std::memcpy(&head[1], &f.speed, sizeof(float));
         std::uint16_t count = static_cast<std::uint16_t>(f.touchedCount);
-        std::fwrite(head, sizeof head, 1, file_);
-        std::fwrite(&count, sizeof count, 1, file_);
+        Put(head, sizeof head);
+        Put(&count, sizeof count);
         for (int i = 0; i < f.touchedCount; ++i) {
             const std::uint16_t slot = f.touched[i];
             const std::int32_t value = SlotValue(f, slot);
-            std::fwrite(&slot, sizeof slot, 1, file_);
-            std::fwrite(&value, sizeof value, 1, file_);
+            Put(&slot, sizeof slot);
+            Put(&value, sizeof value);
             trailer_.column[slot] = 1;
         }
         ++trailer_.frames;
         if (!actions_) return;
         const std::uint16_t events = static_cast<std::uint16_t>(f.soundEventCount);
-        std::fwrite(&events, sizeof events, 1, file_);
+        Put(&events, sizeof events);
         for (int i = 0; i < f.soundEventCount; ++i) {
             const SoundEvent& e = f.soundEvents[i];
             const std::uint8_t action = static_cast<std::uint8_t>(e.action);
-            std::fwrite(&e.slot, sizeof e.slot, 1, file_);
-            std::fwrite(&action, sizeof action, 1, file_);
-            std::fwrite(&e.volume, sizeof e.volume, 1, file_);
+            Put(&e.slot, sizeof e.slot);
+            Put(&action, sizeof action);
+            Put(&e.volume, sizeof e.volume);
             if (e.slot < ats::kHostArraySize) trailer_.acted[e.slot] = 1;
         }
     }
 
     bool Close(std::string& error) {
         trailer_.mark = kTrailerMark;
-        std::fwrite(trailer_.column, sizeof trailer_.column, 1, file_);
-        std::fwrite(trailer_.acted, sizeof trailer_.acted, 1, file_);
-        std::fwrite(&trailer_.frames, sizeof trailer_.frames, 1, file_);
-        std::fwrite(&trailer_.mark, sizeof trailer_.mark, 1, file_);
+        Put(trailer_.column, sizeof trailer_.column);
+        Put(trailer_.acted, sizeof trailer_.acted);
+        Put(&trailer_.frames, sizeof trailer_.frames);
+        Put(&trailer_.mark, sizeof trailer_.mark);
+        Flush();
         const bool written = std::ferror(file_) == 0;
         const bool closed = std::fclose(file_) == 0;
         file_ = nullptr;
@@ -135,10 +141,23 @@ class TraceRecorder {
     }
 
   private:
+    // A frame is a dozen small records: they go to the file in large writes, not one call each.
+    void Put(const void* data, std::size_t size) {
+        if (buffer_.size() - used_ < size) Flush();
+        std::memcpy(buffer_.data() + used_, data, size);
+        used_ += size;
+    }
+    void Flush() {
+        if (used_ != 0) std::fwrite(buffer_.data(), 1, used_, file_);
+        used_ = 0;
+    }
+
     std::string path_;
     bool actions_;
     std::FILE* file_;
     TraceTrailer trailer_{};
+    std::vector<char> buffer_ = std::vector<char>(kScratchBuffer);
+    std::size_t used_ = 0;
 };
 
 // A scratch trace read back frame by frame.
@@ -169,6 +188,7 @@ class TraceReader {
                           std::fread(&t.frames, sizeof t.frames, 1, file_) == 1 &&
                           std::fread(&t.mark, sizeof t.mark, 1, file_) == 1;
         const bool back = std::fseek(file_, 1, SEEK_SET) == 0;
+        next_ = end_ = 0;
         return read && back && t.mark == kTrailerMark;
     }
 
@@ -176,27 +196,25 @@ class TraceReader {
     // actions, cells gets the host's action on each sound slot ("" where none).
     bool Next(std::int32_t (&head)[6], std::uint16_t& count, std::uint16_t* slots,
               std::int32_t* values, char (*cells)[kActionCellChars]) {
-        if (std::fread(head, sizeof head, 1, file_) != 1) return false;
-        if (std::fread(&count, sizeof count, 1, file_) != 1 || count > kAllSlots) {
+        if (!Read(head, sizeof head)) return false;
+        if (!Read(&count, sizeof count) || count > kAllSlots) {
             return (damaged_ = true, false);
         }
         for (int i = 0; i < count; ++i) {
-            if (std::fread(&slots[i], sizeof slots[i], 1, file_) != 1 ||
-                std::fread(&values[i], sizeof values[i], 1, file_) != 1 || slots[i] >= kAllSlots) {
+            if (!Read(&slots[i], sizeof slots[i]) || !Read(&values[i], sizeof values[i]) ||
+                slots[i] >= kAllSlots) {
                 return (damaged_ = true, false);
             }
         }
         if (!actions_) return true;
         for (int slot = 0; slot < ats::kHostArraySize; ++slot) cells[slot][0] = '\0';
         std::uint16_t events;
-        if (std::fread(&events, sizeof events, 1, file_) != 1) return (damaged_ = true, false);
+        if (!Read(&events, sizeof events)) return (damaged_ = true, false);
         for (int i = 0; i < events; ++i) {
             SoundEvent e;
             std::uint8_t action;
-            if (std::fread(&e.slot, sizeof e.slot, 1, file_) != 1 ||
-                std::fread(&action, sizeof action, 1, file_) != 1 ||
-                std::fread(&e.volume, sizeof e.volume, 1, file_) != 1 ||
-                e.slot >= ats::kHostArraySize ||
+            if (!Read(&e.slot, sizeof e.slot) || !Read(&action, sizeof action) ||
+                !Read(&e.volume, sizeof e.volume) || e.slot >= ats::kHostArraySize ||
                 action > static_cast<std::uint8_t>(SoundAction::NotACommand)) {
                 return (damaged_ = true, false);
             }
@@ -208,9 +226,30 @@ class TraceReader {
     bool damaged() const { return damaged_ || (file_ != nullptr && std::ferror(file_) != 0); }
 
   private:
+    // The frames' small records come out of large reads, not one call each.
+    bool Read(void* to, std::size_t size) {
+        char* out = static_cast<char*>(to);
+        while (size > 0) {
+            if (next_ == end_) {
+                next_ = 0;
+                end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+                if (end_ == 0) return false;
+            }
+            const std::size_t n = std::min(size, end_ - next_);
+            std::memcpy(out, buffer_.data() + next_, n);
+            next_ += n;
+            out += n;
+            size -= n;
+        }
+        return true;
+    }
+
     std::FILE* file_;
     bool actions_ = false;
     bool damaged_ = false;
+    std::vector<char> buffer_ = std::vector<char>(kScratchBuffer);
+    std::size_t next_ = 0;
+    std::size_t end_ = 0;
 };
 
 // Each expect statement's outcome, one record per line, so that CI reports need no memory per
@@ -704,6 +743,8 @@ bool PlayScenario(const Scenario& scenario, Plugin& plugin, const RunOptions& op
 
 namespace {
 
+constexpr std::size_t kMostPerNumber = 32;  // an int64 or a float, with room to spare
+
 // Writes the CSV through a buffer of its own with std::to_chars: a line of a few hundred cells
 // costs a few copies instead of a formatted write per cell. The numbers read as printf would
 // write them (to_chars gives a float's shortest exact form, as the trace always has).
@@ -726,6 +767,15 @@ class CsvWriter {
         for (; *text != '\0'; ++text) Put(*text);
     }
     void EndLine() { Put('\n'); }
+    void Bytes(const std::string& text) {
+        if (static_cast<std::size_t>(buffer_ + sizeof buffer_ - end_) < text.size()) Flush();
+        if (text.size() > sizeof buffer_) {
+            std::fwrite(text.data(), 1, text.size(), out_);
+            return;
+        }
+        std::memcpy(end_, text.data(), text.size());
+        end_ += text.size();
+    }
 
     void Flush() {
         if (end_ != buffer_)
@@ -734,8 +784,6 @@ class CsvWriter {
     }
 
   private:
-    static constexpr std::size_t kMostPerNumber = 32;  // an int64 or a float, with room to spare
-
     void Room() {
         if (static_cast<std::size_t>(buffer_ + sizeof buffer_ - end_) < kMostPerNumber) Flush();
     }
@@ -748,6 +796,33 @@ class CsvWriter {
     char buffer_[1 << 16];
     char* end_ = buffer_;
 };
+
+// One line of the CSV from its speed on, newline included.
+void FormatTail(std::string& tail, const std::int32_t (&head)[6], const std::int32_t* values,
+                const bool* written, bool markUnwritten, const std::vector<int>& valueSlots,
+                const std::vector<int>& actionSlots, const char (*cells)[kActionCellChars]) {
+    char number[kMostPerNumber];
+    auto append = [&](auto value) {
+        tail += ',';
+        tail.append(number, std::to_chars(number, number + sizeof number, value).ptr);
+    };
+    float speed;
+    std::memcpy(&speed, &head[1], sizeof speed);
+    append(speed);
+    for (int field = 2; field < 6; ++field) append(head[field]);
+    for (const int slot : valueSlots) {
+        if (markUnwritten && !written[slot]) {
+            tail += ',';
+        } else {
+            append(values[slot]);
+        }
+    }
+    for (const int slot : actionSlots) {
+        tail += ',';
+        tail += cells[slot];
+    }
+    tail += '\n';
+}
 
 }  // namespace
 
@@ -791,6 +866,8 @@ bool WriteTrace(const std::string& scratchPath, const std::string& csvPath, bool
     std::int32_t values[kAllSlots] = {};
     bool written[kAllSlots] = {};
     CsvWriter w(o);
+    std::int32_t lastHead[6] = {};
+    std::string tail;
     bool stopped = false;
     std::uint64_t frame = 1;
     for (; frame <= frames; ++frame) {
@@ -805,25 +882,19 @@ bool WriteTrace(const std::string& scratchPath, const std::string& csvPath, bool
             values[slots[i]] = changes[i];
             written[slots[i]] = true;
         }
-        float speed;
-        std::memcpy(&speed, &head[1], sizeof speed);
         w.Number(frame);
         w.Cell(head[0]);
-        w.Separator();
-        w.Number(speed);
-        for (int field = 2; field < 6; ++field) w.Cell(head[field]);
-        for (const int slot : valueSlots) {
-            if (markUnwritten && !written[slot]) {
-                w.Separator();
-            } else {
-                w.Cell(values[slot]);
-            }
+        // Most frames repeat the last one's speed, handles and slots, and the float and integer
+        // formatting of those cells is most of a line's cost: the tail is formatted again only
+        // when something in it may have changed.
+        const bool same = frame > 1 && count == 0 && !markUnwritten && !in.actions() &&
+                          std::memcmp(&head[1], &lastHead[1], sizeof head - sizeof head[0]) == 0;
+        if (!same) {
+            std::memcpy(lastHead, head, sizeof head);
+            tail.clear();
+            FormatTail(tail, head, values, written, markUnwritten, valueSlots, actionSlots, cells);
         }
-        for (const int slot : actionSlots) {
-            w.Separator();
-            w.Text(cells[slot]);
-        }
-        w.EndLine();
+        w.Bytes(tail);
     }
     w.Flush();
     const bool damaged = in.damaged() || (!stopped && frame <= frames);
