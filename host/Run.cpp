@@ -599,6 +599,8 @@ class Player {
         }();
         std::int32_t* previous = previous_ + base;
         const bool marked = options_.markUnwritten;
+        // Most frames change nothing at all, and one long comparison beats eight short ones.
+        if (!marked && std::memcmp(array, previous, kHostSlots * sizeof *array) == 0) return n;
         for (int chunk = 0; chunk < kHostSlots; chunk += kScanChunk) {
             const std::int32_t* reference = marked ? kMarkers.data() : previous + chunk;
             if (std::memcmp(array + chunk, reference, sizeof kMarkers) == 0) continue;
