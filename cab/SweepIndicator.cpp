@@ -12,16 +12,12 @@ constexpr std::int32_t kLastSweepRate = 3;
 constexpr std::int32_t kTopTurn = 400;
 constexpr std::int32_t kBottomTurn = 0;
 
-constexpr std::int32_t StepOfRate(std::int32_t rate) {
-    switch (rate) {
-        case 2:
-            return 18;
-        case 3:
-            return 25;
-        default:
-            return 12;
-    }
-}
+// The step of each rate, looked up rather than chosen by branches. The rate only ever runs from 1
+// to 3; indexing by its low two bits keeps the read inside the table whatever the field holds.
+constexpr std::int32_t kRateIndexMask = 3;
+constexpr std::int32_t kStepOfRate[kRateIndexMask + 1] = {12, 12, 18, 25};
+
+constexpr std::int32_t StepOfRate(std::int32_t rate) { return kStepOfRate[rate & kRateIndexMask]; }
 
 }  // namespace
 

@@ -13,6 +13,10 @@ constexpr std::int32_t kToneAttack = 1;
 constexpr std::int32_t kToneSustain = 2;
 constexpr std::int32_t kLoopDelay = 421;      // ms from the most recent frame before the press
 constexpr std::int32_t kAttackOverlap = 100;  // ms the attack still sounds under the loop
+
+void StopAttackWhenDue(PluginState& s) {
+    if (s.toneAttackStop <= s.frameTime) s.soundToneAttack.Set(kSoundStop);
+}
 }  // namespace
 
 void PressTone() {
@@ -37,13 +41,14 @@ void ReleaseTone() {
 
 void StepTone() {
     PluginState& s = pluginState;
-    if (s.toneState == kToneAttack && s.toneDeadline <= s.frameTime) {
+    // A held tone spends nearly all its frames in sustain, so that phase is tested first.
+    if (s.toneState == kToneSustain) {
+        StopAttackWhenDue(s);
+    } else if (s.toneState == kToneAttack && s.toneDeadline <= s.frameTime) {
         s.toneState = kToneSustain;
         s.soundToneLoop.Set(kSoundLoop);
-    }
-    // Sees the phase just set, so a late first frame starts the loop and stops the attack at once.
-    if (s.toneState == kToneSustain && s.toneAttackStop <= s.frameTime) {
-        s.soundToneAttack.Set(kSoundStop);
+        // A late first frame starts the loop and stops the attack at once.
+        StopAttackWhenDue(s);
     }
 }
 
