@@ -90,13 +90,13 @@ HandleCommand RunFrame(const VehicleState& vehicle, std::int32_t* panel, std::in
     s.frameSpeed = vehicle.speed;
     s.frameTime = vehicle.time;
 
+    s.lowSpeedNotchLamp =
+        Flag(s.driverPower >= kLowSpeedLampFromNotch && Below(speedKey, kLowSpeedLampBelowKey));
     s.overspeed = s.atsPowered && AtOrAbove(speedKey, s.overspeedFrom);
 
     command.brake = SupervisedBrake(s);
     // Decided before the traction step, so traction reaches the train one frame after it enables.
     command.power = s.tractionEnabled ? s.driverPower : kPowerOff;
-    s.lowSpeedNotchLamp =
-        Flag(s.driverPower >= kLowSpeedLampFromNotch && Below(speedKey, kLowSpeedLampBelowKey));
 
     command.reverser = s.driverReverser;
     command.constantSpeed = kConstantSpeedContinue;
