@@ -102,8 +102,8 @@ HandleCommand RunFrame(const VehicleState& vehicle, std::int32_t* panel, std::in
     command.constantSpeed = kConstantSpeedContinue;
 
     StepSweep();
-    StepTraction();
     StepTone();
+    StepTraction();
 
     WritePanel(s, panel);
     WriteSound(sound);
