@@ -61,6 +61,7 @@ void CheckState() {
     }
     if (s.toneState < 0 || s.toneState > 2) Broken("toneState 0, 1 or 2");
     if (s.sweepRate < 1 || s.sweepRate > 3) Broken("sweepRate 1 to 3");
+    if (s.sweepStep != ats::SweepStepOf(s.sweepRate)) Broken("sweepStep follows sweepRate");
     if (GetPluginVersion() != 0x20000) Broken("version 0x20000");
 }
 

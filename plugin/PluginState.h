@@ -24,6 +24,18 @@ inline constexpr int kSequencePositionCount = kLastSequencePosition - kFirstSequ
 // The sweep's rate selector runs from 1 to 3.
 inline constexpr std::int32_t kFirstSweepRate = 1;
 
+// The sweep's step a frame at a rate, worked out once per rate so that no frame has to choose it.
+constexpr std::int32_t SweepStepOf(std::int32_t rate) {
+    switch (rate) {
+        case 2:
+            return 18;
+        case 3:
+            return 25;
+        default:
+            return 12;
+    }
+}
+
 // Overspeed from the speed limit plus this margin, km/h.
 inline constexpr std::int32_t kOverspeedMargin = 2;
 
@@ -87,6 +99,7 @@ struct PluginState {
     // Sweep indicator.
     std::int32_t sweepOn = 0;
     std::int32_t sweepRate = kFirstSweepRate;
+    std::int32_t sweepStep = SweepStepOf(kFirstSweepRate);  // follows sweepRate
     std::int32_t sweepValue = 0;
     std::int32_t sweepFalling = 0;
 
