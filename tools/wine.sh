@@ -25,15 +25,20 @@ else
 fi
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
+# wineboot writes system.reg long before the prefix is usable, so a program started meanwhile
+# would fail at once, silently (WINEDEBUG hides why): the prefix counts as made only once this
+# marker is there, written after wineboot and the wineserver have finished.
+ready="$WINEPREFIX/.halvern-prefix-ready"
+if [ ! -f "$ready" ]; then
     mkdir -p "$(dirname "$WINEPREFIX")"
     # Tests may start several Wine programs at once; only one of them makes the prefix.
     (
         flock 9
-        if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        if [ ! -f "$ready" ]; then
             echo "Preparing a $WINEARCH Wine prefix in ${WINEPREFIX#"$root"/} (first run only) ..." >&2
             "$wine" wineboot --init >/dev/null 2>&1 || true
             wineserver --wait || true
+            touch "$ready"
         fi
     ) 9>"$WINEPREFIX.lock"
 fi
