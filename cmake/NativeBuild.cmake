@@ -17,7 +17,7 @@ if(HALVERN_TESTS)
 endif()
 
 # atshost: the stand-in host, driving the plug-in logic linked into it.
-add_library(atshost_core STATIC host/Scenario.cpp host/Run.cpp host/Chart.cpp host/Files.cpp
+add_library(atshost_core STATIC host/Scenario.cpp host/Run.cpp host/Chart.cpp host/Files.cpp host/Markup.cpp
     host/HostProfile.cpp host/SoundModel.cpp host/ProfiledPlugin.cpp host/HostOutcome.cpp
     ${HALVERN_VIEWER_SOURCES})
 add_executable(atshost host/Main.cpp host/RunCommand.cpp host/LinkedRun.cpp host/LinkedPlugin.cpp)

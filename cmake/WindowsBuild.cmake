@@ -107,6 +107,7 @@ add_library(atshost_win32 STATIC
     host/win32/validate/Result.cpp
     host/win32/validate/RobustnessChecks.cpp
     host/Files.cpp
+    host/Markup.cpp
     ${HALVERN_CALL_PROBE})
 # GCC 12 reports std::string concatenation at -O3 as an overlapping memcpy (GCC bug 105329).
 target_compile_options(atshost_win32 PUBLIC -Wno-restrict)

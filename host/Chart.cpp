@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "host/Files.h"
+#include "host/Markup.h"
 
 namespace atshost {
 
@@ -34,29 +35,6 @@ enum Mark : std::uint8_t { kMarkStop = 1, kMarkLoop = 2, kMarkOnce = 4, kMarkOth
 enum CallKind : std::uint8_t { kCallKey = 1, kCallDoor = 2, kCallOther = 4 };
 
 int X(int column) { return kLeft + kPad + column; }
-
-std::string Escape(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
 
 std::string Number(double v) {
     char text[32];
@@ -393,7 +371,7 @@ bool ChartRecorder::Write(const std::string& path, std::string& error) {
                  "width=\"3\" height=\"6\" fill=\"#cfd8dc\"/></pattern></defs>\n");
     std::fprintf(o, "<rect width=\"100%%\" height=\"100%%\" fill=\"white\"/>\n");
     std::fprintf(o, "<text x=\"%d\" y=\"20\" font-size=\"14\" font-weight=\"bold\">%s</text>\n",
-                 kLeft, Escape(scenario_.fileName).c_str());
+                 kLeft, XmlEscaped(scenario_.fileName).c_str());
 
     // ---- Legend, in two rows.
     int lx = kLeft, ly = 40;
@@ -440,13 +418,13 @@ bool ChartRecorder::Write(const std::string& path, std::string& error) {
         const std::string shown = label.size() > 30 ? label.substr(0, 29) + "..." : label;
         if (sub.empty()) {
             std::fprintf(o, "<text x=\"%d\" y=\"%d\" text-anchor=\"end\">%s</text>\n", kLabelX,
-                         y + h / 2 + 4, Escape(shown).c_str());
+                         y + h / 2 + 4, XmlEscaped(shown).c_str());
         } else {
             std::fprintf(o,
                          "<text x=\"%d\" y=\"%d\" text-anchor=\"end\">%s</text>\n<text x=\"%d\" "
                          "y=\"%d\" text-anchor=\"end\" font-size=\"9\" fill=\"#777\">%s</text>\n",
-                         kLabelX, y + h / 2, Escape(shown).c_str(), kLabelX, y + h / 2 + 11,
-                         Escape(sub).c_str());
+                         kLabelX, y + h / 2, XmlEscaped(shown).c_str(), kLabelX, y + h / 2 + 11,
+                         XmlEscaped(sub).c_str());
         }
     };
     auto tick = [&](double vy, const std::string& text) {
@@ -454,7 +432,7 @@ bool ChartRecorder::Write(const std::string& path, std::string& error) {
                      "<path d=\"M%d %sH%d\" stroke=\"#eee\"/><text x=\"%d\" y=\"%s\" "
                      "text-anchor=\"end\" font-size=\"9\" fill=\"#555\">%s</text>\n",
                      kLeft, Number(vy).c_str(), kLeft + kLaneWidth, kLeft - 4,
-                     Number(vy + 3).c_str(), Escape(text).c_str());
+                     Number(vy + 3).c_str(), XmlEscaped(text).c_str());
     };
     auto noGap = [](int) { return false; };
 
@@ -533,7 +511,7 @@ bool ChartRecorder::Write(const std::string& path, std::string& error) {
         }
         if (c - lastLabel >= kLabelSpacing && c + kLabelSpacing <= end) {
             std::fprintf(o, "<text x=\"%d\" y=\"%d\" font-size=\"9\">%s</text>\n", X(c) + 5,
-                         y + kCallsHeight - 4, Escape(cols.firstCall[c]).c_str());
+                         y + kCallsHeight - 4, XmlEscaped(cols.firstCall[c]).c_str());
             lastLabel = c;
         }
     }

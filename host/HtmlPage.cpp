@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "host/Files.h"
+#include "host/Markup.h"
 #include "host/SoundModel.h"
 #include "host/ViewerAssets.h"
 
@@ -438,16 +439,7 @@ bool HtmlRecorder::Write(const std::string& path, std::string& error) const {
     json += d.expectations;
     json += "]}";
 
-    std::string escapedTitle;
-    for (char c : title) {
-        if (c == '<') {
-            escapedTitle += "&lt;";
-        } else if (c == '&') {
-            escapedTitle += "&amp;";
-        } else {
-            escapedTitle += c;
-        }
-    }
+    const std::string escapedTitle = XmlEscaped(title);
 
     AtomicFile out(path);
     if (!out.ok()) return (error = out.error(), false);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "host/Files.h"
+#include "host/Markup.h"
 
 namespace atshost::validate {
 
@@ -11,46 +12,6 @@ namespace {
 // Details shown under a check's line; the JSON report has all that were kept.
 constexpr std::size_t kShownDetails = 8;
 constexpr int kIdColumn = 24;
-
-std::string Json(const std::string& s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char e[8];
-            std::snprintf(e, sizeof e, "\\u%04x", c);
-            out += e;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
-}
-
-std::string Xml(const std::string& s) {
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '&':
-                out += "&amp;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
 
 std::string MachineText(unsigned machines) {
     if (machines == kAnyMachine) return "any";
@@ -101,8 +62,8 @@ bool Report::WriteJson(const std::string& path, std::string& error) const {
     if (out.ok()) {
         std::FILE* f = out.get();
         std::fprintf(f, "{\n  \"tool\": %s,\n  \"plugin\": %s,\n  \"machine\": %s,\n",
-                     Json(header_.tool).c_str(), Json(header_.plugin).c_str(),
-                     Json(header_.machine).c_str());
+                     JsonString(header_.tool).c_str(), JsonString(header_.plugin).c_str(),
+                     JsonString(header_.machine).c_str());
         std::fprintf(f, "  \"seed\": %llu,\n  \"checks\": [\n",
                      static_cast<unsigned long long>(header_.seed));
         for (std::size_t i = 0; i < results_.size(); ++i) {
@@ -111,15 +72,15 @@ bool Report::WriteJson(const std::string& path, std::string& error) const {
             std::fprintf(f,
                          "    {\"id\": %s, \"family\": %s, \"status\": %s, \"description\": %s,\n"
                          "     \"summary\": %s, \"more_details\": %d, \"details\": [",
-                         Json(r.id).c_str(), Json(row ? row->family : "").c_str(),
-                         Json(StatusName(r.status)).c_str(),
-                         Json(row ? row->description : "").c_str(), Json(r.summary).c_str(),
-                         r.moreDetails);
+                         JsonString(r.id).c_str(), JsonString(row ? row->family : "").c_str(),
+                         JsonString(StatusName(r.status)).c_str(),
+                         JsonString(row ? row->description : "").c_str(),
+                         JsonString(r.summary).c_str(), r.moreDetails);
             for (std::size_t k = 0; k < r.details.size(); ++k) {
                 std::fprintf(f, "%s\n       {\"text\": %s", k == 0 ? "" : ",",
-                             Json(r.details[k].text).c_str());
+                             JsonString(r.details[k].text).c_str());
                 for (const auto& [key, value] : r.details[k].fields) {
-                    std::fprintf(f, ", %s: %s", Json(key).c_str(), Json(value).c_str());
+                    std::fprintf(f, ", %s: %s", JsonString(key).c_str(), JsonString(value).c_str());
                 }
                 std::fprintf(f, "}");
             }
@@ -144,22 +105,23 @@ bool Report::WriteJunit(const std::string& path, std::string& error) const {
                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                      "<testsuites name=\"atshost validate\">\n"
                      "  <testsuite name=%s tests=\"%zu\" failures=\"%d\" skipped=\"%d\">\n",
-                     ("\"" + Xml(header_.plugin) + "\"").c_str(), results_.size(),
+                     ("\"" + XmlEscaped(header_.plugin) + "\"").c_str(), results_.size(),
                      Count(Status::kFail), Count(Status::kSkip));
         for (const Result& r : results_) {
             const CheckRow* row = FindCheck(r.id);
             std::fprintf(f, "    <testcase classname=\"validate.%s\" name=\"%s\">",
-                         Xml(row ? row->family : "").c_str(), Xml(r.id).c_str());
+                         XmlEscaped(row ? row->family : "").c_str(), XmlEscaped(r.id).c_str());
             std::string body = r.summary;
             for (const Detail& d : r.details) body += "\n" + d.text;
             if (r.status == Status::kFail) {
                 std::fprintf(f, "\n      <failure message=\"%s\">%s</failure>\n    ",
-                             Xml(r.summary).c_str(), Xml(body).c_str());
+                             XmlEscaped(r.summary).c_str(), XmlEscaped(body).c_str());
             } else if (r.status == Status::kSkip) {
-                std::fprintf(f, "\n      <skipped message=\"%s\"/>\n    ", Xml(r.summary).c_str());
+                std::fprintf(f, "\n      <skipped message=\"%s\"/>\n    ",
+                             XmlEscaped(r.summary).c_str());
             } else {
                 std::fprintf(f, "\n      <system-out>%s%s</system-out>\n    ",
-                             r.status == Status::kWarn ? "WARN: " : "", Xml(body).c_str());
+                             r.status == Status::kWarn ? "WARN: " : "", XmlEscaped(body).c_str());
             }
             std::fprintf(f, "</testcase>\n");
         }
