@@ -12,6 +12,7 @@
 #include "host/LinkedPlugin.h"
 #include "host/Run.h"
 #include "host/Scenario.h"
+#include "tests/common/QuietPlugin.h"
 
 namespace atshost {
 namespace {
@@ -20,30 +21,15 @@ namespace fs = std::filesystem;
 
 // Writes panel[5] = 1 only on frames from `from` to before `until`, and nothing else: a lamp the
 // plug-in leaves alone for part of the run.
-class LateLampPlugin final : public Plugin {
+class LateLampPlugin final : public QuietPlugin {
   public:
     explicit LateLampPlugin(int from, int until = 1 << 30) : from_(from), until_(until) {}
-    void Load() override {}
-    void Dispose() override {}
-    std::int32_t GetPluginVersion() override { return ats::kInterfaceVersion; }
-    void SetVehicleSpec(const ats::VehicleSpec&) override {}
-    void Initialize(std::int32_t) override {}
     ats::HandleCommand Elapse(const ats::VehicleState&, std::int32_t* panel,
                               std::int32_t*) override {
         ++frames_;
         if (frames_ >= from_ && frames_ < until_) panel[5] = 1;
         return {};
     }
-    void SetPower(std::int32_t) override {}
-    void SetBrake(std::int32_t) override {}
-    void SetReverser(std::int32_t) override {}
-    void KeyDown(std::int32_t) override {}
-    void KeyUp(std::int32_t) override {}
-    void HornBlow(std::int32_t) override {}
-    void DoorOpen() override {}
-    void DoorClose() override {}
-    void SetSignal(std::int32_t) override {}
-    void SetBeaconData(const ats::BeaconData&) override {}
     void Reload() override { frames_ = 0; }
 
   private:

@@ -10,6 +10,7 @@
 #include "host/LinkedPlugin.h"
 #include "host/Run.h"
 #include "host/Scenario.h"
+#include "tests/common/QuietPlugin.h"
 
 namespace atshost {
 namespace {
@@ -18,13 +19,9 @@ namespace fs = std::filesystem;
 
 // A plug-in that shows what a host must cope with: it writes panel[3] only on even frames and
 // sends one sound command per frame, cycling through stop, loop, play once and continue.
-class SparsePlugin final : public Plugin {
+class SparsePlugin final : public QuietPlugin {
   public:
-    void Load() override {}
-    void Dispose() override {}
     std::int32_t GetPluginVersion() override { return 7; }
-    void SetVehicleSpec(const ats::VehicleSpec&) override {}
-    void Initialize(std::int32_t) override {}
     ats::HandleCommand Elapse(const ats::VehicleState& v, std::int32_t* panel,
                               std::int32_t* sound) override {
         ++frames_;
@@ -33,16 +30,6 @@ class SparsePlugin final : public Plugin {
         sound[5] = kCycle[(frames_ - 1) % 4];
         return {v.time, 0, 0, 0};
     }
-    void SetPower(std::int32_t) override {}
-    void SetBrake(std::int32_t) override {}
-    void SetReverser(std::int32_t) override {}
-    void KeyDown(std::int32_t) override {}
-    void KeyUp(std::int32_t) override {}
-    void HornBlow(std::int32_t) override {}
-    void DoorOpen() override {}
-    void DoorClose() override {}
-    void SetSignal(std::int32_t) override {}
-    void SetBeaconData(const ats::BeaconData&) override {}
     void Reload() override { frames_ = 0; }
 
   private:
@@ -203,30 +190,15 @@ TEST_F(RunTest, CountsTheFramesOnWhichEachSoundCommandWasSent) {
 }
 
 // A plug-in that faults in its third Elapse, as a guarded call reports it.
-class FaultingPlugin final : public Plugin {
+class FaultingPlugin final : public QuietPlugin {
   public:
-    void Load() override {}
-    void Dispose() override {}
     std::int32_t GetPluginVersion() override { return 0; }
-    void SetVehicleSpec(const ats::VehicleSpec&) override {}
-    void Initialize(std::int32_t) override {}
     ats::HandleCommand Elapse(const ats::VehicleState&, std::int32_t* panel,
                               std::int32_t*) override {
         if (++frames_ == 3) throw PluginFault{"Elapse faulted: access violation"};
         panel[0] = frames_;
         return {};
     }
-    void SetPower(std::int32_t) override {}
-    void SetBrake(std::int32_t) override {}
-    void SetReverser(std::int32_t) override {}
-    void KeyDown(std::int32_t) override {}
-    void KeyUp(std::int32_t) override {}
-    void HornBlow(std::int32_t) override {}
-    void DoorOpen() override {}
-    void DoorClose() override {}
-    void SetSignal(std::int32_t) override {}
-    void SetBeaconData(const ats::BeaconData&) override {}
-    void Reload() override {}
 
   private:
     int frames_ = 0;

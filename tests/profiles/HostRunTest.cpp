@@ -14,6 +14,7 @@
 #include "host/LinkedPlugin.h"
 #include "host/Run.h"
 #include "host/Scenario.h"
+#include "tests/common/QuietPlugin.h"
 
 namespace atshost {
 namespace {
@@ -211,27 +212,11 @@ TEST_F(HostRun, ARefusalFailsTheRunUnlessExpected) {
 
 TEST_F(HostRun, AnExpectInvalidCoversOnlyTheMarksBeforeIt) {
     // A plug-in that answers every frame with a brake no vehicle of 8 notches has.
-    class BadBrake final : public Plugin {
+    class BadBrake final : public QuietPlugin {
       public:
-        void Load() override {}
-        void Dispose() override {}
-        std::int32_t GetPluginVersion() override { return ats::kInterfaceVersion; }
-        void SetVehicleSpec(const ats::VehicleSpec&) override {}
-        void Initialize(std::int32_t) override {}
         ats::HandleCommand Elapse(const ats::VehicleState&, std::int32_t*, std::int32_t*) override {
             return {12, 0, 0, 0};
         }
-        void SetPower(std::int32_t) override {}
-        void SetBrake(std::int32_t) override {}
-        void SetReverser(std::int32_t) override {}
-        void KeyDown(std::int32_t) override {}
-        void KeyUp(std::int32_t) override {}
-        void HornBlow(std::int32_t) override {}
-        void DoorOpen() override {}
-        void DoorClose() override {}
-        void SetSignal(std::int32_t) override {}
-        void SetBeaconData(const ats::BeaconData&) override {}
-        void Reload() override {}
     } plugin;
     const RunReport report =
         Play("load\nvehicle 8\nbrake 2\nframe 0 0\nexpect invalid brake=2\nframes 16 32 16\n",
