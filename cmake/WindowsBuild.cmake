@@ -87,6 +87,7 @@ add_library(atshost_win32 STATIC
     host/win32/ChildSide.cpp
     host/win32/Faults.cpp
     host/win32/Supervisor.cpp
+    host/win32/WideText.cpp
     host/win32/LoadedPlugin.cpp
     host/win32/PeFile.cpp
     host/win32/Machine.cpp

@@ -7,6 +7,7 @@
 #include "host/ExitStatus.h"
 #include "host/win32/ChildSide.h"
 #include "host/win32/PeFile.h"
+#include "host/win32/WideText.h"
 
 namespace atshost {
 
@@ -39,13 +40,6 @@ std::string WindowsErrorText(unsigned long code) {
 }
 
 namespace {
-
-std::wstring Wide(const std::string& utf8) {
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
-    std::wstring out(n > 0 ? n - 1 : 0, L'\0');
-    if (n > 1) MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, out.data(), n);
-    return out;
-}
 
 std::wstring FullPath(const std::wstring& path) {
     const DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);

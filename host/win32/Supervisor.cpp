@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/win32/WideText.h"
+
 namespace atshost {
 
 namespace {
@@ -39,13 +41,6 @@ std::string OwnPath() {
     char utf8[MAX_PATH * 12] = {};
     WideCharToMultiByte(CP_UTF8, 0, path, -1, utf8, sizeof utf8 - 1, nullptr, nullptr);
     return utf8;
-}
-
-std::wstring Wide(const std::string& utf8) {
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
-    std::wstring out(n > 0 ? n - 1 : 0, L'\0');
-    if (n > 1) MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, out.data(), n);
-    return out;
 }
 
 std::string Copy(const char* field, std::size_t size) {

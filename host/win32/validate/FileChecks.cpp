@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "host/win32/WideText.h"
 #include "host/win32/validate/Checks.h"
 
 namespace atshost::validate {
@@ -31,13 +32,6 @@ bool IsSystemDll(const std::string& lower) {
 std::string Lower(std::string s) {
     for (char& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     return s;
-}
-
-std::wstring Wide(const std::string& utf8) {
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
-    std::wstring out(n > 0 ? n - 1 : 0, L'\0');
-    if (n > 1) MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, out.data(), n);
-    return out;
 }
 
 // The version API, found when it is needed: the child process that loads the plug-in must not
