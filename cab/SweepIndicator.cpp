@@ -8,7 +8,6 @@ namespace ats {
 
 namespace {
 
-constexpr std::int32_t kLastSweepRate = 3;
 constexpr std::int32_t kTopTurn = 400;
 constexpr std::int32_t kBottomTurn = 0;
 
@@ -19,21 +18,19 @@ void ToggleSweep() { pluginState.sweepOn = pluginState.sweepOn == 0 ? 1 : 0; }
 void CycleSweepRate() {
     PluginState& s = pluginState;
     s.sweepRate = s.sweepRate >= kLastSweepRate ? kFirstSweepRate : s.sweepRate + 1;
-    s.sweepStep = SweepStepOf(s.sweepRate);
+    s.sweepStep = SweepStepOf(s.sweepRate, s.sweepFalling);
 }
 
 void StepSweep() {
     PluginState& s = pluginState;
     if (s.sweepOn != 1) return;
-    const std::int32_t step = s.sweepStep;
-    // The direction is read once: a turn takes effect from the next frame.
-    if (s.sweepFalling == 0) {
-        s.sweepValue += step;
-        if (s.sweepValue >= kTopTurn) s.sweepFalling = 1;
-    } else {
-        s.sweepValue -= step;
-        if (s.sweepValue <= kBottomTurn) s.sweepFalling = 0;
-    }
+    // The direction is read once, in the step's sign: a turn takes effect from the next frame.
+    s.sweepValue += s.sweepStep;
+    if (s.sweepValue > kBottomTurn && s.sweepValue < kTopTurn) return;
+    // At or past a limit the sweep heads back. A value below the bottom while rising, or above
+    // the top while falling (after a change of rate), keeps its direction, as it must.
+    s.sweepFalling = s.sweepValue >= kTopTurn ? 1 : 0;
+    s.sweepStep = SweepStepOf(s.sweepRate, s.sweepFalling);
 }
 
 }  // namespace ats

@@ -24,6 +24,7 @@ void ToggleTraction() {
         s.soundTractionOn.Set(kSoundStop);
         s.soundTractionOff.Set(kSoundPlayOnce);
         s.tractionEnabled = false;
+        s.tractionPower = TractionPower(false, s.driverPower);
         s.tractionArmed = 0;
     }
 }
@@ -33,6 +34,7 @@ void StepTraction() {
     if (s.tractionArmed == 1 && s.tractionDeadline <= s.frameTime && s.doorsClosed) {
         s.tractionArmed = 0;
         s.tractionEnabled = true;
+        s.tractionPower = TractionPower(true, s.driverPower);
         s.soundTractionReady.Set(kSoundPlayOnce);
     }
 }

@@ -61,7 +61,24 @@ void CheckState() {
     }
     if (s.toneState < 0 || s.toneState > 2) Broken("toneState 0, 1 or 2");
     if (s.sweepRate < 1 || s.sweepRate > 3) Broken("sweepRate 1 to 3");
-    if (s.sweepStep != ats::SweepStepOf(s.sweepRate)) Broken("sweepStep follows sweepRate");
+    if (s.sweepStep != ats::SweepStepOf(s.sweepRate, s.sweepFalling)) {
+        Broken("sweepStep follows sweepRate and sweepFalling");
+    }
+    if (s.lowSpeedLampBelow != ats::LowSpeedLampBelow(s.driverPower)) {
+        Broken("lowSpeedLampBelow follows driverPower");
+    }
+    if (s.tractionPower != ats::TractionPower(s.tractionEnabled, s.driverPower)) {
+        Broken("tractionPower follows tractionEnabled and driverPower");
+    }
+    ats::PluginState derived = s;
+    ats::DeriveSupervisedBrakes(derived);
+    if (derived.brakeBelowOverspeed != s.brakeBelowOverspeed ||
+        derived.brakeAtOverspeed != s.brakeAtOverspeed) {
+        Broken("the supervised brakes follow atsPowered, the notches and driverBrake");
+    }
+    if (s.overspeedFrom != ats::OverspeedFrom(s.speedLimit, s.atsPowered)) {
+        Broken("overspeedFrom follows speedLimit and atsPowered");
+    }
     if (GetPluginVersion() != 0x20000) Broken("version 0x20000");
 }
 

@@ -67,26 +67,42 @@ constexpr std::uint32_t KeyAtOrAbove(std::int32_t threshold) {
 }
 
 // The floats at or above a threshold, as the keys from the threshold's up to that of +infinity:
-// one unsigned comparison then tests a key, and every NaN falls outside.
+// one unsigned comparison then tests a key, and every NaN falls outside. A count of 0 holds no
+// key: a comparison that never holds.
 struct KeysAtOrAbove {
     std::uint32_t first;
-    std::uint32_t span;  // how far past first the range reaches
+    std::uint32_t count;  // how many keys from first the range holds
     friend bool operator==(const KeysAtOrAbove&, const KeysAtOrAbove&) = default;
 };
 
+inline constexpr KeysAtOrAbove kNoKeysAtOrAbove{0, 0};
+
 constexpr KeysAtOrAbove AtOrAboveRange(std::int32_t threshold) {
     const std::uint32_t first = KeyAtOrAbove(threshold);
-    return {first, kKeyOfInfinity - first};
+    return {first, kKeyOfInfinity - first + 1};
 }
 
 // x >= threshold, for x given by its OrderKey.
 constexpr bool AtOrAbove(std::uint32_t key, KeysAtOrAbove range) {
-    return key - range.first <= range.span;
+    return key - range.first < range.count;
 }
 
-// x < threshold, likewise: the keys from that of -infinity up to the threshold's, excluded.
-constexpr bool Below(std::uint32_t key, std::uint32_t thresholdKey) {
-    return key - kKeyOfNegativeInfinity < thresholdKey - kKeyOfNegativeInfinity;
+// The floats below a threshold, likewise: the keys from that of -infinity up to the threshold's,
+// excluded, counted from the first. A count of 0 holds no key: a comparison that never holds.
+struct KeysBelow {
+    std::uint32_t count;
+    friend bool operator==(const KeysBelow&, const KeysBelow&) = default;
+};
+
+inline constexpr KeysBelow kNoKeysBelow{0};
+
+constexpr KeysBelow BelowRange(std::int32_t threshold) {
+    return {KeyAtOrAbove(threshold) - kKeyOfNegativeInfinity};
+}
+
+// x < threshold, for x given by its OrderKey.
+constexpr bool Below(std::uint32_t key, KeysBelow range) {
+    return key - kKeyOfNegativeInfinity < range.count;
 }
 
 }  // namespace ats

@@ -13,11 +13,11 @@ void RecordVehicleSpec(const VehicleSpec& spec) {
     pluginState.maxServiceNotch = spec.brakeNotches;
     // A vehicle with the largest notch count wraps rather than overflows; the host never sends one.
     pluginState.emergencyNotch = WrappingAdd(spec.brakeNotches, 1);
+    DeriveSupervisedBrakes(pluginState);
 }
 
 void StartRun(std::int32_t initialHandlePosition) {
     pluginState.speedLimit = kSupervisedSpeedLimit;
-    pluginState.overspeedFrom = OverspeedFrom(kSupervisedSpeedLimit);
     switch (initialHandlePosition) {
         case kStartEmergencyBrake:
             pluginState.atsPowered = true;
@@ -35,11 +35,20 @@ void StartRun(std::int32_t initialHandlePosition) {
             pluginState.driverBrake = pluginState.maxServiceNotch;
             break;
     }
+    pluginState.overspeedFrom = OverspeedFrom(kSupervisedSpeedLimit, pluginState.atsPowered);
+    DeriveSupervisedBrakes(pluginState);
 }
 
-void RecordPower(std::int32_t notch) { pluginState.driverPower = notch; }
+void RecordPower(std::int32_t notch) {
+    pluginState.driverPower = notch;
+    pluginState.lowSpeedLampBelow = LowSpeedLampBelow(notch);
+    pluginState.tractionPower = TractionPower(pluginState.tractionEnabled, notch);
+}
 
-void RecordBrake(std::int32_t notch) { pluginState.driverBrake = notch; }
+void RecordBrake(std::int32_t notch) {
+    pluginState.driverBrake = notch;
+    DeriveSupervisedBrakes(pluginState);
+}
 
 void RecordReverser(std::int32_t position) { pluginState.driverReverser = position; }
 

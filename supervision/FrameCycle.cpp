@@ -10,73 +10,57 @@ namespace ats {
 
 namespace {
 
-constexpr std::uint32_t kLowSpeedLampBelowKey = KeyAtOrAbove(40);  // km/h
-constexpr std::int32_t kLowSpeedLampFromNotch = 3;
-
 static_assert(kSoundFirstSequence + kSequencePositionCount == kSoundSlotsUsed);
 
 constexpr std::int32_t kDark = 0;  // the value of a panel slot that is written but never lit
+constexpr std::int32_t kLit = 1;
 
-constexpr std::int32_t Flag(bool on) { return on ? 1 : 0; }
+constexpr std::int32_t Flag(bool on) { return on ? kLit : kDark; }
 
-std::int32_t SupervisedBrake(const PluginState& s) {
-    if (!s.atsPowered) return s.emergencyNotch;
-    if (s.overspeed) return s.driverBrake > s.maxServiceNotch ? s.driverBrake : s.maxServiceNotch;
-    return s.driverBrake;
-}
-
-void WritePanel(const PluginState& s, std::int32_t* panel) {
-    panel[kPanelAtsPowered] = Flag(s.atsPowered);
+// The slots that no cab step changes. The host sees the panel only once Elapse has returned, so
+// they are written as soon as they are known and no value has to be kept across the cab steps.
+void WriteSupervisionPanel(const PluginState& s, std::int32_t* panel) {
+    // Two lamps show the ATS power, one lit at a time; one flag read makes both.
+    const std::int32_t powered = Flag(s.atsPowered);
+    panel[kPanelAtsPowered] = powered;
     panel[kPanelOverspeed] = Flag(s.overspeed);
     panel[kPanelDarkA] = kDark;
     panel[kPanelServiceStart] = Flag(s.serviceStartLamp);
     panel[kPanelDarkB] = kDark;
     panel[kPanelDarkC] = kDark;
-    panel[kPanelAtsUnpowered] = Flag(!s.atsPowered);
+    panel[kPanelAtsUnpowered] = kLit - powered;
     panel[kPanelLowSpeedNotch] = s.lowSpeedNotchLamp;
+}
+
+// The slots of the cab functions, as this frame's steps leave them.
+void WriteCabPanel(const PluginState& s, std::int32_t* panel) {
     panel[kPanelSweep] = s.sweepValue;
     panel[kPanelTraction] = Flag(s.tractionEnabled);
 }
 
-struct SoundOutput {
-    int slot;
-    OneShotSound* command;
-};
-
-// Every one-shot sound command with the slot that carries it; a cab function with sounds adds its
-// rows here, and the sequence player's fifteen positions follow.
-constexpr SoundOutput kFeatureSounds[] = {
-    {kSoundTractionOff, &pluginState.soundTractionOff},
-    {kSoundTractionOn, &pluginState.soundTractionOn},
-    {kSoundTractionReady, &pluginState.soundTractionReady},
-    {kSoundToneAttack, &pluginState.soundToneAttack},
-    {kSoundToneLoop, &pluginState.soundToneLoop},
-    {kSoundToneRelease, &pluginState.soundToneRelease},
-};
-constexpr int kFeatureSoundCount = sizeof kFeatureSounds / sizeof kFeatureSounds[0];
-
-struct SoundOutputTable {
-    SoundOutput rows[kFeatureSoundCount + kSequencePositionCount];
-};
-
-constexpr SoundOutputTable WithSequencePositions() {
-    SoundOutputTable table{};
-    for (int i = 0; i < kFeatureSoundCount; ++i) table.rows[i] = kFeatureSounds[i];
-    for (int k = 0; k < kSequencePositionCount; ++k) {
-        table.rows[kFeatureSoundCount + k] = {kSoundFirstSequence + k,
-                                              &pluginState.sequenceSlots[k]};
-    }
-    return table;
-}
-constexpr SoundOutputTable kSoundOutputs = WithSequencePositions();
-
-// Sends each one-shot command once and leaves continue behind. Unrolled, the table's slots and
-// addresses become constants: straight-line loads and stores, no index or branch.
-void WriteSound(std::int32_t* sound) {
+// Sends each one-shot command once and leaves continue behind. The commands lie in the state in
+// the order of their slots, and all are sent before any is reset, so that each run of copies and
+// of resets is straight-line code the compiler can turn into wide moves.
+void WriteSound(PluginState& s, std::int32_t* sound) {
     sound[kSoundFixedLoopA] = kSoundLoop;
     sound[kSoundFixedLoopB] = kSoundLoop;
-#pragma GCC unroll 32
-    for (const SoundOutput& out : kSoundOutputs.rows) sound[out.slot] = out.command->Take();
+    sound[kSoundTractionOff] = s.soundTractionOff.Pending();
+    sound[kSoundTractionOn] = s.soundTractionOn.Pending();
+    sound[kSoundTractionReady] = s.soundTractionReady.Pending();
+    sound[kSoundToneAttack] = s.soundToneAttack.Pending();
+    sound[kSoundToneLoop] = s.soundToneLoop.Pending();
+    sound[kSoundToneRelease] = s.soundToneRelease.Pending();
+#pragma GCC unroll 16
+    for (int k = 0; k < kSequencePositionCount; ++k)
+        sound[kSoundFirstSequence + k] = s.sequenceSlots[k].Pending();
+    s.soundTractionOff.Set(kSoundContinue);
+    s.soundTractionOn.Set(kSoundContinue);
+    s.soundTractionReady.Set(kSoundContinue);
+    s.soundToneAttack.Set(kSoundContinue);
+    s.soundToneLoop.Set(kSoundContinue);
+    s.soundToneRelease.Set(kSoundContinue);
+#pragma GCC unroll 16
+    for (int k = 0; k < kSequencePositionCount; ++k) s.sequenceSlots[k].Set(kSoundContinue);
 }
 
 }  // namespace
@@ -90,23 +74,23 @@ HandleCommand RunFrame(const VehicleState& vehicle, std::int32_t* panel, std::in
     s.frameSpeed = vehicle.speed;
     s.frameTime = vehicle.time;
 
-    s.lowSpeedNotchLamp =
-        Flag(s.driverPower >= kLowSpeedLampFromNotch && Below(speedKey, kLowSpeedLampBelowKey));
-    s.overspeed = s.atsPowered && AtOrAbove(speedKey, s.overspeedFrom);
+    s.lowSpeedNotchLamp = Flag(Below(speedKey, s.lowSpeedLampBelow));
+    s.overspeed = AtOrAbove(speedKey, s.overspeedFrom);  // no speed while the ATS is unpowered
 
-    command.brake = SupervisedBrake(s);
-    // Decided before the traction step, so traction reaches the train one frame after it enables.
-    command.power = s.tractionEnabled ? s.driverPower : kPowerOff;
+    command.brake = s.overspeed ? s.brakeAtOverspeed : s.brakeBelowOverspeed;
+    // Taken before the traction step, so traction reaches the train one frame after it enables.
+    command.power = s.tractionPower;
 
     command.reverser = s.driverReverser;
     command.constantSpeed = kConstantSpeedContinue;
+    WriteSupervisionPanel(s, panel);
 
     StepSweep();
     StepTone();
     StepTraction();
 
-    WritePanel(s, panel);
-    WriteSound(sound);
+    WriteCabPanel(s, panel);
+    WriteSound(s, sound);
 
     return command;
 }

@@ -59,8 +59,8 @@ TEST(Float32Test, KeyComparisonsMatchExactFloatingPointComparisons) {
         -2147483648.0f,
     };
     for (const std::int32_t threshold : thresholds) {
-        const std::uint32_t key = ats::KeyAtOrAbove(threshold);
         const ats::KeysAtOrAbove range = ats::AtOrAboveRange(threshold);
+        const ats::KeysBelow below = ats::BelowRange(threshold);
         std::vector<float> speeds = SpeedsAround(threshold);
         speeds.insert(speeds.end(), std::begin(specials), std::end(specials));
         for (const float speed : speeds) {
@@ -68,7 +68,7 @@ TEST(Float32Test, KeyComparisonsMatchExactFloatingPointComparisons) {
             const double exact = static_cast<double>(threshold);
             EXPECT_EQ(ats::AtOrAbove(bits, range), static_cast<double>(speed) >= exact)
                 << speed << " >= " << threshold;
-            EXPECT_EQ(ats::Below(bits, key), static_cast<double>(speed) < exact)
+            EXPECT_EQ(ats::Below(bits, below), static_cast<double>(speed) < exact)
                 << speed << " < " << threshold;
         }
     }
@@ -81,10 +81,9 @@ TEST(Float32Test, EveryNaNComparesFalse) {
                                        std::numeric_limits<std::int32_t>::max()};
     for (const std::uint32_t bits : nans) {
         for (const std::int32_t threshold : thresholds) {
-            const std::uint32_t key = ats::KeyAtOrAbove(threshold);
             EXPECT_FALSE(ats::AtOrAbove(ats::OrderKey(bits), ats::AtOrAboveRange(threshold)))
                 << std::hex << bits << " " << threshold;
-            EXPECT_FALSE(ats::Below(ats::OrderKey(bits), key))
+            EXPECT_FALSE(ats::Below(ats::OrderKey(bits), ats::BelowRange(threshold)))
                 << std::hex << bits << " " << threshold;
         }
     }

@@ -104,6 +104,9 @@ TEST_F(PluginTest, InitializeChangesOnlyItsFourFields) {
     expected.atsPowered = false;
     expected.serviceStartLamp = false;
     expected.driverBrake = 9;
+    // With the fields that follow them: no speed counts as overspeed, and the brakes are derived.
+    expected.overspeedFrom = ats::kNoKeysAtOrAbove;
+    ats::DeriveSupervisedBrakes(expected);
     EXPECT_TRUE(State() == expected);
 
     Initialize(0);
