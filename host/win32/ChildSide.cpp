@@ -15,7 +15,7 @@ namespace {
 constexpr SIZE_T kJobStackBytes = 1 << 20;
 
 // Without a supervisor (a test that drives a plug-in in process, say) the block is local.
-ChildStatus localStatus = {0, 0, 0, kNoIndex, kNoIndex, 0, 0, {}, {}, {}};
+ChildStatus localStatus = {0, 0, kNoIndex, kNoIndex, 0, 0, {}, {}, {}};
 ChildStatus* status = &localStatus;
 HANDLE pipe = nullptr;
 DWORD jobThread = 0;
@@ -73,10 +73,10 @@ void Begin(const char* call, bool loader) {
     status->inCall = 0;
     CopyInto(status->call, sizeof status->call, call);
     status->loaderCall = loader ? 1 : 0;
-    status->startTick = GetTickCount();
-    MemoryBarrier();
-    status->inCall = 1;
+    // The parent starts timing the call when it sees the sequence move, so the call is marked
+    // as in progress only after that: a parent that sees it in progress has started its clock.
     InterlockedIncrement(reinterpret_cast<volatile LONG*>(&status->sequence));
+    status->inCall = 1;
 }
 
 }  // namespace

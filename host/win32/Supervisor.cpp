@@ -178,7 +178,7 @@ bool Supervisor::Start(const std::string& job, const std::vector<std::string>& a
     }
     CloseHandle(pi.hThread);
     process_ = pi.hProcess;
-    lastActivity_ = GetTickCount();
+    sequenceSeen_ = lastActivity_ = GetTickCount();
     return true;
 }
 
@@ -259,15 +259,20 @@ bool Supervisor::Next(std::string& message, ChildEnd& end) {
             }
             return false;
         }
+        // inCall is read before the sequence, which the child bumps before it sets inCall: a
+        // call seen in progress began no later than the sequence's latest move seen, so the time
+        // since that move never overstates how long the call has run.
         const DWORD now = GetTickCount();
-        if (status_->sequence != lastSequence_) {
-            lastSequence_ = status_->sequence;
-            lastActivity_ = now;
-        }
         const bool inCall = status_->inCall != 0;
+        MemoryBarrier();
+        const std::int32_t sequence = status_->sequence;
+        if (sequence != lastSequence_) {
+            lastSequence_ = sequence;
+            sequenceSeen_ = lastActivity_ = now;
+        }
         const DWORD idleLimit =
             timeoutMs_ * kIdleFactor > kLeastIdleMs ? timeoutMs_ * kIdleFactor : kLeastIdleMs;
-        const DWORD since = inCall ? now - status_->startTick : now - lastActivity_;
+        const DWORD since = now - (inCall ? sequenceSeen_ : lastActivity_);
         const DWORD callLimit = status_->loaderCall ? timeoutMs_ * kLoaderFactor : timeoutMs_;
         if (since > (inCall ? callLimit : idleLimit)) {
             Kill();

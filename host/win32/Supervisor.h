@@ -45,11 +45,14 @@ inline constexpr int kStatusLabelChars = 64;
 inline constexpr std::int32_t kNoIndex = -1;
 
 // Shared between parent and child. The child writes, the parent only reads; sequence is bumped
-// after every other field of a new call is written, so the parent never shows a half-written one.
+// after the new call's name and kind are written, and inCall set after that, so the parent never
+// shows a half-written call.
+// The block holds no time: the parent times each call by its own clock from the moment it sees
+// sequence move, since a tick the child reads can be ahead of the parent's own latest reading and
+// would then make the call look as if it had already run for 49 days.
 struct ChildStatus {
-    volatile std::int32_t sequence;       // calls begun so far
+    volatile std::int32_t sequence;       // calls begun and ended so far, each counted at both
     volatile std::int32_t inCall;         // 1 from the start of a call until it returns
-    volatile std::uint32_t startTick;     // GetTickCount at the start of the current call
     volatile std::int32_t line;           // the scenario line being played, or kNoIndex
     volatile std::int32_t frame;          // the frame index being played, or kNoIndex
     volatile std::int32_t labelSequence;  // sequence when the label was last set
@@ -124,7 +127,8 @@ class Supervisor {
     std::string pending_;  // bytes read but not yet a whole message
     bool finalSeen_ = false;
     std::int32_t lastSequence_ = 0;
-    std::uint32_t lastActivity_ = 0;
+    std::uint32_t sequenceSeen_ = 0;  // the parent's tick when sequence last moved
+    std::uint32_t lastActivity_ = 0;  // the same, or when the pipe last carried something
 };
 
 }  // namespace atshost
