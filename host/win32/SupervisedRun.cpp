@@ -282,11 +282,13 @@ class GuardedPlugin final : public Plugin {
         if (panel_[0].PastEnd(o.fault.dataAddress, slot) ||
             panel_[1].PastEnd(o.fault.dataAddress, slot)) {
             what += std::string(": ") + verb + " panel[" + std::to_string(slot) +
-                    "], past the end of the host's 256-element panel array";
+                    "], past the end of the host's " + std::to_string(ats::kHostArraySize) +
+                    "-element panel array";
         } else if (sound_[0].PastEnd(o.fault.dataAddress, slot) ||
                    sound_[1].PastEnd(o.fault.dataAddress, slot)) {
             what += std::string(": ") + verb + " sound[" + std::to_string(slot) +
-                    "], past the end of the host's 256-element sound array";
+                    "], past the end of the host's " + std::to_string(ats::kHostArraySize) +
+                    "-element sound array";
         }
         throw PluginFault{call + " faulted: " + what};
     }
@@ -467,8 +469,15 @@ class SupervisedHost final : public PluginHost {
         if (Interrupted()) {
             report.interrupted = true;
         } else if (end.kind == ChildEnd::kHung) {
-            report.fault = where + end.call + frame + " did not return within " +
-                           std::to_string(timeoutMs_) + " ms (--timeout sets the limit)";
+            // The loader's calls, DllMain's included, are given longer than --timeout.
+            std::string limit = std::to_string(end.limitMs) + " ms";
+            if (end.limitMs == timeoutMs_) {
+                limit += " (--timeout sets the limit)";
+            } else if (end.limitMs == timeoutMs_ * kLoaderFactor) {
+                limit +=
+                    " (the loader's limit: " + std::to_string(kLoaderFactor) + " times --timeout)";
+            }
+            report.fault = where + end.call + frame + " did not return within " + limit;
         } else if (end.kind == ChildEnd::kFaulted) {
             report.fault = where + end.what;
         } else {
