@@ -73,6 +73,7 @@ figures() {
 }
 figures "x64 " build/native/dll_count64 dist/x64/Halvern_ats.dll build/windows64/bench/bench_floor.dll
 echo "elapse worst ratio, x64: $worst"
+worst64=$worst
 figures "" build/native/dll_count32 dist/Halvern_ats.dll build/windows/bench/bench_floor.dll
 worst32=$worst
 
@@ -125,5 +126,9 @@ size dist/x64/Halvern_ats.dll x86_64-w64-mingw32-objdump ", x64"
         dist/Halvern_ats.dll | sed 's/^\(host [a-z/]*\):/\1, wine:/'
 }
 
-# The 32-bit DLL is the one the simulator loads; its worst ratio is the headline figure.
-echo "elapse worst ratio: $worst32"
+# The headline figure: the worst over both DLLs once both are within the bound of 1.5 that they are
+# held to; until then the 32-bit DLL's, the one the simulator loads, with the 64-bit one's on its
+# own line above.
+bound=1.5
+echo "elapse worst ratio: $(awk -v a="$worst32" -v b="$worst64" -v m="$bound" \
+    'BEGIN {print (a <= m && b > 0 && b <= m && b > a) ? b : a}')"

@@ -5,19 +5,24 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     set(HALVERN_WIN64 ON)
     # No decorated names to remove; the entry point is a plain symbol.
     set(HALVERN_DLL_ENTRY_LINK -Wl,--entry,DllEntry)
-    # x64 Windows finds its way up the stack through the unwind table (.pdata): without an entry
-    # for each function that saves a register or calls, a fault inside the plug-in could not
-    # reach the host's exception handler.
-    set(HALVERN_DLL_UNWIND "")
+    # x64 Windows finds its way up the stack through the unwind table (.pdata), which a function
+    # that saves a register, takes stack or calls must have an entry in; a leaf function that
+    # leaves the stack pointer alone needs none. Every function of the plug-in is such a leaf
+    # (tests/dll/check_pe.sh checks it), so the DLL is built without tables, within 6 KiB.
+    # Without the tables GCC would realign the stack of a function that receives a record by
+    # value; the x64 convention already aligns it to 16 bytes at every call.
+    set(HALVERN_DLL_UNWIND -fno-asynchronous-unwind-tables -mincoming-stack-boundary=4)
+    set(HALVERN_DLL_LAYOUT_SCRIPT ${CMAKE_SOURCE_DIR}/plugin/Halvern_ats64.ld)
 else()
     set(HALVERN_WIN64 OFF)
     set(HALVERN_DLL_ENTRY_LINK -Wl,--entry,_DllEntry@12 -Wl,--enable-stdcall-fixup -Wl,--kill-at)
     # 32-bit Windows unwinds through the handler chain on the stack; the tables would be dead
     # weight.
     set(HALVERN_DLL_UNWIND -fno-asynchronous-unwind-tables)
-    # Four sections, so that the DLL stays within 6 KiB (plugin/Halvern_ats.ld).
-    set(HALVERN_DLL_LAYOUT_LINK -Wl,-T,${CMAKE_SOURCE_DIR}/plugin/Halvern_ats.ld)
+    set(HALVERN_DLL_LAYOUT_SCRIPT ${CMAKE_SOURCE_DIR}/plugin/Halvern_ats.ld)
 endif()
+# Few sections, so that the DLL stays within 6 KiB (plugin/Halvern_ats*.ld).
+set(HALVERN_DLL_LAYOUT_LINK -Wl,-T,${HALVERN_DLL_LAYOUT_SCRIPT})
 
 # The same bytes from the same sources in any folder, so that anyone can check a published DLL:
 # no time stamp, a fixed image base (the linker's automatic one is a hash of the output path) and
@@ -49,8 +54,9 @@ set(HALVERN_DLL_COMPILE_OPTIONS
     ${HALVERN_DLL_UNWIND} -fno-tree-loop-distribute-patterns -fno-stack-protector -fno-ident
     -falign-functions=1 -falign-jumps=1 -falign-loops=1 -falign-labels=1
     ${HALVERN_REPRODUCIBLE_COMPILE}>)
+# The link compiles the program again (-flto), so it must be told again to leave out the ident.
 set(HALVERN_DLL_LINK_OPTIONS
-    -O2 -flto -fwhole-program -nostdlib -nostartfiles -s
+    -O2 -flto -fwhole-program -fno-ident -nostdlib -nostartfiles -s
     ${HALVERN_DLL_ENTRY_LINK} ${HALVERN_DLL_LAYOUT_LINK}
     ${HALVERN_REPRODUCIBLE_LINK})
 # Every plug-in DLL of this build, the real one and the benchmark floor, is built this way.
@@ -58,9 +64,7 @@ function(halvern_plugin_build target)
     target_compile_options(${target} PRIVATE ${HALVERN_DLL_COMPILE_OPTIONS})
     target_link_options(${target} PRIVATE ${HALVERN_DLL_LINK_OPTIONS})
     set_property(TARGET ${target} PROPERTY LINK_LIBRARIES "")
-    if(HALVERN_DLL_LAYOUT_LINK)
-        set_property(TARGET ${target} PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/plugin/Halvern_ats.ld)
-    endif()
+    set_property(TARGET ${target} PROPERTY LINK_DEPENDS ${HALVERN_DLL_LAYOUT_SCRIPT})
 endfunction()
 halvern_plugin_build(Halvern_ats)
 
@@ -172,6 +176,10 @@ if(HALVERN_WIN64)
     add_faulty_plugin64(past_panel tests/validate/FaultyPlugin.cpp FAULT_PAST_PANEL)
     add_faulty_plugin64(nan_crash tests/validate/FaultyPlugin.cpp FAULT_NAN_CRASH)
     add_faulty_plugin64(exits_process tests/validate/FaultyPlugin.cpp FAULT_EXIT_PROCESS kernel32)
+    # Built without unwind tables and without optimisation, so that its functions set up frames
+    # that no table describes: tests/dll/check_pe.sh must refuse it.
+    add_faulty_plugin64(unwindless tests/validate/FaultyPlugin.cpp FAULT_NONE)
+    target_compile_options(unwindless PRIVATE -O0 -fno-asynchronous-unwind-tables)
     return()
 endif()
 function(add_faulty_plugin name fault)

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The DLL as a file, read with the cross binutils: a DLL for the given machine, exactly the sixteen
 # exports under their plain names with ordinals 1 to 16 in alphabetical order, and no imports at
-# all. A 64-bit DLL must also carry the unwind table x64 Windows walks the stack with, with an
-# entry for every export (ours are built with one for every function), and, given the 32-bit DLL
-# as a reference, exactly its resources.
+# all. A 64-bit DLL must also carry the unwind table x64 Windows walks the stack with for every
+# function that needs it (one that moves the stack pointer or calls), and, given the 32-bit DLL as
+# a reference, exactly its resources.
 #
 # Usage: check_pe.sh DLL [i386|x86-64 [REFERENCE.dll]]
 set -uo pipefail
@@ -54,16 +54,27 @@ imports=$(awk '/The Import Tables/ {on=1; next} on && /DLL Name:/ {print $3} /Th
 
 if [ "$machine" = x86-64 ]; then
     grep -q 'Magic.*(PE32+)' <<<"$headers" || fail "not a PE32+ file"
-    grep -qE 'Exception Directory \[\.pdata\]' <<<"$headers" && ! grep -qE '^Entry 3 0+ 0+ Exception' <<<"$headers" ||
-        fail "no unwind table (.pdata): a fault inside the plug-in could not reach the host's handler"
-    # Each export starts a function of the unwind table ("vma: BeginAddress EndAddress
-    # UnwindData" rows, as addresses with the image base).
-    base_address=$(awk '/^ImageBase/ {print $2; exit}' <<<"$headers")
-    starts=$(awk '/The Function Table/ {on=1; next} on && NF == 0 {exit} on && /^ [0-9a-f]+:/ {print $2}' <<<"$headers")
-    while read -r rva; do
-        start=$(printf '%016x' $((0x$base_address + 0x$rva)))
-        grep -qx "$start" <<<"$starts" || fail "the export at RVA 0x$rva has no entry in the unwind table"
-    done < <(awk '/Export RVA/ {print $(NF-2)}' <<<"$headers")
+    # x64 Windows unwinds a function that saves a register, takes stack or calls through its entry
+    # in the unwind table (.pdata); a leaf function that leaves the stack pointer alone needs
+    # none, as its return address stays on top of the stack. So every instruction of the code
+    # that moves the stack pointer or calls must lie in a function of the table ("vma:
+    # BeginAddress EndAddress UnwindData" rows), or a fault inside the plug-in could not reach
+    # the host's exception handler.
+    ranges=$(awk '/The Function Table/ {on=1; next} on && NF == 0 {exit} on && /^ [0-9a-f]+:/ {print $2, $3}' <<<"$headers")
+    code=$("$objdump" -d --section=.text "$dll") || fail "objdump cannot disassemble the code"
+    # objdump -d rows: "address:<TAB>bytes<TAB>instruction"; AT&T operands, the destination last.
+    moves=$(awk -F'\t' 'NF >= 3 && ($3 ~ /^(push|pop|call|enter|leave)/ || $3 ~ /,%rsp$/) {
+        sub(/^ +/, "", $1); sub(/:$/, "", $1); print $1, $3 }' <<<"$code")
+    while read -r address instruction; do
+        [ -n "$address" ] || continue
+        covered=0
+        while read -r begin end; do
+            [ -n "$begin" ] || continue
+            if (( 16#$address >= 16#$begin && 16#$address < 16#$end )); then covered=1; break; fi
+        done <<<"$ranges"
+        [ "$covered" = 1 ] ||
+            fail "0x$address: $instruction moves the stack pointer outside every function of the unwind table"
+    done <<<"$moves"
 fi
 
 if [ -n "$reference" ]; then
