@@ -156,7 +156,7 @@ target_link_options(host_ratio PRIVATE ${HALVERN_WINDOWS_PROGRAM_LINK})
 # after the fault are link options; LIBS names the system libraries the fault calls.
 if(HALVERN_WIN64)
     # x64: a sound one, one for each kind of kept register the x64 convention has, one that
-    # writes past its home space, and four of the 32-bit plug-ins' faults built for x64.
+    # writes past its home space, and five of the 32-bit plug-ins' faults built for x64.
     # Arguments after the fault name the system libraries the fault calls.
     function(add_faulty_plugin64 name source fault)
         add_library(${name} SHARED ${source})
@@ -175,6 +175,7 @@ if(HALVERN_WIN64)
     add_faulty_plugin64(direction_flag tests/validate/FaultyPlugin.cpp FAULT_DIRECTION_FLAG)
     add_faulty_plugin64(past_panel tests/validate/FaultyPlugin.cpp FAULT_PAST_PANEL)
     add_faulty_plugin64(nan_crash tests/validate/FaultyPlugin.cpp FAULT_NAN_CRASH)
+    add_faulty_plugin64(stack_overflow tests/validate/FaultyPlugin.cpp FAULT_STACK_OVERFLOW)
     add_faulty_plugin64(exits_process tests/validate/FaultyPlugin.cpp FAULT_EXIT_PROCESS kernel32)
     # Built without unwind tables and without optimisation, so that its functions set up frames
     # that no table describes: tests/dll/check_pe.sh must refuse it.

@@ -48,6 +48,8 @@ bool IsHardwareFault(std::uint32_t code) {
     }
 }
 
+bool AddressIdentifies(std::uint32_t code) { return code != EXCEPTION_STACK_OVERFLOW; }
+
 std::string FaultName(std::uint32_t code) {
     switch (code) {
         case EXCEPTION_ACCESS_VIOLATION:

@@ -13,6 +13,10 @@ std::string FaultName(std::uint32_t code);
 // Whether code is raised by the processor itself rather than by software (RaiseException).
 bool IsHardwareFault(std::uint32_t code);
 
+// Whether the faulting instruction tells one fault of this kind from another: not for a stack
+// overflow, which strikes wherever the stack happens to run out.
+bool AddressIdentifies(std::uint32_t code);
+
 // "0x6A801234 (plugin.dll+0x1234)", or the bare address outside every module.
 std::string CodeAddress(std::uintptr_t address);
 

@@ -15,6 +15,9 @@ volatile LONG guarding = 0;
 DWORD guardedThread = 0;
 Fault lastFault;
 volatile LONG faulted = 0;
+// Pages kept between a restored guard page and the bottom of the stack besides the thread's
+// guarantee: the first is never accessible, the other holds the overflow's own dispatch.
+constexpr std::uintptr_t kStackGuardRoomPages = 2;
 
 #if defined(__x86_64__)
 // What the x64 convention makes of the argument area the 32-bit convention pushes: an integer
@@ -70,6 +73,32 @@ LONG CALLBACK OnFirstChance(EXCEPTION_POINTERS* e) {
     return EXCEPTION_CONTINUE_EXECUTION;
 }
 
+// A stack overflow uses up the thread's guard page, and ProbeRecover leaves the stack's pages as
+// they are: the thread's next overflow would find no guard page and end the thread (Wine) or the
+// process (Windows) instead of raising a stack overflow that can be caught. So a guard page goes
+// back just below the page in use, as the C runtime's _resetstkoflw does, provided that leaves
+// the room the system keeps for handling an overflow below it.
+void RestoreStackGuard() {
+    SYSTEM_INFO si;
+    GetSystemInfo(&si);
+    const std::uintptr_t page = si.dwPageSize;
+    volatile char here = 0;
+    MEMORY_BASIC_INFORMATION stack{};
+    if (VirtualQuery(const_cast<char*>(&here), &stack, sizeof stack) == 0) return;
+    ULONG guarantee = 0;  // 0 asks for the thread's guarantee without changing it
+    if (!SetThreadStackGuarantee(&guarantee)) guarantee = 0;
+    const std::uintptr_t reserved = (guarantee + page - 1) / page * page;
+    const std::uintptr_t lowest = reinterpret_cast<std::uintptr_t>(stack.AllocationBase) +
+                                  reserved + kStackGuardRoomPages * page;
+    const std::uintptr_t guard = (reinterpret_cast<std::uintptr_t>(&here) & ~(page - 1)) - page;
+    if (guard < lowest) return;
+    void* at = reinterpret_cast<void*>(guard);
+    DWORD old = 0;
+    if (VirtualAlloc(at, page, MEM_COMMIT, PAGE_READWRITE) != nullptr) {
+        VirtualProtect(at, page, PAGE_READWRITE | PAGE_GUARD, &old);
+    }
+}
+
 }  // namespace
 
 CallOutcome GuardedCall(const void* fn, const void* args, std::uint32_t argBytes,
@@ -100,6 +129,7 @@ CallOutcome GuardedCall(const void* fn, const void* args, std::uint32_t argBytes
     if (faulted) {
         o.faulted = true;
         o.fault = lastFault;
+        if (o.fault.code == EXCEPTION_STACK_OVERFLOW) RestoreStackGuard();
     }
     return o;
 }

@@ -67,7 +67,8 @@ void Context::Blocked(const std::string& reason) {
 bool Context::Returned(const CallOutcome& o) {
     if (!o.faulted) return true;
     const std::string call = o.call.substr(0, o.call.find('('));
-    const FaultKey key{call, o.fault.code, WhereInModule(o.fault.address)};
+    const FaultKey key{call, o.fault.code,
+                       AddressIdentifies(o.fault.code) ? WhereInModule(o.fault.address) : ""};
     const auto known = known_.find(key);
     if (known != known_.end() && known->second != result_.id) {
         Blocked("could not run: " + o.call + " faults, as " + known->second + " reports");

@@ -20,7 +20,8 @@ namespace atshost::validate {
 inline constexpr int kMostDetails = 50;
 
 // The faults met so far, with the check that reported each: the export, the exception and where
-// in its module it was raised (which stays the same from one process to the next).
+// in its module it was raised (which stays the same from one process to the next; empty where
+// the address tells nothing, as for a stack overflow).
 using FaultKey = std::tuple<std::string, std::uint32_t, std::string>;
 using KnownFaults = std::map<FaultKey, std::string>;
 

@@ -111,7 +111,8 @@ void CheckSoundCommands(Context& c) {
                         {"expected", "-10000 to 0, 1 or 2"}}});
         }
     });
-    c.Conclude("every sound value written is -10000 to 0, 1 or 2", "",
+    c.Conclude("every sound value written is -10000 to 0, 1 or 2",
+               "a call faulted while the sound values were checked",
                "values the simulator does not take as sound commands (-10000 to 0, 1 or 2)");
 }
 

@@ -170,7 +170,8 @@ struct Signature {
 };
 
 Signature SignatureOf(const CallOutcome& o) {
-    return {o.call.substr(0, o.call.find('(')), o.fault.code, o.fault.address};
+    return {o.call.substr(0, o.call.find('(')), o.fault.code,
+            AddressIdentifies(o.fault.code) ? o.fault.address : 0};
 }
 
 // Whether the steps, on a fresh load, end in the same fault at their last step.
