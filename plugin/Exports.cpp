@@ -13,8 +13,10 @@ void ATS_CALL Dispose() {}
 std::int32_t ATS_CALL GetPluginVersion() { return kInterfaceVersion; }
 void ATS_CALL SetVehicleSpec(VehicleSpec spec) { RecordVehicleSpec(spec); }
 void ATS_CALL Initialize(std::int32_t initialHandlePosition) { StartRun(initialHandlePosition); }
+// The sound array is the host's, never anything else Elapse touches (restrict): told so, the
+// compiler sends the state's runs of one-shot commands to it in wide copies.
 [[gnu::flatten]] HandleCommand ATS_CALL Elapse(VehicleState vehicle, std::int32_t* panel,
-                                               std::int32_t* sound) {
+                                               std::int32_t* __restrict sound) {
     return RunFrame(vehicle, panel, sound);
 }
 void ATS_CALL SetPower(std::int32_t notch) { RecordPower(notch); }

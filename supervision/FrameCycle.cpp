@@ -39,8 +39,9 @@ void WriteCabPanel(const PluginState& s, std::int32_t* panel) {
 }
 
 // Sends each one-shot command once and leaves continue behind. The commands lie in the state in
-// the order of their slots, and all are sent before any is reset, so that each run of copies and
-// of resets is straight-line code the compiler can turn into wide moves.
+// the order of their slots, and all are sent before any is reset: each run of copies and of
+// resets is then straight-line code that the 64-bit build turns into wide moves, and that the
+// 32-bit build, short of registers, keeps one command at a time.
 void WriteSound(PluginState& s, std::int32_t* sound) {
     sound[kSoundFixedLoopA] = kSoundLoop;
     sound[kSoundFixedLoopB] = kSoundLoop;
