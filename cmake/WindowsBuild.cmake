@@ -156,7 +156,7 @@ target_link_options(host_ratio PRIVATE ${HALVERN_WINDOWS_PROGRAM_LINK})
 # after the fault are link options; LIBS names the system libraries the fault calls.
 if(HALVERN_WIN64)
     # x64: a sound one, one for each kind of kept register the x64 convention has, one that
-    # writes past its home space, and five of the 32-bit plug-ins' faults built for x64.
+    # writes past its home space, and seven of the 32-bit plug-ins' cases built for x64.
     # Arguments after the fault name the system libraries the fault calls.
     function(add_faulty_plugin64 name source fault)
         add_library(${name} SHARED ${source})
@@ -176,6 +176,10 @@ if(HALVERN_WIN64)
     add_faulty_plugin64(past_panel tests/validate/FaultyPlugin.cpp FAULT_PAST_PANEL)
     add_faulty_plugin64(nan_crash tests/validate/FaultyPlugin.cpp FAULT_NAN_CRASH)
     add_faulty_plugin64(stack_overflow tests/validate/FaultyPlugin.cpp FAULT_STACK_OVERFLOW)
+    add_faulty_plugin64(probes_pointer tests/validate/FaultyPlugin.cpp FAULT_NONE_PROBES_POINTER
+        kernel32)
+    add_faulty_plugin64(faults_in_system_dll tests/validate/FaultyPlugin.cpp FAULT_IN_SYSTEM_DLL
+        kernel32)
     add_faulty_plugin64(exits_process tests/validate/FaultyPlugin.cpp FAULT_EXIT_PROCESS kernel32)
     # Built without unwind tables and without optimisation, so that its functions set up frames
     # that no table describes: tests/dll/check_pe.sh must refuse it.
@@ -227,6 +231,8 @@ add_faulty_plugin(handle_range FAULT_HANDLE_RANGE -Wl,--kill-at)
 add_faulty_plugin(uninitialised FAULT_UNINITIALISED -Wl,--kill-at)
 add_faulty_plugin(thread_until_dispose FAULT_THREAD_UNTIL_DISPOSE -Wl,--kill-at LIBS kernel32)
 add_faulty_plugin(left_thread FAULT_LEFT_THREAD -Wl,--kill-at LIBS kernel32)
+add_faulty_plugin(probes_pointer FAULT_NONE_PROBES_POINTER -Wl,--kill-at LIBS kernel32)
+add_faulty_plugin(faults_in_system_dll FAULT_IN_SYSTEM_DLL -Wl,--kill-at LIBS kernel32)
 # A plug-in that needs the MinGW runtime DLL without shipping it: linked against an import
 # library for libgcc_s_dw2-1.dll made here, for a DLL that is nowhere.
 set(missing_runtime_lib "${CMAKE_BINARY_DIR}/implib/libmissing_runtime.a")

@@ -51,6 +51,12 @@ LONG WINAPI LastChance(EXCEPTION_POINTERS* e) {
     if (r->ExceptionFlags & EXCEPTION_NONCONTINUABLE) why += ", non-continuable,";
     const char* call = status->call;
     if (GetCurrentThreadId() == jobThread && status->inCall) {
+        // A processor fault in a call reaches here only from inside another DLL the plug-in called
+        // (GuardedCall recovers the plug-in's own).
+        if (IsHardwareFault(r->ExceptionCode)) {
+            ChildSide::Abandon(std::string(call) + " faulted: " + why +
+                               ", inside a DLL it called, and nothing handled it");
+        }
         ChildSide::Abandon(std::string(call) + " raised " + why + " that nothing handled");
     }
     const std::string thread = GetCurrentThreadId() == jobThread

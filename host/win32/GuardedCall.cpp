@@ -13,6 +13,7 @@ namespace {
 
 volatile LONG guarding = 0;
 DWORD guardedThread = 0;
+const void* guardedFn = nullptr;
 Fault lastFault;
 volatile LONG faulted = 0;
 // Pages kept between a restored guard page and the bottom of the stack besides the thread's
@@ -50,12 +51,28 @@ struct X64Arguments {
 };
 #endif
 
+// Whether address lies in a loaded module other than the one the called function is in: a
+// system DLL the plug-in called, say. Asked of the memory manager, which takes no loader lock.
+bool InAnotherModule(const void* address) {
+    MEMORY_BASIC_INFORMATION at{}, called{};
+    if (VirtualQuery(address, &at, sizeof at) == 0 || at.Type != MEM_IMAGE) return false;
+    return VirtualQuery(guardedFn, &called, sizeof called) == 0 ||
+           at.AllocationBase != called.AllocationBase;
+}
+
 // Processor faults are caught first-chance, on the calling thread only; software exceptions are
-// left to the plug-in's own handlers and, if none takes them, to the child's last chance.
+// left to the plug-in's own handlers and, if none takes them, to the child's last chance. So is a
+// fault inside another module the plug-in called (but a stack overflow, which strikes wherever the
+// stack runs out): that module may catch it itself, as IsBadReadPtr does, and if it does not,
+// recovering here could leave one of its locks held (the loader's, a heap's), so the child ends
+// at its last chance and a fresh one goes on.
 LONG CALLBACK OnFirstChance(EXCEPTION_POINTERS* e) {
     if (!guarding || GetCurrentThreadId() != guardedThread) return EXCEPTION_CONTINUE_SEARCH;
     const EXCEPTION_RECORD* r = e->ExceptionRecord;
     if (!IsHardwareFault(r->ExceptionCode)) return EXCEPTION_CONTINUE_SEARCH;
+    if (AddressIdentifies(r->ExceptionCode) && InAnotherModule(r->ExceptionAddress)) {
+        return EXCEPTION_CONTINUE_SEARCH;
+    }
     lastFault = Fault{};
     lastFault.code = r->ExceptionCode;
     lastFault.address = reinterpret_cast<std::uintptr_t>(r->ExceptionAddress);
@@ -116,6 +133,7 @@ CallOutcome GuardedCall(const void* fn, const void* args, std::uint32_t argBytes
 #endif
     faulted = 0;
     guardedThread = GetCurrentThreadId();
+    guardedFn = fn;
     ChildSide::BeginCall(call.c_str());
     guarding = 1;
 #if defined(__x86_64__)

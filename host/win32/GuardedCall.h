@@ -1,7 +1,8 @@
-// One call into a plug-in that survives the plug-in: a processor fault inside it (an access
+// One call into a plug-in that survives the plug-in: a processor fault in its code (an access
 // violation, a floating-point trap, ...) is caught on the calling thread, the call is abandoned
 // and the fault is returned; a call that never returns is named to the supervisor through the
-// child's status block. Used by everything that calls a loaded plug-in.
+// child's status block. A fault inside another DLL the plug-in called is left to that DLL's own
+// handlers and then to the child's last chance. Used by everything that calls a loaded plug-in.
 #pragma once
 
 #include <cstdint>

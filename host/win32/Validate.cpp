@@ -265,7 +265,7 @@ void Supervise(const Options& o, const std::vector<const CheckRow*>& plan, Repor
         if (end.kind == ChildEnd::kExited)
             d.fields.emplace_back("exit code", ExitCodeName(end.exitCode));
         if (end.kind == ChildEnd::kHung)
-            d.fields.emplace_back("timeout ms", std::to_string(o.timeoutMs));
+            d.fields.emplace_back("timeout ms", std::to_string(end.limitMs));
         failed.details.push_back(d);
         std::erase(remaining, running);
         unmet[running] = "failed";

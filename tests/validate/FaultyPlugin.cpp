@@ -7,7 +7,8 @@
 
 #if defined(FAULT_EXIT_PROCESS) || defined(FAULT_EXIT_THREAD) || defined(FAULT_THREAD_CRASH) || \
     defined(FAULT_NONCONTINUABLE) || defined(FAULT_THREAD_LOCAL) ||                             \
-    defined(FAULT_THREAD_UNTIL_DISPOSE) || defined(FAULT_LEFT_THREAD)
+    defined(FAULT_THREAD_UNTIL_DISPOSE) || defined(FAULT_LEFT_THREAD) ||                        \
+    defined(FAULT_NONE_PROBES_POINTER) || defined(FAULT_IN_SYSTEM_DLL)
 #include <windows.h>
 #endif
 
@@ -210,6 +211,13 @@ EXPORT void __stdcall KeyDown(std::int32_t key) {
         (void)quotient;
         asm volatile("fwait");
     }
+#elif defined(FAULT_NONE_PROBES_POINTER)
+    // Not a fault: the system function catches the access violation it meets itself and says the
+    // address cannot be read, as it does in the simulator.
+    if (key == 1 && !IsBadReadPtr(reinterpret_cast<const void*>(16), 4)) spin = 0;
+#elif defined(FAULT_IN_SYSTEM_DLL)
+    // Hands a system function an address it cannot write: the fault is in the system's code.
+    if (key == 1) GetSystemInfo(reinterpret_cast<SYSTEM_INFO*>(16));
 #elif defined(FAULT_HIGH_KEY)
     // Knows only the first keys: codes that some hosts send beyond them fault.
     if (key >= 30 && key <= 38) *static_cast<volatile std::int32_t*>(nullptr) = key;
