@@ -8,15 +8,20 @@ namespace ats {
 
 namespace {
 
-void PlayPosition(std::int32_t position) {
-    pluginState.sequenceSlots[position - kFirstSequencePosition].Set(kSoundPlayOnce);
+constexpr std::int32_t kNoPosition = 0;  // outside the sequence
+
+// Stops every position but the one given, which plays once; kNoPosition stops them all. Every key
+// operation ends in this one loop, which the DLL then carries once instead of five times.
+[[gnu::noinline]] void PlayOnly(std::int32_t position) {
+    for (std::int32_t p = kFirstSequencePosition; p <= kLastSequencePosition; ++p) {
+        pluginState.sequenceSlots[p - kFirstSequencePosition].Set(p == position ? kSoundPlayOnce
+                                                                                : kSoundStop);
+    }
 }
 
 }  // namespace
 
-void StopSequence() {
-    for (OneShotSound& command : pluginState.sequenceSlots) command.Set(kSoundStop);
-}
+void StopSequence() { PlayOnly(kNoPosition); }
 
 void PressNext() {
     if (pluginState.sequenceIndex < kLastSequencePosition) StopSequence();
@@ -25,22 +30,23 @@ void PressNext() {
 void ReleaseNext() {
     PluginState& s = pluginState;
     if (s.sequenceIndex >= kLastSequencePosition) return;
-    StopSequence();
     ++s.sequenceIndex;
-    PlayPosition(s.sequenceIndex);
+    PlayOnly(s.sequenceIndex);
 }
 
 void ReleaseBack() {
-    StopSequence();
     if (pluginState.sequenceIndex > kFirstSequencePosition) --pluginState.sequenceIndex;
+    StopSequence();
 }
 
 void ReleasePrevious() {
     PluginState& s = pluginState;
-    StopSequence();
-    if (s.sequenceIndex <= kFirstSequencePosition) return;
+    if (s.sequenceIndex <= kFirstSequencePosition) {
+        StopSequence();
+        return;
+    }
     --s.sequenceIndex;
-    PlayPosition(s.sequenceIndex);
+    PlayOnly(s.sequenceIndex);
 }
 
 }  // namespace ats
