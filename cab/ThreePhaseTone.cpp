@@ -41,15 +41,15 @@ void ReleaseTone() {
 
 void StepTone() {
     PluginState& s = pluginState;
-    if (s.toneState == kToneIdle) return;
-    if (s.toneState == kToneAttack) {
-        if (s.toneDeadline > s.frameTime) return;
+    // A held tone spends nearly all its frames in sustain, so that phase is tested first.
+    if (s.toneState == kToneSustain) {
+        StopAttackWhenDue(s);
+    } else if (s.toneState == kToneAttack && s.toneDeadline <= s.frameTime) {
         s.toneState = kToneSustain;
         s.soundToneLoop.Set(kSoundLoop);
+        // A late first frame starts the loop and stops the attack at once.
+        StopAttackWhenDue(s);
     }
-    // Every frame of the sustain, from the one that starts the loop: a late first frame stops the
-    // attack at once.
-    StopAttackWhenDue(s);
 }
 
 }  // namespace ats
