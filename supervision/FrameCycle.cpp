@@ -87,8 +87,8 @@ HandleCommand RunFrame(const VehicleState& vehicle, std::int32_t* panel, std::in
     WriteSupervisionPanel(s, panel);
 
     StepSweep();
-    StepTone();
     StepTraction();
+    StepTone();
 
     WriteCabPanel(s, panel);
     WriteSound(s, sound);
