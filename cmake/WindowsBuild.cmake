@@ -96,6 +96,7 @@ add_library(atshost_win32 STATIC
     host/win32/PeFile.cpp
     host/win32/Machine.cpp
     host/win32/GuardedCall.cpp
+    host/win32/GuardedPlugin.cpp
     host/win32/Validate.cpp
     host/win32/validate/ConventionChecks.cpp
     host/win32/validate/Context.cpp
@@ -156,7 +157,7 @@ target_link_options(host_ratio PRIVATE ${HALVERN_WINDOWS_PROGRAM_LINK})
 # after the fault are link options; LIBS names the system libraries the fault calls.
 if(HALVERN_WIN64)
     # x64: a sound one, one for each kind of kept register the x64 convention has, one that
-    # writes past its home space, and seven of the 32-bit plug-ins' cases built for x64.
+    # writes past its home space, and eight of the 32-bit plug-ins' cases built for x64.
     # Arguments after the fault name the system libraries the fault calls.
     function(add_faulty_plugin64 name source fault)
         add_library(${name} SHARED ${source})
@@ -185,6 +186,7 @@ if(HALVERN_WIN64)
     # that no table describes: tests/dll/check_pe.sh must refuse it.
     add_faulty_plugin64(unwindless tests/validate/FaultyPlugin.cpp FAULT_NONE)
     target_compile_options(unwindless PRIVATE -O0 -fno-asynchronous-unwind-tables)
+    add_faulty_plugin64(leaves_fpu tests/validate/FaultyPlugin.cpp FAULT_LEAVES_FPU)
     return()
 endif()
 function(add_faulty_plugin name fault)
@@ -233,6 +235,7 @@ add_faulty_plugin(thread_until_dispose FAULT_THREAD_UNTIL_DISPOSE -Wl,--kill-at 
 add_faulty_plugin(left_thread FAULT_LEFT_THREAD -Wl,--kill-at LIBS kernel32)
 add_faulty_plugin(probes_pointer FAULT_NONE_PROBES_POINTER -Wl,--kill-at LIBS kernel32)
 add_faulty_plugin(faults_in_system_dll FAULT_IN_SYSTEM_DLL -Wl,--kill-at LIBS kernel32)
+add_faulty_plugin(leaves_fpu FAULT_LEAVES_FPU -Wl,--kill-at)
 # A plug-in that needs the MinGW runtime DLL without shipping it: linked against an import
 # library for libgcc_s_dw2-1.dll made here, for a DLL that is nowhere.
 set(missing_runtime_lib "${CMAKE_BINARY_DIR}/implib/libmissing_runtime.a")

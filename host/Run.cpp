@@ -31,6 +31,12 @@ constexpr int kScanBlock = 8;   // slots the change scan compares at once
 constexpr int kScanChunk = 64;  // slots passed over at once when none of them changed
 static_assert(kHostSlots % kScanChunk == 0 && kScanChunk % kScanBlock == 0);
 
+// The host's arrays start at zero, wherever they lie.
+std::int32_t* Zeroed(std::int32_t* array) {
+    std::fill_n(array, kHostSlots, 0);
+    return array;
+}
+
 class Progress {
   public:
     Progress(bool enabled, std::uint64_t total, const char* doing)
@@ -705,8 +711,10 @@ class Player {
     SoundCounter sounds_;
     Progress progress_;
 
-    std::int32_t panel_[kHostSlots] = {};
-    std::int32_t sound_[kHostSlots] = {};
+    std::int32_t ownPanel_[kHostSlots];
+    std::int32_t ownSound_[kHostSlots];
+    std::int32_t* const panel_ = Zeroed(options_.panel ? options_.panel : ownPanel_);
+    std::int32_t* const sound_ = Zeroed(options_.sound ? options_.sound : ownSound_);
     std::int32_t previous_[kAllSlots] = {};
     std::uint16_t touched_[kAllSlots];
     bool haveVersion_ = false;

@@ -58,6 +58,10 @@ struct RunOptions {
     // The host to call the plug-in as (--host); null: the scenario's host statement, else bve4.
     // Only a chosen host adds its sound actions to the trace.
     const HostProfile* host = nullptr;
+    // The host's two arrays, where the caller places them (a guarded plug-in keeps an
+    // inaccessible page after each); null: the run's own. The run zeroes them before it starts.
+    std::int32_t* panel = nullptr;
+    std::int32_t* sound = nullptr;
 };
 
 struct SoundCounts {

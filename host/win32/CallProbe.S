@@ -7,7 +7,10 @@
    own code relies on them, so a callee that gets any of them wrong does not take the caller down
    with it. Between the arguments and the probe's own saved registers lies a zone of canary
    words, so that a callee writing past its arguments into its caller's frame is seen rather
-   than corrupting the caller. The offsets below are those of ProbeResult in CallProbe.h. */
+   than corrupting the caller. A lean call (a run's, which looks at nothing but the result, the
+   stack and faults) records only those and puts the floating-point state back the cheap way when
+   the callee left no exception pending: fnstenv and fninit cost more than a frame's own work.
+   The offsets below are those of ProbeResult in CallProbe.h. */
 
     .set CANARY_WORDS, 16
     .set CANARY, 0xCA11E5FE
@@ -45,10 +48,13 @@ _ProbeCall:
     jz 3f
     movl %eax, probeScratch
     ldmxcsr probeScratch
-3:  fnstcw probeScratch
+3:  cmpl $0, _probeLean
+    jne 35f
+    fnstcw probeScratch
     movzwl probeScratch, %eax
     movl %eax, 52(%edx)        /* x87ControlUsed */
     stmxcsr 56(%edx)           /* mxcsrUsed */
+35:
 
     /* With a fill pattern, the stack below the arguments and the scratch registers start with
        it, so that a callee reading what it never wrote reads the pattern. The fill runs
@@ -109,6 +115,8 @@ _ProbeCall:
     movl %ecx, 20(%eax)
     movl probeFlags, %ecx
     movl %ecx, 24(%eax)
+    cmpl $0, _probeLean
+    jne probeLeanRestore
     fnstenv probeEnv           /* control, status and tag words, 4 bytes apart */
     movzwl probeEnv, %ecx
     movl %ecx, 28(%eax)
@@ -132,6 +140,7 @@ _ProbeCall:
 
 probeRestore:
     fninit
+probeRestoreSettings:
     fldcw probeHostCw
     ldmxcsr probeHostMxcsr
     movl probeSeh, %eax
@@ -142,6 +151,15 @@ probeRestore:
     popl %ebx
     popl %ebp
     ret
+
+/* With no exception flag set (EMMS would raise a pending one) and the x87 stack's top where it
+   was, emptying the stack and loading the host's settings leaves what fninit would leave. */
+probeLeanRestore:
+    fnstsw %ax
+    testw $0x38FF, %ax         /* TOP, the exception summary, stack fault and exception flags */
+    jnz probeRestore
+    emms
+    jmp probeRestoreSettings
 
 /* Where a caught fault inside the callee resumes: the callee's frames are abandoned (the stack
    pointer may be anything the callee left) and ProbeCall returns to its caller as if the call had
@@ -155,6 +173,8 @@ _ProbeRecover:
 
     .data
     .balign 4
+    .globl _probeLean
+_probeLean:     .long 0
 probeFn:        .long 0
 probeFrame:     .long 0
 probeEspBefore: .long 0

@@ -61,6 +61,12 @@ inline constexpr std::uint32_t kProbeEdi = 0xD1D1D1D2u;
 inline constexpr std::uint32_t kProbeEbp = 0xEBEBEBE0u;
 
 extern "C" {
+// Set by the caller before ProbeCall: 1 makes the call lean, recording only eax, bytesRemoved,
+// the four registers and eflags and leaving the other fields of the result as they were. (Kept
+// out of ProbeResult so that the frames below the caller, which a plug-in reading stack it never
+// wrote sees, stay as they are.)
+extern std::uint32_t probeLean;
+
 // Resumes a ProbeCall whose callee faulted: an exception handler sets the faulting thread's
 // instruction pointer here, and ProbeCall returns to its caller with *out's results unfilled.
 void ProbeRecover();

@@ -8,7 +8,10 @@
    caller down with it. Above the home space lies a zone of canary words, the caller's own
    stack, so that a callee writing past its home space is seen. The unwind directives describe
    the frame, so that an exception raised inside fn can be dispatched through it to the
-   program's handlers. The offsets below are those of ProbeResult in CallProbe64.h. */
+   program's handlers. A lean call (a run's, which looks at nothing but the result, the stack and
+   faults) records only those and puts the floating-point state back the cheap way when the
+   callee left no exception pending: fnstenv and fninit cost more than a frame's own work. The
+   offsets below are those of ProbeResult in CallProbe64.h. */
 
     .set HOME_BYTES, 32
     .set CANARY_WORDS, 16
@@ -103,10 +106,13 @@ ProbeCall:
     jz 3f
     movl %eax, probeScratch(%rip)
     ldmxcsr probeScratch(%rip)
-3:  fnstcw probeScratch(%rip)
+3:  cmpl $0, probeLean(%rip)
+    jne 35f
+    fnstcw probeScratch(%rip)
     movzwl probeScratch(%rip), %eax
     movl %eax, OUT_X87_CONTROL_USED(%r8)
     stmxcsr OUT_MXCSR_USED(%r8)
+35:
 
     /* With a fill pattern, the stack below the return address and the scratch registers start
        with it, so that a callee reading what it never wrote reads the pattern. The fill runs
@@ -169,6 +175,8 @@ ProbeCall:
     movq %r10, OUT_STACK_MOVED(%rax)
     movl probeFlags(%rip), %r10d   /* RFLAGS' upper half is reserved */
     movl %r10d, OUT_EFLAGS(%rax)
+    cmpl $0, probeLean(%rip)
+    jne probeLeanRestore
     movq %rbx, OUT_KEPT+0(%rax)
     movq %rbp, OUT_KEPT+8(%rax)
     movq %rdi, OUT_KEPT+16(%rax)
@@ -212,6 +220,7 @@ ProbeCall:
     /* The caller's floating-point settings are its own, whatever the callee did with them. */
 probeRestore:
     fninit
+probeRestoreSettings:
     fldcw probeHostCw(%rip)
     ldmxcsr probeHostMxcsr(%rip)
     movdqa XMM_AT+0(%rsp), %xmm6
@@ -234,6 +243,15 @@ probeRestore:
     popq %rbx
     popq %rbp
     ret
+
+/* With no exception flag set (EMMS would raise a pending one) and the x87 stack's top where it
+   was, emptying the stack and loading the host's settings leaves what fninit would leave. */
+probeLeanRestore:
+    fnstsw %ax
+    testw $0x38FF, %ax         /* TOP, the exception summary, stack fault and exception flags */
+    jnz probeRestore
+    emms
+    jmp probeRestoreSettings
     .seh_endproc
 
 /* Where a caught fault inside the callee resumes: the callee's frames are abandoned (the stack
@@ -264,6 +282,9 @@ kProbeMarkers:                 /* RBX, RBP, RDI, RSI, R12 to R15, then XMM6 to X
     .quad 0x0F0F0F0F6C6F7778, 0x0F0F0F0F68696768
 
     .data
+    .balign 8
+    .globl probeLean
+probeLean:        .long 0
     .balign 8
 probeFn:          .quad 0
 probeFrame:       .quad 0

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -75,13 +76,21 @@ DWORD WINAPI JobMain(void* parameter) {
     ChildSide::Finish();
 }
 
+// Only the thread that calls the plug-in writes the block, and x86 makes its stores visible to
+// the parent in program order: keeping the compiler from reordering them is all the ordering
+// the block needs, so a call costs no locked instruction or fence (a frame makes one or more).
+void Published() { std::atomic_thread_fence(std::memory_order_release); }
+
 void Begin(const char* call, bool loader) {
     status->inCall = 0;
+    Published();
     CopyInto(status->call, sizeof status->call, call);
     status->loaderCall = loader ? 1 : 0;
     // The parent starts timing the call when it sees the sequence move, so the call is marked
     // as in progress only after that: a parent that sees it in progress has started its clock.
-    InterlockedIncrement(reinterpret_cast<volatile LONG*>(&status->sequence));
+    Published();
+    status->sequence = status->sequence + 1;
+    Published();
     status->inCall = 1;
 }
 
@@ -155,7 +164,7 @@ void ChildSide::BeginCall(const char* call) { Begin(call, false); }
 
 void ChildSide::EndCall() {
     status->inCall = 0;
-    InterlockedIncrement(reinterpret_cast<volatile LONG*>(&status->sequence));
+    status->sequence = status->sequence + 1;
 }
 
 const char* ChildSide::CurrentCall() { return status->call; }

@@ -118,8 +118,8 @@ void RestoreStackGuard() {
 
 }  // namespace
 
-CallOutcome GuardedCall(const void* fn, const void* args, std::uint32_t argBytes,
-                        const std::string& call, const CallSettings& settings) {
+CallOutcome GuardedCall(const void* fn, const void* args, std::uint32_t argBytes, const char* call,
+                        const CallSettings& settings) {
     static const PVOID handler = AddVectoredExceptionHandler(1, OnFirstChance);
     (void)handler;
     CallOutcome o;
@@ -134,7 +134,8 @@ CallOutcome GuardedCall(const void* fn, const void* args, std::uint32_t argBytes
     faulted = 0;
     guardedThread = GetCurrentThreadId();
     guardedFn = fn;
-    ChildSide::BeginCall(call.c_str());
+    ChildSide::BeginCall(call);
+    probeLean = settings.lean ? 1 : 0;
     guarding = 1;
 #if defined(__x86_64__)
     const X64Arguments x64(args, argBytes);

@@ -31,13 +31,16 @@ struct CallSettings {
     std::uint32_t x87Control = 0;  // the x87 control word
     std::uint32_t mxcsr = 0;
     std::uint32_t fill = 0;  // the pattern in the scratch registers and the stack below
+    // Records only the result, the stack and faults (probeLean), for a caller that looks
+    // at nothing else, as a run does on every frame.
+    bool lean = false;
 };
 
 // Calls fn with argBytes bytes of args as its stack arguments; call names it in the status block
 // and in the outcome. The 64-bit build passes the same argument area the x64 way: an integer in
 // RCX, a record by the address of a copy, Elapse's ElapseArguments in RCX, RDX, R8 and R9.
-CallOutcome GuardedCall(const void* fn, const void* args, std::uint32_t argBytes,
-                        const std::string& call, const CallSettings& settings = {});
+CallOutcome GuardedCall(const void* fn, const void* args, std::uint32_t argBytes, const char* call,
+                        const CallSettings& settings = {});
 
 // Whether the call left the stack as its convention says (32-bit: it removed exactly argBytes;
 // x64: RSP is back where it was), and, when not, what it did for a message.

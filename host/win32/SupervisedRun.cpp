@@ -1,5 +1,5 @@
-// Sections: the report as it crosses the pipe; the guarded plug-in (the child's calls); the
-// child; the supervised host (the parent); the plug-in host this build makes.
+// Sections: the report as it crosses the pipe; the child; the supervised host (the parent); the
+// plug-in host this build makes.
 #include "host/win32/SupervisedRun.h"
 
 #include <windows.h>
@@ -17,10 +17,8 @@
 #include "host/win32/LoadedPlugin.h"
 #include "host/win32/Machine.h"
 
-#include "host/win32/CallProbe.h"
 #include "host/win32/ChildSide.h"
-#include "host/win32/Faults.h"
-#include "host/win32/GuardedCall.h"
+#include "host/win32/GuardedPlugin.h"
 #include "host/win32/Supervisor.h"
 
 namespace atshost {
@@ -143,166 +141,6 @@ void Deserialize(const std::string& m, RunReport& r) {
     }
 }
 
-// ---- The guarded plug-in ----
-
-// One of the host's arrays, its last element just below an inaccessible page, so that a write
-// past element 255 faults where it happens.
-struct GuardedArray {
-    std::int32_t* data = nullptr;
-
-    GuardedArray() {
-        SYSTEM_INFO si;
-        GetSystemInfo(&si);
-        auto* base = static_cast<BYTE*>(
-            VirtualAlloc(nullptr, 2 * si.dwPageSize, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
-        DWORD old;
-        VirtualProtect(base + si.dwPageSize, si.dwPageSize, PAGE_NOACCESS, &old);
-        data = reinterpret_cast<std::int32_t*>(base + si.dwPageSize -
-                                               ats::kHostArraySize * sizeof(std::int32_t));
-        page_ = si.dwPageSize;
-    }
-
-    // The element an address falls on, if it lies in the guard page past the end.
-    bool PastEnd(std::uintptr_t address, long& slot) const {
-        const auto start = reinterpret_cast<std::uintptr_t>(data);
-        const std::uintptr_t end = start + ats::kHostArraySize * sizeof(std::int32_t);
-        if (address < end || address >= end + page_) return false;
-        slot = static_cast<long>((address - start) / sizeof(std::int32_t));
-        return true;
-    }
-
-  private:
-    DWORD page_ = 0;
-};
-
-// The loaded DLL, every call made through the probe and guarded: a fault or a wrong number of
-// stack bytes removed throws PluginFault naming the call. The host's arrays are copied into and
-// out of guarded ones around each Elapse.
-class GuardedPlugin final : public Plugin {
-  public:
-    explicit GuardedPlugin(std::string path) : path_(std::move(path)) {}
-    ~GuardedPlugin() override = default;  // the child ends without unloading anything
-
-    bool Open(std::string& error) {
-        module_ = LoadPluginModule(path_, error);  // timed by the supervisor as a call
-        if (module_ == nullptr) return false;
-        std::string missing;
-        for (int i = 0; i < kExportCount; ++i) {
-            fn_[i] = reinterpret_cast<const void*>(
-                GetProcAddress(static_cast<HMODULE>(module_), kExportNames[i]));
-            if (fn_[i] == nullptr)
-                missing += std::string(missing.empty() ? "" : ", ") + kExportNames[i];
-        }
-        if (!missing.empty()) return (error = path_ + ": missing exports: " + missing, false);
-        return true;
-    }
-
-    // Where the run is, copied into the status block before each call for the parent to name
-    // should the call never return.
-    void Follow(const RunPosition* position) { position_ = position; }
-
-    void Load() override { Call(kLoad, nullptr, "Load()"); }
-    void Dispose() override { Call(kDispose, nullptr, "Dispose()"); }
-    std::int32_t GetPluginVersion() override {
-        return static_cast<std::int32_t>(Call(kGetPluginVersion, nullptr, "GetPluginVersion()"));
-    }
-    void SetVehicleSpec(const ats::VehicleSpec& spec) override {
-        Call(kSetVehicleSpec, &spec,
-             "SetVehicleSpec(" + std::to_string(spec.brakeNotches) + ", ...)");
-    }
-    void Initialize(std::int32_t v) override { Int(kInitialize, "Initialize", v); }
-    ats::HandleCommand Elapse(const ats::VehicleState& vehicle, std::int32_t* panel,
-                              std::int32_t* sound) override {
-        // A host that hands over other arrays (a bridge's fresh ones) is followed: the plug-in
-        // then sees other addresses too, and a pointer it kept goes stale as it would there.
-        if (panel != lastPanel_ || sound != lastSound_) {
-            lastPanel_ = panel;
-            lastSound_ = sound;
-            current_ ^= 1;
-        }
-        const GuardedArray& p = panel_[current_];
-        const GuardedArray& q = sound_[current_];
-        std::memcpy(p.data, panel, sizeof(std::int32_t) * ats::kHostArraySize);
-        std::memcpy(q.data, sound, sizeof(std::int32_t) * ats::kHostArraySize);
-        ats::HandleCommand result{};
-        const ElapseArguments args{&result, vehicle, p.data, q.data};
-        if (position_)
-            ChildSide::SetPosition(position_->line, static_cast<std::int32_t>(position_->frame));
-        // Named in full only when something went wrong: a frame must stay cheap.
-        const CallOutcome o = GuardedCall(fn_[kElapse], &args, kExportArgBytes[kElapse], "Elapse");
-        if (o.faulted || !KeptStack(o, kExportArgBytes[kElapse])) {
-            char call[96];
-            std::snprintf(call, sizeof call, "Elapse(time=%ld, speed=%g)",
-                          static_cast<long>(vehicle.time), static_cast<double>(vehicle.speed));
-            Throw(kElapse, call, o);
-        }
-        std::memcpy(panel, p.data, sizeof(std::int32_t) * ats::kHostArraySize);
-        std::memcpy(sound, q.data, sizeof(std::int32_t) * ats::kHostArraySize);
-        return result;
-    }
-    void SetPower(std::int32_t v) override { Int(kSetPower, "SetPower", v); }
-    void SetBrake(std::int32_t v) override { Int(kSetBrake, "SetBrake", v); }
-    void SetReverser(std::int32_t v) override { Int(kSetReverser, "SetReverser", v); }
-    void KeyDown(std::int32_t v) override { Int(kKeyDown, "KeyDown", v); }
-    void KeyUp(std::int32_t v) override { Int(kKeyUp, "KeyUp", v); }
-    void HornBlow(std::int32_t v) override { Int(kHornBlow, "HornBlow", v); }
-    void DoorOpen() override { Call(kDoorOpen, nullptr, "DoorOpen()"); }
-    void DoorClose() override { Call(kDoorClose, nullptr, "DoorClose()"); }
-    void SetSignal(std::int32_t v) override { Int(kSetSignal, "SetSignal", v); }
-    void SetBeaconData(const ats::BeaconData& b) override {
-        Call(kSetBeaconData, &b, "SetBeaconData(...)");
-    }
-    void Reload() override {
-        ChildSide::BeginCall("FreeLibrary (DllMain detach)");
-        FreeLibrary(static_cast<HMODULE>(module_));
-        ChildSide::EndCall();
-        std::string error;
-        if (!Open(error)) throw PluginFault{"reload failed: " + error};
-    }
-
-  private:
-    void Int(int index, const char* name, std::int32_t v) {
-        Call(index, &v, std::string(name) + "(" + std::to_string(v) + ")");
-    }
-
-    std::uint32_t Call(int index, const void* args, const std::string& call) {
-        if (position_) ChildSide::SetPosition(position_->line, kNoIndex);
-        const CallOutcome o = GuardedCall(fn_[index], args, kExportArgBytes[index], call);
-        if (o.faulted || !KeptStack(o, kExportArgBytes[index])) Throw(index, call, o);
-        return o.r.eax;
-    }
-
-    [[noreturn]] void Throw(int index, const std::string& call, const CallOutcome& o) const {
-        if (!o.faulted) {
-            throw PluginFault{call + " faulted: " + StackMistake(o, kExportArgBytes[index])};
-        }
-        std::string what = DescribeFault(o.fault);
-        long slot = 0;
-        const char* verb = o.fault.write ? "writing" : "reading";
-        if (panel_[0].PastEnd(o.fault.dataAddress, slot) ||
-            panel_[1].PastEnd(o.fault.dataAddress, slot)) {
-            what += std::string(": ") + verb + " panel[" + std::to_string(slot) +
-                    "], past the end of the host's " + std::to_string(ats::kHostArraySize) +
-                    "-element panel array";
-        } else if (sound_[0].PastEnd(o.fault.dataAddress, slot) ||
-                   sound_[1].PastEnd(o.fault.dataAddress, slot)) {
-            what += std::string(": ") + verb + " sound[" + std::to_string(slot) +
-                    "], past the end of the host's " + std::to_string(ats::kHostArraySize) +
-                    "-element sound array";
-        }
-        throw PluginFault{call + " faulted: " + what};
-    }
-
-    std::string path_;
-    void* module_ = nullptr;
-    const void* fn_[kExportCount] = {};
-    GuardedArray panel_[2], sound_[2];  // two pairs, to follow a host that changes arrays
-    int current_ = 0;
-    const std::int32_t* lastPanel_ = nullptr;
-    const std::int32_t* lastSound_ = nullptr;
-    const RunPosition* position_ = nullptr;
-};
-
 // ---- The child ----
 
 struct ChildJob {
@@ -354,6 +192,8 @@ void RunChildJob(void* context) {
     RunPosition position;
     job.options.observer = &progress;
     job.options.position = &position;
+    job.options.panel = plugin.panel();
+    job.options.sound = plugin.sound();
     plugin.Follow(&position);
     PlayScenario(job.scenario, plugin, job.options, report);
     ChildSide::Send(Serialized(report));

@@ -79,6 +79,24 @@ EXPORT std::int32_t __stdcall GetPluginVersion() {
 EXPORT void __stdcall SetVehicleSpec(ats::VehicleSpec) {}
 EXPORT void __stdcall Initialize(std::int32_t) {}
 
+#ifdef FAULT_LEAVES_FPU
+// Leaves the floating-point state as careless hand-written code does, a different way on each
+// frame: two values on the x87 stack; a pending divide-by-zero flag with its quotient; or a
+// loaded register behind a stack top moved back, with every exception unmasked in the x87
+// control word and in MXCSR. The host's own arithmetic between the calls must not notice.
+void LeaveFloatingPoint(int how) {
+    if (how == 0) {
+        asm volatile("fld1\n\tfld1");
+    } else if (how == 1) {
+        asm volatile("fldz\n\tfld1\n\tfdivp");
+    } else {
+        const unsigned short unmasked = 0x0340;
+        const unsigned int trapping = 0x0000;
+        asm volatile("fld1\n\tfincstp\n\tfldcw %0\n\tldmxcsr %1" : : "m"(unmasked), "m"(trapping));
+    }
+}
+#endif
+
 #ifdef FAULT_PAST_RESULT
 // The result record's address made explicit, as the 32-bit convention passes it, so that the
 // fault can write past it.
@@ -140,6 +158,9 @@ EXPORT ats::HandleCommand __stdcall Elapse(ats::VehicleState vehicle, std::int32
 #endif
 #ifdef FAULT_HANDLE_RANGE
     return {99, 0, 0, 0};  // no vehicle has 98 brake notches
+#endif
+#ifdef FAULT_LEAVES_FPU
+    LeaveFloatingPoint(vehicle.time / 16 % 3);
 #endif
     return {0, vehicle.time > 0 ? power : 0, 0, 0};
 }

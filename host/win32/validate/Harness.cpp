@@ -239,7 +239,8 @@ CallOutcome Harness::Call(int index, const void* args, const std::string& what) 
         o.call = what;
         return o;
     }
-    return GuardedCall(plugin_->Export(index), args, ats::kExportArgBytes[index], what, settings);
+    return GuardedCall(plugin_->Export(index), args, ats::kExportArgBytes[index], what.c_str(),
+                       settings);
 }
 
 CallOutcome Harness::Int(int index, std::int32_t value) {

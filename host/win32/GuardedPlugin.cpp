@@ -1,0 +1,165 @@
+#include "host/win32/GuardedPlugin.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "host/win32/CallProbe.h"
+#include "host/win32/ChildSide.h"
+#include "host/win32/GuardedCall.h"
+
+namespace atshost {
+
+namespace {
+
+// A run looks at nothing of a call but its result, its stack and its faults.
+constexpr CallSettings kRunCall = [] {
+    CallSettings settings;
+    settings.lean = true;
+    return settings;
+}();
+
+constexpr std::size_t kArrayBytes = sizeof(std::int32_t) * ats::kHostArraySize;
+
+}  // namespace
+
+GuardedArray::GuardedArray() {
+    SYSTEM_INFO si;
+    GetSystemInfo(&si);
+    auto* base = static_cast<BYTE*>(
+        VirtualAlloc(nullptr, 2 * si.dwPageSize, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    DWORD old;
+    VirtualProtect(base + si.dwPageSize, si.dwPageSize, PAGE_NOACCESS, &old);
+    data_ = reinterpret_cast<std::int32_t*>(base + si.dwPageSize - kArrayBytes);
+    page_ = si.dwPageSize;
+}
+
+bool GuardedArray::PastEnd(std::uintptr_t address, long& slot) const {
+    const auto start = reinterpret_cast<std::uintptr_t>(data_);
+    const std::uintptr_t end = start + kArrayBytes;
+    if (address < end || address >= end + page_) return false;
+    slot = static_cast<long>((address - start) / sizeof(std::int32_t));
+    return true;
+}
+
+bool GuardedPlugin::Open(std::string& error) {
+    module_ = LoadPluginModule(path_, error);  // timed by the supervisor as a call
+    if (module_ == nullptr) return false;
+    std::string missing;
+    for (int i = 0; i < kExportCount; ++i) {
+        fn_[i] = reinterpret_cast<const void*>(
+            GetProcAddress(static_cast<HMODULE>(module_), kExportNames[i]));
+        if (fn_[i] == nullptr)
+            missing += std::string(missing.empty() ? "" : ", ") + kExportNames[i];
+    }
+    if (!missing.empty()) return (error = path_ + ": missing exports: " + missing, false);
+    return true;
+}
+
+void GuardedPlugin::Load() { Call(kLoad, nullptr, "Load()"); }
+void GuardedPlugin::Dispose() { Call(kDispose, nullptr, "Dispose()"); }
+std::int32_t GuardedPlugin::GetPluginVersion() {
+    return static_cast<std::int32_t>(Call(kGetPluginVersion, nullptr, "GetPluginVersion()"));
+}
+void GuardedPlugin::SetVehicleSpec(const ats::VehicleSpec& spec) {
+    Call(kSetVehicleSpec, &spec, "SetVehicleSpec(" + std::to_string(spec.brakeNotches) + ", ...)");
+}
+void GuardedPlugin::Initialize(std::int32_t v) { Int(kInitialize, "Initialize", v); }
+void GuardedPlugin::SetPower(std::int32_t v) { Int(kSetPower, "SetPower", v); }
+void GuardedPlugin::SetBrake(std::int32_t v) { Int(kSetBrake, "SetBrake", v); }
+void GuardedPlugin::SetReverser(std::int32_t v) { Int(kSetReverser, "SetReverser", v); }
+void GuardedPlugin::KeyDown(std::int32_t v) { Int(kKeyDown, "KeyDown", v); }
+void GuardedPlugin::KeyUp(std::int32_t v) { Int(kKeyUp, "KeyUp", v); }
+void GuardedPlugin::HornBlow(std::int32_t v) { Int(kHornBlow, "HornBlow", v); }
+void GuardedPlugin::DoorOpen() { Call(kDoorOpen, nullptr, "DoorOpen()"); }
+void GuardedPlugin::DoorClose() { Call(kDoorClose, nullptr, "DoorClose()"); }
+void GuardedPlugin::SetSignal(std::int32_t v) { Int(kSetSignal, "SetSignal", v); }
+void GuardedPlugin::SetBeaconData(const ats::BeaconData& b) {
+    Call(kSetBeaconData, &b, "SetBeaconData(...)");
+}
+
+void GuardedPlugin::Reload() {
+    ChildSide::BeginCall("FreeLibrary (DllMain detach)");
+    FreeLibrary(static_cast<HMODULE>(module_));
+    ChildSide::EndCall();
+    std::string error;
+    if (!Open(error)) throw PluginFault{"reload failed: " + error};
+}
+
+ats::HandleCommand GuardedPlugin::Elapse(const ats::VehicleState& vehicle, std::int32_t* panel,
+                                         std::int32_t* sound) {
+    if (panel == home_[0].data() && sound == home_[1].data()) {
+        return CallElapse(vehicle, panel, sound);
+    }
+    // A host that hands over other arrays (a bridge's fresh ones) is followed: the plug-in then
+    // sees other addresses too, and a pointer it kept goes stale as it would there.
+    if (panel != lastPanel_ || sound != lastSound_) {
+        lastPanel_ = panel;
+        lastSound_ = sound;
+        current_ ^= 1;
+    }
+    std::int32_t* p = panel_[current_].data();
+    std::int32_t* q = sound_[current_].data();
+    std::memcpy(p, panel, kArrayBytes);
+    std::memcpy(q, sound, kArrayBytes);
+    const ats::HandleCommand result = CallElapse(vehicle, p, q);
+    std::memcpy(panel, p, kArrayBytes);
+    std::memcpy(sound, q, kArrayBytes);
+    return result;
+}
+
+ats::HandleCommand GuardedPlugin::CallElapse(const ats::VehicleState& vehicle, std::int32_t* panel,
+                                             std::int32_t* sound) {
+    ats::HandleCommand result{};
+    const ElapseArguments args{&result, vehicle, panel, sound};
+    if (position_)
+        ChildSide::SetPosition(position_->line, static_cast<std::int32_t>(position_->frame));
+    // Named in full only when something went wrong: a frame must stay cheap.
+    const CallOutcome o =
+        GuardedCall(fn_[kElapse], &args, kExportArgBytes[kElapse], "Elapse", kRunCall);
+    if (o.faulted || !KeptStack(o, kExportArgBytes[kElapse])) {
+        char call[96];
+        std::snprintf(call, sizeof call, "Elapse(time=%ld, speed=%g)",
+                      static_cast<long>(vehicle.time), static_cast<double>(vehicle.speed));
+        Throw(kElapse, call, o);
+    }
+    return result;
+}
+
+void GuardedPlugin::Int(int index, const char* name, std::int32_t v) {
+    Call(index, &v, std::string(name) + "(" + std::to_string(v) + ")");
+}
+
+std::uint32_t GuardedPlugin::Call(int index, const void* args, const std::string& call) {
+    if (position_) ChildSide::SetPosition(position_->line, kNoIndex);
+    const CallOutcome o =
+        GuardedCall(fn_[index], args, kExportArgBytes[index], call.c_str(), kRunCall);
+    if (o.faulted || !KeptStack(o, kExportArgBytes[index])) Throw(index, call, o);
+    return o.r.eax;
+}
+
+void GuardedPlugin::Throw(int index, const std::string& call, const CallOutcome& o) const {
+    if (!o.faulted) {
+        throw PluginFault{call + " faulted: " + StackMistake(o, kExportArgBytes[index])};
+    }
+    std::string what = DescribeFault(o.fault);
+    long slot = 0;
+    const char* verb = o.fault.write ? "writing" : "reading";
+    const auto past = [&](const GuardedArray& a, const GuardedArray& b, const GuardedArray& c) {
+        return a.PastEnd(o.fault.dataAddress, slot) || b.PastEnd(o.fault.dataAddress, slot) ||
+               c.PastEnd(o.fault.dataAddress, slot);
+    };
+    if (past(home_[0], panel_[0], panel_[1])) {
+        what += std::string(": ") + verb + " panel[" + std::to_string(slot) +
+                "], past the end of the host's " + std::to_string(ats::kHostArraySize) +
+                "-element panel array";
+    } else if (past(home_[1], sound_[0], sound_[1])) {
+        what += std::string(": ") + verb + " sound[" + std::to_string(slot) +
+                "], past the end of the host's " + std::to_string(ats::kHostArraySize) +
+                "-element sound array";
+    }
+    throw PluginFault{call + " faulted: " + what};
+}
+
+}  // namespace atshost

@@ -1,0 +1,88 @@
+// A plug-in DLL played as a run plays it in its supervised child: every call made through the
+// call probe and guarded (host/win32/GuardedCall.h), the host's two arrays each followed by an
+// inaccessible page. A fault, a wrong number of stack bytes removed or a write past element 255
+// throws PluginFault naming the call (and the slot); the call in progress is named in the
+// child's status block, for the supervisor to report should it never return.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "host/Run.h"
+#include "host/win32/LoadedPlugin.h"
+
+namespace atshost {
+
+struct CallOutcome;
+
+// One of the host's arrays, its last element just below an inaccessible page, so that a write
+// past element 255 faults where it happens.
+class GuardedArray {
+  public:
+    GuardedArray();
+    std::int32_t* data() const { return data_; }
+    // The element an address falls on, if it lies in the guard page past the end.
+    bool PastEnd(std::uintptr_t address, long& slot) const;
+
+  private:
+    std::int32_t* data_ = nullptr;
+    std::uint32_t page_ = 0;
+};
+
+class GuardedPlugin final : public Plugin {
+  public:
+    explicit GuardedPlugin(std::string path) : path_(std::move(path)) {}
+    ~GuardedPlugin() override = default;  // the child ends without unloading anything
+
+    // Loads the DLL (the loader's call, named as one) and resolves every export; false with the
+    // reason in error.
+    bool Open(std::string& error);
+
+    // Where the run is, copied into the status block before each call for the supervisor to name
+    // should the call never return.
+    void Follow(const RunPosition* position) { position_ = position; }
+
+    // The guarded arrays a run should keep as its own (RunOptions::panel and ::sound): handed to
+    // Elapse, they reach the plug-in as they are. Any other arrays are copied into guarded ones
+    // around each call, and the plug-in sees their addresses change as a bridge's fresh ones do.
+    std::int32_t* panel() const { return home_[0].data(); }
+    std::int32_t* sound() const { return home_[1].data(); }
+
+    void Load() override;
+    void Dispose() override;
+    std::int32_t GetPluginVersion() override;
+    void SetVehicleSpec(const ats::VehicleSpec& spec) override;
+    void Initialize(std::int32_t v) override;
+    ats::HandleCommand Elapse(const ats::VehicleState& vehicle, std::int32_t* panel,
+                              std::int32_t* sound) override;
+    void SetPower(std::int32_t v) override;
+    void SetBrake(std::int32_t v) override;
+    void SetReverser(std::int32_t v) override;
+    void KeyDown(std::int32_t v) override;
+    void KeyUp(std::int32_t v) override;
+    void HornBlow(std::int32_t v) override;
+    void DoorOpen() override;
+    void DoorClose() override;
+    void SetSignal(std::int32_t v) override;
+    void SetBeaconData(const ats::BeaconData& b) override;
+    void Reload() override;
+
+  private:
+    ats::HandleCommand CallElapse(const ats::VehicleState& vehicle, std::int32_t* panel,
+                                  std::int32_t* sound);
+    void Int(int index, const char* name, std::int32_t v);
+    std::uint32_t Call(int index, const void* args, const std::string& call);
+    [[noreturn]] void Throw(int index, const std::string& call, const CallOutcome& o) const;
+
+    std::string path_;
+    void* module_ = nullptr;
+    const void* fn_[kExportCount] = {};
+    GuardedArray home_[2];              // the run's panel and sound
+    GuardedArray panel_[2], sound_[2];  // two pairs, to follow a host that changes arrays
+    int current_ = 0;
+    const std::int32_t* lastPanel_ = nullptr;
+    const std::int32_t* lastSound_ = nullptr;
+    const RunPosition* position_ = nullptr;
+};
+
+}  // namespace atshost
