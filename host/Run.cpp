@@ -20,6 +20,7 @@
 #include "host/HostOutcome.h"
 #include "host/HtmlPage.h"
 #include "host/ProfiledPlugin.h"
+#include "host/SameSlots.h"
 
 namespace atshost {
 
@@ -595,7 +596,7 @@ class Player {
 
     // Appends the slots of one array that changed (or, marking unwritten slots, were written) to
     // touched_ from index n, and returns the new count. A frame changes few slots, so a chunk
-    // equal to its reference is passed over with one memcmp, which the C library vectorises;
+    // equal to its reference is passed over with one vector comparison (host/SameSlots.h);
     // only a chunk that differs is searched, eight slots at a time.
     int Scan(const std::int32_t* array, int base, int n) {
         static constexpr auto kMarkers = [] {
@@ -606,10 +607,10 @@ class Player {
         std::int32_t* previous = previous_ + base;
         const bool marked = options_.markUnwritten;
         // Most frames change nothing at all, and one long comparison beats eight short ones.
-        if (!marked && std::memcmp(array, previous, kHostSlots * sizeof *array) == 0) return n;
+        if (!marked && SameSlots<kHostSlots>(array, previous)) return n;
         for (int chunk = 0; chunk < kHostSlots; chunk += kScanChunk) {
             const std::int32_t* reference = marked ? kMarkers.data() : previous + chunk;
-            if (std::memcmp(array + chunk, reference, sizeof kMarkers) == 0) continue;
+            if (SameSlots<kScanChunk>(array + chunk, reference)) continue;
             for (int block = chunk; block < chunk + kScanChunk; block += kScanBlock) {
                 const std::int32_t* blockReference = marked ? kMarkers.data() : previous + block;
                 std::uint32_t differs = 0;

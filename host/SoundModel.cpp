@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/SameSlots.h"
 #include "plugin/HostRecords.h"
 
 namespace atshost {
@@ -65,7 +66,7 @@ bool SoundModel::Act(int slot, std::int32_t value, SoundEvent& event) {
 
 int SoundModel::Read(const std::int32_t* sound, SoundEvent* events) {
     // Most frames change nothing the host acts on; they cost one comparison of the arrays.
-    if (repeating_ == 0 && std::memcmp(sound, seen_, sizeof seen_) == 0) return 0;
+    if (repeating_ == 0 && SameSlots<ats::kHostArraySize>(sound, seen_)) return 0;
     int n = 0;
     for (int slot = 0; slot < ats::kHostArraySize; ++slot) {
         const std::int32_t v = sound[slot];
