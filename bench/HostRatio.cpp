@@ -2,6 +2,9 @@
 // one scenario: a plain replay against a bare loop that only calls Elapse with the same arrays as
 // often, and a replay that writes the CSV trace against the plain one. Built natively (the logic
 // linked in) and for Windows (the DLL loaded), so that bench.sh can give both under Wine too.
+// Under Wine the replays play the DLL as the child of atshost.exe run does, every call guarded
+// and the arrays guarded, in this process; the bare loop calls the exports of a copy of the DLL
+// directly (a module of its own, so that each of the two loads really reloads).
 //
 // Usage: host_ratio SCENARIO SCRATCH_DIR [PLUGIN.dll]
 #include <chrono>
@@ -17,6 +20,9 @@
 #include "plugin/HostRecords.h"
 
 #ifdef _WIN32
+#include <windows.h>
+
+#include "host/win32/GuardedPlugin.h"
 #include "host/win32/LoadedPlugin.h"
 #else
 #include "host/LinkedPlugin.h"
@@ -55,6 +61,12 @@ double Replay(atshost::Plugin& plugin, const atshost::Scenario& scenario,
     plugin.Reload();
     atshost::RunOptions options;
     options.traceScratchPath = scratch;
+#ifdef _WIN32
+    if (auto* guarded = dynamic_cast<atshost::GuardedPlugin*>(&plugin)) {
+        options.panel = guarded->panel();
+        options.sound = guarded->sound();
+    }
+#endif
     atshost::RunReport report;
     const Clock::time_point start = Clock::now();
     atshost::PlayScenario(scenario, plugin, options, report);
@@ -91,18 +103,30 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string error;
-    std::unique_ptr<atshost::Plugin> plugin = atshost::LoadedPlugin::Open(argv[3], error);
+    const std::string bareCopy = std::string(argv[2]) + "/bare-loop.dll";
+    if (!CopyFileA(argv[3], bareCopy.c_str(), FALSE)) {
+        std::fprintf(stderr, "host_ratio: cannot copy %s to %s\n", argv[3], bareCopy.c_str());
+        return 2;
+    }
+    std::unique_ptr<atshost::Plugin> plugin = atshost::LoadedPlugin::Open(bareCopy, error);
     if (!plugin) {
         std::fprintf(stderr, "host_ratio: %s\n", error.c_str());
         return 2;
     }
+    auto guarded = std::make_unique<atshost::GuardedPlugin>(argv[3]);
+    if (!guarded->Open(error)) {
+        std::fprintf(stderr, "host_ratio: %s\n", error.c_str());
+        return 2;
+    }
+    atshost::Plugin& replayed = *guarded;
 #else
     std::unique_ptr<atshost::Plugin> plugin = std::make_unique<atshost::LinkedPlugin>();
+    atshost::Plugin& replayed = *plugin;
 #endif
     const std::string dir = argv[2];
     const double bare = BareLoop(*plugin, scenario.frameCount);
-    const double plain = Replay(*plugin, scenario, "", "");
-    const double traced = Replay(*plugin, scenario, dir + "/ratio.frames", dir + "/ratio.csv");
+    const double plain = Replay(replayed, scenario, "", "");
+    const double traced = Replay(replayed, scenario, dir + "/ratio.frames", dir + "/ratio.csv");
     std::printf("host plain/bare: %.2f\nhost trace/plain: %.2f\n", plain / bare, traced / plain);
     return 0;
 }
