@@ -1,12 +1,17 @@
 // How much the stand-in host adds to the plug-in's own work, as two ratios measured in one run on
-// one scenario: a plain replay against a bare loop that only calls Elapse with the same arrays as
-// often, and a replay that writes the CSV trace against the plain one. Built natively (the logic
+// one scenario: a plain replay against a bare loop that makes the same calls with the same
+// arrays, and a replay that writes the CSV trace against the plain one. Built natively (the logic
 // linked in) and for Windows (the DLL loaded), so that bench.sh can give both under Wine too.
 // Under Wine the replays play the DLL as the child of atshost.exe run does, every call guarded
 // and the arrays guarded, in this process; the bare loop calls the exports of a copy of the DLL
 // directly (a module of its own, so that each of the two loads really reloads).
 //
+// The three are timed in turn, kRounds times, and each keeps its fastest time: on a shared
+// machine the slower rounds measure the neighbours. Each is a function of its own, so that
+// callgrind can count one alone (--toggle-collect).
+//
 // Usage: host_ratio SCENARIO SCRATCH_DIR [PLUGIN.dll]
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -15,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "host/HostProfile.h"
 #include "host/Run.h"
 #include "host/Scenario.h"
 #include "plugin/HostRecords.h"
@@ -31,29 +37,114 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+constexpr int kRounds = 5;
 
 double Seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-// The plug-in's calls alone: one Elapse per frame of the scenario, 16 ms apart, with the arrays
-// kept across frames as the host keeps them.
-double BareLoop(atshost::Plugin& plugin, std::uint64_t frames) {
+// Keeps the bare loop's answers alive, so that the compiler cannot drop the calls.
+volatile std::int32_t answerSink;
+
+// The calls of one statement other than a frame, as the default host sends them.
+void Call(atshost::Plugin& plugin, const atshost::Statement& s) {
+    using atshost::Op;
+    const atshost::HostProfile& host = atshost::DefaultHostProfile();
+    const std::int32_t arg = s.args[0];
+    switch (s.op) {
+        case Op::Load:
+            plugin.Load();
+            break;
+        case Op::Dispose:
+            plugin.Dispose();
+            break;
+        case Op::Reload:
+            plugin.Reload();
+            break;
+        case Op::Version:
+            answerSink = plugin.GetPluginVersion();
+            break;
+        case Op::Vehicle:
+            plugin.SetVehicleSpec({s.args[0], s.args[1], s.args[2], s.args[3], s.args[4]});
+            break;
+        case Op::Start:
+            plugin.Initialize(
+                s.word < 0 ? arg : StartValue(host, static_cast<atshost::StartWord>(s.word)));
+            break;
+        case Op::Power:
+            plugin.SetPower(arg);
+            break;
+        case Op::Brake:
+            plugin.SetBrake(arg);
+            break;
+        case Op::Reverser:
+            plugin.SetReverser(arg);
+            break;
+        case Op::KeyDown:
+            plugin.KeyDown(arg);
+            break;
+        case Op::KeyUp:
+            plugin.KeyUp(arg);
+            break;
+        case Op::KeyPress:
+            plugin.KeyDown(arg);
+            plugin.KeyUp(arg);
+            break;
+        case Op::DoorOpen:
+            plugin.DoorOpen();
+            break;
+        case Op::DoorClose:
+            plugin.DoorClose();
+            break;
+        case Op::Horn:
+            plugin.HornBlow(s.word < 0 ? arg
+                                       : HornValue(host, static_cast<atshost::HornWord>(s.word)));
+            break;
+        case Op::Signal:
+            plugin.SetSignal(arg);
+            break;
+        case Op::Beacon:
+            plugin.SetBeaconData({s.args[0], s.args[1], static_cast<float>(s.args[2]), s.args[3]});
+            break;
+        case Op::Frame:
+        case Op::Frames:
+        case Op::Expect:
+        case Op::Name:
+        case Op::Host:
+            break;
+    }
+}
+
+// The plug-in's calls alone: the scenario's calls and one Elapse per frame with its time and
+// speed, the two arrays kept across frames as the host keeps them. No host does less to give the
+// plug-in the same inputs; the statements are read beforehand, as the replay reads its few.
+[[gnu::noinline]] double BareLoop(atshost::Plugin& plugin,
+                                  const std::vector<atshost::Statement>& statements) {
     static std::int32_t panel[ats::kHostArraySize];
     static std::int32_t sound[ats::kHostArraySize];
+    std::fill(std::begin(panel), std::end(panel), 0);
+    std::fill(std::begin(sound), std::end(sound), 0);
     plugin.Reload();
-    plugin.SetVehicleSpec({8, 5, 4, 7, 10});
-    plugin.Initialize(ats::kStartServiceBrake);
     const Clock::time_point start = Clock::now();
-    std::int32_t sum = 0;
-    for (std::uint64_t i = 0; i < frames; ++i) {
-        ats::VehicleState v{};
-        v.speed = 100.0f;
-        v.time = static_cast<std::int32_t>(i * 16);
-        sum += plugin.Elapse(v, panel, sound).brake;
+    std::int32_t answers = 0;
+    float speed = 0.0f;
+    for (const atshost::Statement& s : statements) {
+        const std::uint64_t frames = atshost::FramesIn(s);
+        if (frames == 0) {
+            Call(plugin, s);
+            continue;
+        }
+        for (std::uint64_t k = 0; k < frames; ++k) {
+            speed = atshost::FrameSpeed(s, k, speed);
+            ats::VehicleState v{};
+            v.speed = speed;
+            v.time = atshost::FrameTime(s, k);
+            answers += plugin.Elapse(v, panel, sound).brake;
+        }
     }
     const double seconds = Seconds(start);
-    return sum == 12345 ? seconds + 1e-9 : seconds;  // keeps the loop's results alive
+    answerSink = answers;
+    return seconds;
 }
 
 double Replay(atshost::Plugin& plugin, const atshost::Scenario& scenario,
@@ -78,6 +169,15 @@ double Replay(atshost::Plugin& plugin, const atshost::Scenario& scenario,
     std::remove(scratch.c_str());
     std::remove(csv.c_str());
     return seconds;
+}
+
+[[gnu::noinline]] double PlainReplay(atshost::Plugin& plugin, const atshost::Scenario& scenario) {
+    return Replay(plugin, scenario, "", "");
+}
+
+[[gnu::noinline]] double TracedReplay(atshost::Plugin& plugin, const atshost::Scenario& scenario,
+                                      const std::string& dir) {
+    return Replay(plugin, scenario, dir + "/ratio.frames", dir + "/ratio.csv");
 }
 
 }  // namespace
@@ -123,10 +223,16 @@ int main(int argc, char** argv) {
     std::unique_ptr<atshost::Plugin> plugin = std::make_unique<atshost::LinkedPlugin>();
     atshost::Plugin& replayed = *plugin;
 #endif
+    std::vector<atshost::Statement> statements;
+    atshost::StatementStream stream(scenario);
+    for (atshost::Statement s{}; stream.Next(s);) statements.push_back(s);
     const std::string dir = argv[2];
-    const double bare = BareLoop(*plugin, scenario.frameCount);
-    const double plain = Replay(replayed, scenario, "", "");
-    const double traced = Replay(replayed, scenario, dir + "/ratio.frames", dir + "/ratio.csv");
+    double bare = 1e300, plain = 1e300, traced = 1e300;
+    for (int round = 0; round < kRounds; ++round) {
+        bare = std::min(bare, BareLoop(*plugin, statements));
+        plain = std::min(plain, PlainReplay(replayed, scenario));
+        traced = std::min(traced, TracedReplay(replayed, scenario, dir));
+    }
     std::printf("host plain/bare: %.2f\nhost trace/plain: %.2f\n", plain / bare, traced / plain);
     return 0;
 }

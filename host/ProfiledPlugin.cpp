@@ -171,6 +171,15 @@ void ProfiledPlugin::CheckHandles(ats::HandleCommand& command) {
                                     std::to_string(command.reverser) + ") are used instead");
 }
 
+const ats::VehicleState& ProfiledPlugin::Passed(const ats::VehicleState& vehicle) {
+    const std::int32_t time = ElapseTime(profile_, vehicle.time);
+    if (time == vehicle.time && !profile_.sendsNoCurrent) return vehicle;
+    passed_ = vehicle;
+    passed_.time = time;
+    if (profile_.sendsNoCurrent) passed_.current = 0.0f;
+    return passed_;
+}
+
 ats::HandleCommand ProfiledPlugin::Elapse(const ats::VehicleState& vehicle, std::int32_t* panel,
                                           std::int32_t* sound) {
     elapsed_ = false;
@@ -185,9 +194,8 @@ ats::HandleCommand ProfiledPlugin::Elapse(const ats::VehicleState& vehicle, std:
     }
     if (profile_.setters == HandleSetters::HeldUntilElapse) SendHeldHandles();
 
-    ats::VehicleState state = vehicle;
-    state.time = ElapseTime(profile_, vehicle.time);
-    if (profile_.sendsNoCurrent) state.current = 0.0f;
+    // Most hosts pass the state on as it is: a copy only where this one changes it.
+    const ats::VehicleState& state = Passed(vehicle);
     ats::HandleCommand command;
     if (profile_.arrays == Arrays::CopiedPerCall) {
         // Two call arrays in turn, so that no call gets the address the previous one got.

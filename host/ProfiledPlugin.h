@@ -58,6 +58,11 @@ class ProfiledPlugin final : public Plugin {
     bool refused() const { return refused_; }
     // Whether the last Elapse reached the plug-in.
     bool elapsed() const { return elapsed_; }
+    // Whether the last Elapse reached the plug-in and left the host's sound array holding what it
+    // held after the frame before (see SoundModel::Unchanged), so that the run need not compare it.
+    bool soundUnchanged() const { return elapsed_ && sounds_.Unchanged(); }
+    // Whether there are notes to take.
+    bool hasNotes() const { return !notes_.empty(); }
     // What the host did with the sounds after the last Elapse, in slot order.
     const SoundEvent* soundEvents() const { return events_; }
     int soundEventCount() const { return eventCount_; }
@@ -72,6 +77,8 @@ class ProfiledPlugin final : public Plugin {
     void Move(int handle, std::int32_t value);
     void SendHeldHandles();
     void CheckHandles(ats::HandleCommand& command);
+    // The state as this host passes it to Elapse: its time, and a current of 0 where it sends none.
+    const ats::VehicleState& Passed(const ats::VehicleState& vehicle);
 
     const HostProfile& profile_;
     Plugin& plugin_;
@@ -81,6 +88,7 @@ class ProfiledPlugin final : public Plugin {
     bool haveFrame_ = false;
     std::int32_t lastTime_ = 0;
     ats::HandleCommand last_{};
+    ats::VehicleState passed_{};
     std::int32_t brakeNotches_ = 0;
     std::int32_t powerNotches_ = 0;
     // The driver's handles as the scenario set them, and what the plug-in last got of each.

@@ -572,7 +572,8 @@ class Player {
         lastTime_ = time;
         ++report_.frames;
         int n = Scan(panel_, 0, 0);
-        n = Scan(sound_, kSoundBase, n);
+        // The host's sound model has just compared the sound array with the frame before's.
+        if (options_.markUnwritten || !host_.soundUnchanged()) n = Scan(sound_, kSoundBase, n);
         outcome_.Take(host_, line_, report_.frames);
         outcome_.Sounds(host_.soundEvents(), host_.soundEventCount(), report_.frames);
         const FrameView view{report_.frames,

@@ -66,7 +66,11 @@ bool SoundModel::Act(int slot, std::int32_t value, SoundEvent& event) {
 
 int SoundModel::Read(const std::int32_t* sound, SoundEvent* events) {
     // Most frames change nothing the host acts on; they cost one comparison of the arrays.
-    if (repeating_ == 0 && SameSlots<ats::kHostArraySize>(sound, seen_)) return 0;
+    // Without an ignored value, seen_ is what the last Read found, but where it was written back.
+    const bool same = SameSlots<ats::kHostArraySize>(sound, seen_);
+    unchanged_ = same && !hasIgnored_ && !wroteBack_;
+    wroteBack_ = false;
+    if (same && repeating_ == 0) return 0;
     int n = 0;
     for (int slot = 0; slot < ats::kHostArraySize; ++slot) {
         const std::int32_t v = sound[slot];
@@ -91,6 +95,7 @@ void SoundModel::WriteBack(std::int32_t* sound) {
         if (!hasIgnored_ || sound[slot] != ignored_) sound[slot] = ats::kSoundContinue;
     }
     writeBackCount_ = 0;
+    wroteBack_ = true;
 }
 
 int FormatSoundEvent(const SoundEvent& event, char* text, int size) {

@@ -35,6 +35,10 @@ class SoundModel {
     // for ats::kHostArraySize), in slot order.
     int Read(const std::int32_t* sound, SoundEvent* events);
 
+    // Whether the last Read found the array holding, slot for slot, what the Read before found
+    // (zeros before the first): without an ignored value, and with nothing written back between.
+    bool Unchanged() const { return unchanged_; }
+
     // Before the next Elapse: the values the host writes back into its array (under the on-change
     // rule, 2 where it read a 1).
     void WriteBack(std::int32_t* sound);
@@ -54,6 +58,8 @@ class SoundModel {
     int repeating_ = ats::kHostArraySize;  // slots for which ActsOnRepeat holds
     bool writeBack_[ats::kHostArraySize] = {};
     int writeBackCount_ = 0;
+    bool wroteBack_ = false;  // since the last Read
+    bool unchanged_ = false;
 };
 
 // "loop", "loop 0.25", "once", "stop", "volume 0.5", "value 5": one action in a word or two.
