@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -69,12 +70,17 @@ class Progress {
 
 // The trace is recorded in a compact scratch file while the run goes on (a frame costs a few
 // bytes, not a row), and turned into CSV at the end, once it is known which slots get a column.
-// The file starts with a flags byte; a frame is its time, speed, the four handle fields, the
-// number of slots touched, then each as its slot number and value, and with kTraceActions the
-// number of sound actions of the host, each as slot, action and volume. A trailer of
-// kTrailerBytes ends it: a byte per slot that got a value column, a byte per sound slot the host
-// acted on, the number of frames, and kTrailerMark, so that the CSV is written in one pass.
+// The file starts with a flags byte; then come records, each after a kind byte. A frame record
+// is its time, speed, the four handle fields, the number of slots touched, then each as its slot
+// number and value, and with kTraceActions the number of sound actions of the host, each as slot,
+// action and volume. Most frames differ from the one before only in their time: a run record of
+// a count and a step stands for that many frames that repeat the last one, each later by the
+// step (in uint32 arithmetic, so that any two times give one). A trailer of kTrailerBytes ends
+// the file: a byte per slot that got a value column, a byte per sound slot the host acted on, the
+// number of frames, and kTrailerMark, so that the CSV is written in one pass.
 constexpr std::uint8_t kTraceActions = 1;
+enum TraceRecord : std::uint8_t { kFrameRecord, kRunRecord };
+constexpr std::uint32_t kLongestRun = std::numeric_limits<std::uint32_t>::max();
 constexpr std::uint32_t kTrailerMark = 0x54535441;  // "ATST"
 struct TraceTrailer {
     std::uint8_t column[kAllSlots];
@@ -109,7 +115,14 @@ class TraceRecorder {
         const ats::HandleCommand& c = f.command;
         std::int32_t head[6] = {f.time, 0, c.brake, c.power, c.reverser, c.constantSpeed};
         std::memcpy(&head[1], &f.speed, sizeof(float));
+        ++trailer_.frames;
+        const bool quiet = f.touchedCount == 0 && (!actions_ || f.soundEventCount == 0);
+        if (quiet && Repeats(head)) return;
+        EndRun();
+        std::memcpy(last_, head, sizeof head);
+        haveLast_ = true;
         std::uint16_t count = static_cast<std::uint16_t>(f.touchedCount);
+        PutKind(kFrameRecord);
         Put(head, sizeof head);
         Put(&count, sizeof count);
         for (int i = 0; i < f.touchedCount; ++i) {
@@ -119,7 +132,6 @@ class TraceRecorder {
             Put(&value, sizeof value);
             trailer_.column[slot] = 1;
         }
-        ++trailer_.frames;
         if (!actions_) return;
         const std::uint16_t events = static_cast<std::uint16_t>(f.soundEventCount);
         Put(&events, sizeof events);
@@ -134,6 +146,7 @@ class TraceRecorder {
     }
 
     bool Close(std::string& error) {
+        EndRun();
         trailer_.mark = kTrailerMark;
         Put(trailer_.column, sizeof trailer_.column);
         Put(trailer_.acted, sizeof trailer_.acted);
@@ -148,6 +161,29 @@ class TraceRecorder {
     }
 
   private:
+    // Whether a frame with nothing touched and no actions, of this head, extends the current run.
+    bool Repeats(const std::int32_t (&head)[6]) {
+        if (!haveLast_) return false;
+        for (int field = 1; field < 6; ++field) {
+            if (head[field] != last_[field]) return false;
+        }
+        const std::uint32_t step =
+            static_cast<std::uint32_t>(head[0]) - static_cast<std::uint32_t>(last_[0]);
+        if (run_ > 0 && (step != step_ || run_ == kLongestRun)) return false;
+        step_ = step;
+        ++run_;
+        last_[0] = head[0];
+        return true;
+    }
+    void EndRun() {
+        if (run_ == 0) return;
+        PutKind(kRunRecord);
+        Put(&run_, sizeof run_);
+        Put(&step_, sizeof step_);
+        run_ = 0;
+    }
+
+    void PutKind(TraceRecord kind) { Put(&kind, sizeof kind); }
     // A frame is a dozen small records: they go to the file in large writes, not one call each.
     void Put(const void* data, std::size_t size) {
         if (buffer_.size() - used_ < size) Flush();
@@ -163,6 +199,10 @@ class TraceRecorder {
     bool actions_;
     std::FILE* file_;
     TraceTrailer trailer_{};
+    std::int32_t last_[6] = {};  // the last frame record's head, with the run's latest time
+    bool haveLast_ = false;
+    std::uint32_t run_ = 0;  // frames of the current run, not yet written
+    std::uint32_t step_ = 0;
     std::vector<char> buffer_ = std::vector<char>(kScratchBuffer);
     std::size_t used_ = 0;
 };
@@ -182,6 +222,8 @@ class TraceReader {
     TraceReader& operator=(const TraceReader&) = delete;
     bool ok() const { return file_ != nullptr && !damaged_; }
     bool actions() const { return actions_; }
+    // Whether the frame Next gave came from a run: the one before it but for the time.
+    bool repeated() const { return repeated_; }
 
     // Reads the trailer, then goes back to the first frame.
     bool Trailer(TraceTrailer& t) {
@@ -203,7 +245,33 @@ class TraceReader {
     // actions, cells gets the host's action on each sound slot ("" where none).
     bool Next(std::int32_t (&head)[6], std::uint16_t& count, std::uint16_t* slots,
               std::int32_t* values, char (*cells)[kActionCellChars]) {
-        if (!Read(head, sizeof head)) return false;
+        if (run_ == 0) {
+            std::uint8_t kind;
+            if (!Read(&kind, sizeof kind)) return false;
+            if (kind == kRunRecord) {
+                if (!haveLast_ || !Read(&run_, sizeof run_) || run_ == 0 ||
+                    !Read(&step_, sizeof step_)) {
+                    return (damaged_ = true, false);
+                }
+            } else if (kind != kFrameRecord) {
+                return (damaged_ = true, false);
+            }
+        }
+        repeated_ = run_ > 0;
+        if (repeated_) {
+            --run_;
+            std::memcpy(head, last_, sizeof head);
+            head[0] = last_[0] =
+                static_cast<std::int32_t>(static_cast<std::uint32_t>(head[0]) + step_);
+            count = 0;
+            if (actions_) {
+                for (int slot = 0; slot < ats::kHostArraySize; ++slot) cells[slot][0] = '\0';
+            }
+            return true;
+        }
+        if (!Read(head, sizeof head)) return (damaged_ = true, false);
+        std::memcpy(last_, head, sizeof head);
+        haveLast_ = true;
         if (!Read(&count, sizeof count) || count > kAllSlots) {
             return (damaged_ = true, false);
         }
@@ -254,6 +322,11 @@ class TraceReader {
     std::FILE* file_;
     bool actions_ = false;
     bool damaged_ = false;
+    std::int32_t last_[6] = {};  // the last frame's head
+    bool haveLast_ = false;
+    std::uint32_t run_ = 0;  // frames of a run record still to give
+    bool repeated_ = false;
+    std::uint32_t step_ = 0;
     std::vector<char> buffer_ = std::vector<char>(kScratchBuffer);
     std::size_t next_ = 0;
     std::size_t end_ = 0;
@@ -779,14 +852,14 @@ class CsvWriter {
         for (; *text != '\0'; ++text) Put(*text);
     }
     void EndLine() { Put('\n'); }
-    void Bytes(const std::string& text) {
-        if (static_cast<std::size_t>(buffer_ + sizeof buffer_ - end_) < text.size()) Flush();
-        if (text.size() > sizeof buffer_) {
-            std::fwrite(text.data(), 1, text.size(), out_);
+    void Bytes(const char* text, std::size_t size) {
+        if (static_cast<std::size_t>(buffer_ + sizeof buffer_ - end_) < size) Flush();
+        if (size > sizeof buffer_) {
+            std::fwrite(text, 1, size, out_);
             return;
         }
-        std::memcpy(end_, text.data(), text.size());
-        end_ += text.size();
+        std::memcpy(end_, text, size);
+        end_ += size;
     }
 
     void Flush() {
@@ -809,31 +882,37 @@ class CsvWriter {
     char* end_ = buffer_;
 };
 
-// One line of the CSV from its speed on, newline included.
-void FormatTail(std::string& tail, const std::int32_t (&head)[6], const std::int32_t* values,
-                const bool* written, bool markUnwritten, const std::vector<int>& valueSlots,
-                const std::vector<int>& actionSlots, const char (*cells)[kActionCellChars]) {
-    char number[kMostPerNumber];
-    auto append = [&](auto value) {
-        tail += ',';
-        tail.append(number, std::to_chars(number, number + sizeof number, value).ptr);
+// The most a line takes from its speed on: five fields and a value per slot, an action cell per
+// sound slot, each after a comma, and the newline.
+constexpr std::size_t kMostTailChars =
+    (5 + kAllSlots) * (1 + kMostPerNumber) + ats::kHostArraySize * (1 + kActionCellChars) + 1;
+
+// One line of the CSV from its speed on, newline included, written at tail (room for
+// kMostTailChars); returns its end.
+char* FormatTail(char* tail, const std::int32_t (&head)[6], const std::int32_t* values,
+                 const bool* written, bool markUnwritten, const std::vector<int>& valueSlots,
+                 const std::vector<int>& actionSlots, const char (*cells)[kActionCellChars]) {
+    auto cell = [&](auto value) {
+        *tail++ = ',';
+        tail = std::to_chars(tail, tail + kMostPerNumber, value).ptr;
     };
     float speed;
     std::memcpy(&speed, &head[1], sizeof speed);
-    append(speed);
-    for (int field = 2; field < 6; ++field) append(head[field]);
+    cell(speed);
+    for (int field = 2; field < 6; ++field) cell(head[field]);
     for (const int slot : valueSlots) {
         if (markUnwritten && !written[slot]) {
-            tail += ',';
+            *tail++ = ',';
         } else {
-            append(values[slot]);
+            cell(values[slot]);
         }
     }
     for (const int slot : actionSlots) {
-        tail += ',';
-        tail += cells[slot];
+        *tail++ = ',';
+        for (const char* c = cells[slot]; *c != '\0'; ++c) *tail++ = *c;
     }
-    tail += '\n';
+    *tail++ = '\n';
+    return tail;
 }
 
 }  // namespace
@@ -878,8 +957,8 @@ bool WriteTrace(const std::string& scratchPath, const std::string& csvPath, bool
     std::int32_t values[kAllSlots] = {};
     bool written[kAllSlots] = {};
     CsvWriter w(o);
-    std::int32_t lastHead[6] = {};
-    std::string tail;
+    std::vector<char> tail(kMostTailChars);
+    std::size_t tailSize = 0;
     bool stopped = false;
     std::uint64_t frame = 1;
     for (; frame <= frames; ++frame) {
@@ -898,15 +977,16 @@ bool WriteTrace(const std::string& scratchPath, const std::string& csvPath, bool
         w.Cell(head[0]);
         // Most frames repeat the last one's speed, handles and slots, and the float and integer
         // formatting of those cells is most of a line's cost: the tail is formatted again only
-        // when something in it may have changed.
-        const bool same = frame > 1 && count == 0 && !markUnwritten && !in.actions() &&
-                          std::memcmp(&head[1], &lastHead[1], sizeof head - sizeof head[0]) == 0;
+        // when something in it may have changed. (Action cells are empty on a repeated frame,
+        // but need not have been on the one before.)
+        const bool same = in.repeated() && !markUnwritten && !in.actions();
         if (!same) {
-            std::memcpy(lastHead, head, sizeof head);
-            tail.clear();
-            FormatTail(tail, head, values, written, markUnwritten, valueSlots, actionSlots, cells);
+            tailSize =
+                static_cast<std::size_t>(FormatTail(tail.data(), head, values, written,
+                                                    markUnwritten, valueSlots, actionSlots, cells) -
+                                         tail.data());
         }
-        w.Bytes(tail);
+        w.Bytes(tail.data(), tailSize);
     }
     w.Flush();
     const bool damaged = in.damaged() || (!stopped && frame <= frames);
