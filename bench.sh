@@ -2,8 +2,8 @@
 # Prints the plug-in's performance figures, one per line as "NAME: VALUE": the instructions that
 # each shipped DLL's Elapse executes per frame on six drives, counted by callgrind (repeatable on
 # a busy machine) against a floor DLL of straight-line stores built with the same flags, the worst
-# ratio, the size of each DLL by section, Google Benchmark timings of the native build, and the
-# host's time beside the plug-in's.
+# ratio, the size of each DLL by section, the host's peak memory on short and long runs, Google
+# Benchmark timings of the native build, and the host's time beside the plug-in's.
 #
 # The DLLs run as they ship: a small Linux loader maps each one and calls its exports with its
 # machine's convention (bench/PeImage.cpp, bench/ImagePlugin.cpp). Each drive's outputs must give
@@ -100,6 +100,42 @@ size() {
 }
 size dist/Halvern_ats.dll i686-w64-mingw32-objdump ""
 size dist/x64/Halvern_ats.dll x86_64-w64-mingw32-objdump ", x64"
+
+# The host's peak memory (its maximum resident set) must not grow with the drive or with the
+# expectations: the day's drive against its first hour, both recording the trace and the chart,
+# and many expectations against few, each set on the same million frames.
+peak() {  # SCENARIO [OPTION...]: kilobytes
+    local status=0
+    /usr/bin/time -o "$scratch/time" -f %M dist/atshost run "$@" >"$scratch/run.txt" 2>&1 || status=$?
+    # Exit status 1: an expectation failed, as half of them do on purpose.
+    [ "$status" -le 1 ] || fail "atshost run $1 exited with $status: $(tail -n 3 "$scratch/run.txt")"
+    tail -n 1 "$scratch/time"
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
+awk '/^# Hour 2/ {exit} {print}' bench/day-drive.scenario >"$scratch/hour.scenario"
+outputs=(--trace "$scratch/memory.csv" --chart "$scratch/memory.svg")
+long=$(peak bench/day-drive.scenario "${outputs[@]}")
+short=$(peak "$scratch/hour.scenario" "${outputs[@]}")
+rm -f "$scratch/memory.csv"
+echo "host memory, 24 h / 1 h drive: $(ratio "$long" "$short")"
+# expectations COUNT FILE: 1,000,001 frames, twenty expectations after each of the first
+# COUNT / 20, one that holds and one that fails in turn.
+expectations() {
+    awk -v count="$1" 'BEGIN {
+        print "load"; print "vehicle 8 5 4 7 10"; print "start service"; print "reverser 1"
+        line = ""
+        for (i = 0; i < 20; ++i) line = line (i % 2 ? " panel[2]=0" : " brake=0")
+        for (f = 0; f < count / 20; ++f) print "frame " f * 16 "\nexpect" line
+        print "frames " count / 20 * 16 " 16000000 16"
+    }' >"$2"
+}
+if [ "$quick" = 1 ]; then many=1000000 manyName="1 million"; else many=20000000 manyName="20 million"; fi
+expectations 1000 "$scratch/few.scenario"
+expectations "$many" "$scratch/many.scenario"
+few=$(peak "$scratch/few.scenario")
+lots=$(peak "$scratch/many.scenario")
+rm -f "$scratch/many.scenario"
+echo "host memory, $manyName / 1000 expectations: $(ratio "$lots" "$few")"
 
 [ "$quick" = 1 ] || {
     build/native/elapse_bench --benchmark_format=csv --benchmark_min_time=0.3 2>/dev/null >"$scratch/bench.csv"

@@ -24,6 +24,9 @@ for drive in idle steady overspeed unpowered busy restart; do
 done
 expect "^elapse worst ratio: $number$" "the worst ratio"
 expect "^dll size: [0-9]+ bytes$" "the DLL's size"
+expect "^host memory, [0-9]+ h / [0-9]+ h drive: $number$" "the host's memory on a long drive"
+expect "^host memory, [0-9a-z ]+ / [0-9]+ expectations: $number$" \
+    "the host's memory with many expectations"
 expect "^dll bytes by section: headers [0-9]+(, \.[a-z]+ [0-9]+)+$" "the DLL's sections"
 [ "$(tail -n 1 <<<"$output")" = "$(grep -E '^elapse worst ratio: ' <<<"$output")" ] ||
     { echo "FAIL the worst ratio is not the last line"; failed=1; }

@@ -35,6 +35,7 @@ test_packages=(
     "libgtest-dev|file|/usr/lib/x86_64-linux-gnu/cmake/GTest/GTestConfig.cmake"
     "libbenchmark-dev|file|/usr/lib/x86_64-linux-gnu/cmake/benchmark/benchmarkConfig.cmake"
     "valgrind|cmd|valgrind"
+    "time|file|/usr/bin/time"
     "python3|cmd|python3"
     "g++-multilib|file|/usr/lib/gcc/x86_64-linux-gnu/*/32/libstdc++.so"
     "chromium|cmd|chromium"
