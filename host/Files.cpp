@@ -1,14 +1,19 @@
-// Sections: temporary and scratch files; what a path names; interrupts; the output set; reading.
+// Sections: temporary files (on Windows, ones that remove themselves); opening files; atomic and
+// scratch files; what a path names; interrupts; the output set; reading.
 #include "host/Files.h"
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
 #include <process.h>
 #include <windows.h>
+
+#include "host/win32/WideText.h"
 #else
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,27 +35,224 @@ std::string Unique(const std::string& besides, const char* tag) {
 
 std::string Reason() { return std::strerror(errno); }
 
-bool Replace(const std::string& from, const std::string& to) {
+// ---- Temporary files ----
+
 #ifdef _WIN32
-    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+struct Temporary {
+    std::string path;
+    HANDLE keeper;  // holds the delete disposition; inheritable, for a supervised child
+    bool own;       // made by this process, not handed down
+};
+
+std::vector<Temporary>& Temporaries() {
+    static std::vector<Temporary> temporaries;
+    return temporaries;
+}
+
+HANDLE KeeperOf(const std::string& path) {
+    for (const Temporary& t : Temporaries()) {
+        if (t.path == path) return t.keeper;
+    }
+    return nullptr;
+}
+
+void SetErrno(DWORD error) {
+    errno = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND     ? ENOENT
+            : error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ? EACCES
+            : error == ERROR_DISK_FULL                                         ? ENOSPC
+                                                                               : EIO;
+}
+
+bool MarkForRemoval(HANDLE file, bool remove) {
+    FILE_DISPOSITION_INFO disposition{static_cast<BOOLEAN>(remove ? TRUE : FALSE)};
+    return SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
+                                      sizeof disposition) != 0;
+}
+
+// Closes the keeper of a temporary file of this process: with the disposition still set, the
+// file goes as soon as no other handle holds it.
+void Forget(const std::string& path) {
+    std::vector<Temporary>& all = Temporaries();
+    for (auto t = all.begin(); t != all.end(); ++t) {
+        if (t->path == path && t->own) {
+            CloseHandle(t->keeper);
+            all.erase(t);
+            return;
+        }
+    }
+}
+#endif
+
+// Creates the empty temporary file path.
+bool MakeTemporary(const std::string& path) {
+#ifdef _WIN32
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
+                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return (SetErrno(GetLastError()), false);
+    if (!MarkForRemoval(h, true)) {
+        SetErrno(GetLastError());
+        CloseHandle(h);
+        DeleteFileW(Wide(path).c_str());
+        return false;
+    }
+    Temporaries().push_back({path, h, true});
+    return true;
 #else
-    return std::rename(from.c_str(), to.c_str()) == 0;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f != nullptr) std::fclose(f);
+    return f != nullptr;
+#endif
+}
+
+void RemoveTemporary(const std::string& path) {
+#ifdef _WIN32
+    Forget(path);
+#else
+    std::remove(path.c_str());
+#endif
+}
+
+// Puts the finished temporary file in place of target, or removes it.
+bool PutInPlace(const std::string& temporary, const std::string& target) {
+#ifdef _WIN32
+    const HANDLE keeper = KeeperOf(temporary);
+    // The disposition is cleared only now, so that a process ended a moment before leaves nothing.
+    const bool moved =
+        keeper != nullptr && MarkForRemoval(keeper, false) &&
+        MoveFileExW(Wide(temporary).c_str(), Wide(target).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    if (!moved && keeper != nullptr) MarkForRemoval(keeper, true);
+    Forget(temporary);
+    return moved;
+#else
+    if (std::rename(temporary.c_str(), target.c_str()) == 0) return true;
+    std::remove(temporary.c_str());
+    return false;
 #endif
 }
 
 }  // namespace
 
+// ---- Opening files ----
+
+std::FILE* OpenStream(const std::string& path, const char* mode) {
+#ifdef _WIN32
+    const bool write = mode[0] == 'w';
+    if (const HANDLE keeper = KeeperOf(path)) {
+        HANDLE h = nullptr;
+        if (!DuplicateHandle(GetCurrentProcess(), keeper, GetCurrentProcess(), &h, 0, FALSE,
+                             DUPLICATE_SAME_ACCESS)) {
+            return (SetErrno(GetLastError()), nullptr);
+        }
+        LARGE_INTEGER start{};
+        if (!SetFilePointerEx(h, start, nullptr, FILE_BEGIN) || (write && !SetEndOfFile(h))) {
+            SetErrno(GetLastError());
+            CloseHandle(h);
+            return nullptr;
+        }
+        const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h),
+                                       _O_BINARY | (write ? _O_WRONLY : _O_RDONLY));
+        if (fd == -1) return (CloseHandle(h), nullptr);
+        std::FILE* f = _fdopen(fd, mode);
+        if (f == nullptr) _close(fd);
+        return f;
+    }
+    const std::wstring wide = Wide(path);
+    return _wfopen(wide.c_str(), write ? L"wb" : L"rb");
+#else
+    return std::fopen(path.c_str(), mode);
+#endif
+}
+
+void RemoveFile(const std::string& path) {
+#ifdef _WIN32
+    DeleteFileW(Wide(path).c_str());
+#else
+    std::remove(path.c_str());
+#endif
+}
+
+bool ReadLine(std::FILE* f, std::string& line) {
+    line.clear();
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, f) != nullptr) {
+        const std::size_t n = std::strlen(buffer);
+        if (n > 0 && buffer[n - 1] == '\n') return (line.append(buffer, n - 1), true);
+        line.append(buffer, n);
+    }
+    return !line.empty();
+}
+
+bool CopyFileInto(const std::string& from, const std::string& to, std::string& error) {
+    const OpenedFile in(OpenStream(from, "rb"));
+    if (!in) return (error = from + ": cannot read: " + Reason(), false);
+    std::FILE* out = OpenStream(to, "wb");
+    if (out == nullptr) return (error = to + ": cannot write: " + Reason(), false);
+    char buffer[65536];
+    std::size_t n;
+    bool ok = true;
+    while (ok && (n = std::fread(buffer, 1, sizeof buffer, in.get())) > 0) {
+        ok = std::fwrite(buffer, 1, n, out) == n;
+    }
+    ok = ok && std::ferror(in.get()) == 0;
+    ok = std::fclose(out) == 0 && ok;
+    if (!ok) error = to + ": cannot write: " + Reason();
+    return ok;
+}
+
+#ifdef _WIN32
+std::string TemporariesForChild(const std::vector<std::string>& named) {
+    std::string out;
+    for (const Temporary& t : Temporaries()) {
+        bool wanted = false;
+        for (const std::string& n : named) wanted = wanted || n == t.path;
+        if (wanted)
+            out += std::to_string(reinterpret_cast<std::uintptr_t>(t.keeper)) + " " + t.path + "\n";
+    }
+    return out;
+}
+
+void AdoptTemporaries(const std::string& handedDown) {
+    std::size_t at = 0;
+    while (at < handedDown.size()) {
+        std::size_t end = handedDown.find('\n', at);
+        if (end == std::string::npos) end = handedDown.size();
+        const std::string line = handedDown.substr(at, end - at);
+        at = end + 1;
+        const std::size_t space = line.find(' ');
+        if (space == std::string::npos) continue;
+        const auto handle = reinterpret_cast<HANDLE>(
+            static_cast<std::uintptr_t>(std::strtoull(line.c_str(), nullptr, 10)));
+        Temporaries().push_back({line.substr(space + 1), handle, false});
+    }
+}
+#endif
+
+// ---- Atomic and scratch files ----
+
 AtomicFile::AtomicFile(std::string target) : target_(std::move(target)) {
+#ifdef _WIN32
+    // The temporary file of an output is already a temporary file: written in place, it is put
+    // in place of its own target by whoever made it.
+    if (KeeperOf(target_) != nullptr) {
+        file_ = OpenStream(target_, "wb");
+        if (file_ == nullptr) error_ = target_ + ": cannot write: " + Reason();
+        return;
+    }
+#endif
     temporary_ = Unique(target_, "partial");
-    file_ = std::fopen(temporary_.c_str(), "wb");
-    if (file_ == nullptr) error_ = target_ + ": cannot write: " + Reason();
+    if (MakeTemporary(temporary_)) file_ = OpenStream(temporary_, "wb");
+    if (file_ == nullptr) {
+        error_ = target_ + ": cannot write: " + Reason();
+        RemoveTemporary(temporary_);
+    }
 }
 
 AtomicFile::~AtomicFile() {
-    if (file_ != nullptr) {
-        std::fclose(file_);
-        std::remove(temporary_.c_str());
-    }
+    if (file_ == nullptr) return;
+    std::fclose(file_);
+    if (!temporary_.empty()) RemoveTemporary(temporary_);
 }
 
 bool AtomicFile::Commit() {
@@ -60,12 +262,11 @@ bool AtomicFile::Commit() {
     file_ = nullptr;
     if (!written || !closed) {
         error_ = target_ + ": cannot write: " + Reason();
-        std::remove(temporary_.c_str());
+        if (!temporary_.empty()) RemoveTemporary(temporary_);
         return false;
     }
-    if (!Replace(temporary_, target_)) {
+    if (!temporary_.empty() && !PutInPlace(temporary_, target_)) {
         error_ = target_ + ": cannot put the finished file in place";
-        std::remove(temporary_.c_str());
         return false;
     }
     return true;
@@ -101,14 +302,15 @@ enum class Found { Missing, Regular, Folder, Link, Other, Unknown };
 // What path names, without following a final symbolic link, and its identity on the volume.
 Found Look(const std::string& path, std::uint64_t& volume, std::uint64_t& index) {
 #ifdef _WIN32
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const std::wstring wide = Wide(path);
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD e = GetLastError();
         return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND ? Found::Missing
                                                                       : Found::Unknown;
     }
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return Found::Link;
-    HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    HANDLE h = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return Found::Unknown;
     BY_HANDLE_FILE_INFORMATION info{};
@@ -153,14 +355,12 @@ void OnSignal(int) { interrupted = 1; }
 
 ScratchFile::ScratchFile(const std::string& besides, const char* tag)
     : path_(Unique(besides, tag)) {
-    std::FILE* f = std::fopen(path_.c_str(), "wb");
-    ok_ = f != nullptr;
+    ok_ = MakeTemporary(path_);
     if (!ok_) error_ = besides + ": cannot write beside it: " + Reason();
-    if (f != nullptr) std::fclose(f);
 }
 
 ScratchFile::~ScratchFile() {
-    if (ok_) std::remove(path_.c_str());
+    if (ok_) RemoveTemporary(path_);
 }
 
 bool OutputSet::Identify(const std::string& path, Identity& id, std::string& error) {
@@ -228,9 +428,7 @@ bool OutputSet::Add(const std::string& what, const std::string& target, std::str
         }
     }
     partial = Unique(target, "partial");
-    std::FILE* f = std::fopen(partial.c_str(), "wb");
-    if (f == nullptr) return (error = target + ": cannot write: " + Reason(), false);
-    std::fclose(f);
+    if (!MakeTemporary(partial)) return (error = target + ": cannot write: " + Reason(), false);
     entries_.push_back({what, target, partial, id, false});
     return true;
 }
@@ -238,7 +436,7 @@ bool OutputSet::Add(const std::string& what, const std::string& target, std::str
 void OutputSet::Drop(const std::string& partial) {
     for (Entry& e : entries_) {
         if (e.partial == partial && !e.committed) {
-            std::remove(e.partial.c_str());
+            RemoveTemporary(e.partial);
             e.committed = true;
         }
     }
@@ -247,7 +445,7 @@ void OutputSet::Drop(const std::string& partial) {
 bool OutputSet::Commit(std::string& error) {
     for (Entry& e : entries_) {
         if (e.committed) continue;
-        if (!Replace(e.partial, e.target)) {
+        if (!PutInPlace(e.partial, e.target)) {
             error = e.target + ": cannot put the finished file in place";
             Discard();
             return false;
@@ -259,7 +457,7 @@ bool OutputSet::Commit(std::string& error) {
 
 void OutputSet::Discard() {
     for (Entry& e : entries_) {
-        if (!e.committed) std::remove(e.partial.c_str());
+        if (!e.committed) RemoveTemporary(e.partial);
         e.committed = true;
     }
 }
@@ -278,7 +476,7 @@ void CatchInterrupts() {
 bool Interrupted() { return interrupted != 0; }
 
 bool ReadWholeFile(const std::string& path, std::string& text, std::string& error) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = OpenStream(path, "rb");
     if (f == nullptr) {
         error = path + ": cannot read: " + Reason();
         return false;

@@ -1,10 +1,18 @@
 // Output files that are written whole or not at all: the content goes to a temporary file beside
 // the target, which replaces the target only once it is complete and closed. Also: the checks
 // that keep a run's outputs from destroying anything, and the interrupt a long run polls.
+//
+// On Windows every temporary file (an output's, or a scratch file) removes itself: it is created
+// with the delete disposition set, on a handle this process keeps until the file is put in place
+// or dropped, and the system removes the file once the last handle to it closes, however the
+// processes that hold it end (under Wine, a SIGTERM, SIGHUP or SIGKILL that ends the process before
+// it can react). Since such a file cannot be opened again by its name there, it is opened through
+// OpenStream, which reuses the handle kept, also in a supervised child that was handed the handles.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -97,6 +105,35 @@ class OutputSet {
     std::vector<Input> inputs_;
     std::vector<Entry> entries_;
 };
+
+// Opens path as std::fopen does ("rb" or "wb"); on Windows the path is UTF-8, and a temporary file
+// of this process (or one handed down by the supervising parent) is opened through its handle,
+// from its start, and cut to nothing for "wb". Opens of one temporary file share its position:
+// use them one after the other.
+std::FILE* OpenStream(const std::string& path, const char* mode);
+
+// Removes a file by its path (UTF-8 on Windows), as std::remove does.
+void RemoveFile(const std::string& path);
+
+// An open file, closed when it goes out of scope.
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using OpenedFile = std::unique_ptr<std::FILE, FileCloser>;
+
+// The next line of f, without its line break, as std::getline reads it; false at the end.
+bool ReadLine(std::FILE* f, std::string& line);
+
+// Copies the file from into the file to (both opened with OpenStream); false with the reason.
+bool CopyFileInto(const std::string& from, const std::string& to, std::string& error);
+
+#ifdef _WIN32
+// Those of the temporary files of this process that named lists (a child's arguments), as text to
+// hand to the child, which inherits their handles; the child registers them with
+// AdoptTemporaries so that its OpenStream finds them.
+std::string TemporariesForChild(const std::vector<std::string>& named);
+void AdoptTemporaries(const std::string& handedDown);
+#endif
 
 // Ctrl+C, SIGTERM and SIGHUP (on Windows: Ctrl+C, Ctrl+Break and closing the console) from now
 // on only set a flag, which long work polls so that it can stop and clean up.

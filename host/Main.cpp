@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "host/ExitStatus.h"
 #include "host/RunCommand.h"
@@ -12,6 +13,7 @@
 #include "host/win32/Machine.h"
 #include "host/win32/SupervisedRun.h"
 #include "host/win32/Validate.h"
+#include "host/win32/WideText.h"
 #endif
 
 namespace {
@@ -56,6 +58,18 @@ int ValidateNeedsWindows(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    // Paths are kept in UTF-8; the argv Windows hands over is in its code page, which cannot spell
+    // every file name, so the arguments are taken from the wide command line.
+    static std::vector<std::string> utf8 = atshost::Utf8Arguments();
+    static std::vector<char*> pointers;
+    if (!utf8.empty()) {
+        for (std::string& a : utf8) pointers.push_back(a.data());
+        pointers.push_back(nullptr);
+        argc = static_cast<int>(utf8.size());
+        argv = pointers.data();
+    }
+#endif
     const std::string command = argc >= 2 ? argv[1] : "";
     if (command == "--help" || command == "-h" || command == "help") {
         std::fputs(kUsage, stdout);

@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <memory>
 #include <string_view>
@@ -97,7 +96,7 @@ class TraceRecorder {
   public:
     // With actions, a column per sound slot tells what the host did with it on each frame.
     TraceRecorder(const std::string& scratchPath, bool actions)
-        : path_(scratchPath), actions_(actions), file_(std::fopen(scratchPath.c_str(), "wb")) {
+        : path_(scratchPath), actions_(actions), file_(OpenStream(scratchPath, "wb")) {
         const std::uint8_t flags = actions ? kTraceActions : 0;
         if (file_ != nullptr) std::fwrite(&flags, sizeof flags, 1, file_);
     }
@@ -210,7 +209,7 @@ class TraceRecorder {
 // A scratch trace read back frame by frame.
 class TraceReader {
   public:
-    explicit TraceReader(const std::string& path) : file_(std::fopen(path.c_str(), "rb")) {
+    explicit TraceReader(const std::string& path) : file_(OpenStream(path, "rb")) {
         std::uint8_t flags = 0;
         if (file_ != nullptr && std::fread(&flags, sizeof flags, 1, file_) != 1) damaged_ = true;
         actions_ = (flags & kTraceActions) != 0;
@@ -336,7 +335,7 @@ class TraceReader {
 // expectation: "C LINE HELD FAILED TEXT", then "F MESSAGE" for each listed failure.
 class CaseLog {
   public:
-    explicit CaseLog(const std::string& path) : file_(std::fopen(path.c_str(), "wb")) {}
+    explicit CaseLog(const std::string& path) : file_(OpenStream(path, "wb")) {}
     ~CaseLog() {
         if (file_ != nullptr) std::fclose(file_);
     }
@@ -932,7 +931,7 @@ bool WriteTrace(const std::string& scratchPath, const std::string& csvPath, bool
     const std::uint64_t frames = trailer.frames;
     bool column[kAllSlots];
     for (int slot = 0; slot < kAllSlots; ++slot) column[slot] = trailer.column[slot] != 0;
-    std::FILE* o = std::fopen(csvPath.c_str(), "wb");
+    std::FILE* o = OpenStream(csvPath, "wb");
     if (o == nullptr) return (error = csvPath + ": cannot write the trace", false);
     Progress progress(showProgress, frames, "writing the trace,");
     std::fputs("frame,time,speed,brake,power,reverser,reserved", o);
@@ -1020,13 +1019,13 @@ std::string ShownCell(std::string_view cell) {
 }  // namespace
 
 bool SameTrace(const std::string& goldenPath, const std::string& gotPath, std::string& difference) {
-    std::ifstream golden(goldenPath, std::ios::binary);
-    std::ifstream got(gotPath, std::ios::binary);
+    const OpenedFile golden(OpenStream(goldenPath, "rb"));
+    const OpenedFile got(OpenStream(gotPath, "rb"));
     if (!golden) return (difference = goldenPath + ": cannot read the golden trace", false);
     if (!got) return (difference = gotPath + ": cannot read the trace", false);
     std::string header, gotHeader, g, t;
-    std::getline(golden, header);
-    std::getline(got, gotHeader);
+    ReadLine(golden.get(), header);
+    ReadLine(got.get(), gotHeader);
     const std::vector<std::string_view> columns = Cells(header);
     const std::vector<std::string_view> gotColumns = Cells(gotHeader);
     if (columns != gotColumns) {
@@ -1040,12 +1039,12 @@ bool SameTrace(const std::string& goldenPath, const std::string& gotPath, std::s
     }
     std::uint64_t rows = 0;
     for (;;) {
-        const bool moreGolden = static_cast<bool>(std::getline(golden, g));
-        const bool moreGot = static_cast<bool>(std::getline(got, t));
+        const bool moreGolden = ReadLine(golden.get(), g);
+        const bool moreGot = ReadLine(got.get(), t);
         if (!moreGolden && !moreGot) return true;
         if (moreGolden != moreGot) {
             std::uint64_t longer = rows + 1;
-            for (std::string rest; std::getline(moreGolden ? golden : got, rest);) ++longer;
+            for (std::string rest; ReadLine(moreGolden ? golden.get() : got.get(), rest);) ++longer;
             difference = "golden " + std::to_string(moreGolden ? longer : rows) + " frames, got " +
                          std::to_string(moreGolden ? rows : longer);
             return false;

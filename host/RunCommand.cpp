@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -174,20 +173,27 @@ int ParseCommandLine(int argc, char** argv, Command& c) {
 
 // ---- The scenarios named ----
 
+// A path kept in UTF-8 as the file system library takes it: its plain strings are in the system's
+// code page on Windows, which cannot spell every name.
+std::filesystem::path PathOf(const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
 // Every scenario the inputs name: files as given, folders as their *.scenario files sorted.
 bool ExpandInputs(const std::vector<std::string>& inputs, std::vector<std::string>& scenarios,
                   std::string& error) {
     namespace fs = std::filesystem;
     for (const std::string& input : inputs) {
         std::error_code ec;
-        if (!fs::is_directory(input, ec)) {
+        if (!fs::is_directory(PathOf(input), ec)) {
             scenarios.push_back(input);
             continue;
         }
         std::vector<std::string> found;
-        for (const auto& entry : fs::directory_iterator(input, ec)) {
+        for (const auto& entry : fs::directory_iterator(PathOf(input), ec)) {
             if (entry.path().extension() == ".scenario") {
-                std::string name = entry.path().filename().string();
+                const std::u8string u8 = entry.path().filename().u8string();
+                const std::string name(u8.begin(), u8.end());
                 found.push_back(input + (input.ends_with('/') ? "" : "/") + name);
             }
         }
@@ -277,10 +283,11 @@ struct Case {
 // Calls each(case) for every record of a case log.
 template <typename Each>
 void ReadCases(const std::string& path, Each each) {
-    std::ifstream in(path, std::ios::binary);
+    const OpenedFile in(OpenStream(path, "rb"));
+    if (!in) return;
     Case c;
     bool have = false;
-    for (std::string line; std::getline(in, line);) {
+    for (std::string line; ReadLine(in.get(), line);) {
         if (line.starts_with("F ")) {
             c.failures.push_back(line.substr(2));
             continue;
@@ -305,7 +312,7 @@ void ReadCases(const std::string& path, Each each) {
 
 bool WriteJunit(const std::string& path, const std::string& plugin,
                 const std::vector<ScenarioResult>& results) {
-    std::FILE* o = std::fopen(path.c_str(), "wb");
+    std::FILE* o = OpenStream(path, "wb");
     if (o == nullptr) return false;
     std::fputs("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"atshost run\">\n",
                o);
@@ -363,7 +370,7 @@ bool WriteJunit(const std::string& path, const std::string& plugin,
 
 bool WriteJson(const std::string& path, const std::string& plugin,
                const std::vector<ScenarioResult>& results, int status) {
-    std::FILE* o = std::fopen(path.c_str(), "wb");
+    std::FILE* o = OpenStream(path, "wb");
     if (o == nullptr) return false;
     std::fprintf(o, "{\n  \"plugin\": %s,\n  \"exitStatus\": %d,\n  \"scenarios\": [",
                  JsonString(plugin).c_str(), status);
@@ -477,14 +484,8 @@ void PlayOne(PluginHost& host, const Command& c, const Scenario& scenario, const
     }
     if (c.golden.empty()) return;
     if (!out.goldenExists) {
-        std::error_code ec;
-        if (csv != out.golden) {
-            std::filesystem::copy_file(csv, out.golden,
-                                       std::filesystem::copy_options::overwrite_existing, ec);
-        }
-        if (ec) {
-            result.problems.push_back(c.golden +
-                                      ": cannot record the golden trace: " + ec.message());
+        if (csv != out.golden && !CopyFileInto(csv, out.golden, error)) {
+            result.problems.push_back(c.golden + ": cannot record the golden trace: " + error);
             result.verdict = Verdict::Unusable;
         }
         return;
@@ -549,7 +550,7 @@ int RunCommand(int argc, char** argv) {
     if (!c.plugin.pluginPath.empty()) outputs.Protect(c.plugin.pluginPath);
     Outputs out;
     std::string junitPartial, jsonPartial;
-    out.goldenExists = !c.golden.empty() && std::filesystem::exists(c.golden);
+    out.goldenExists = !c.golden.empty() && std::filesystem::exists(PathOf(c.golden));
     if (out.goldenExists) outputs.Protect(c.golden);
     struct Wanted {
         const char* what;

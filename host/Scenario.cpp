@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 
+#include "host/Files.h"
 #include "host/HostProfile.h"
 #include "plugin/HostRecords.h"
 
@@ -620,7 +621,7 @@ bool ReadScenario(const std::string& path, Scenario& scenario, std::vector<std::
     scenario = Scenario{};
     scenario.fileName = path;
     errors.clear();
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = OpenStream(path, "rb");
     if (file == nullptr) {
         errors.push_back(path + ": cannot read: " + std::strerror(errno));
         return false;
@@ -665,7 +666,7 @@ StatementStream::StatementStream(const Scenario& scenario) {
         source_ = std::make_unique<Source>(scenario.text, scenario);
         return;
     }
-    std::FILE* file = std::fopen(scenario.fileName.c_str(), "rb");
+    std::FILE* file = OpenStream(scenario.fileName, "rb");
     if (file == nullptr) {
         error_ = scenario.fileName + ": cannot read again: " + std::strerror(errno);
         return;

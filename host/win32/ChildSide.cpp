@@ -5,8 +5,11 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include "host/Files.h"
 #include "host/win32/Faults.h"
+#include "host/win32/WideText.h"
 
 namespace atshost {
 
@@ -104,6 +107,11 @@ bool ChildSide::Attach(int argc, char** argv) {
     if (view == nullptr) return false;
     status = static_cast<ChildStatus*>(view);
     pipe = pipeHandle;
+    const std::wstring variable = Wide(kTemporariesVariable);
+    std::vector<wchar_t> handedDown(32768);
+    const DWORD n = GetEnvironmentVariableW(variable.c_str(), handedDown.data(), 32768);
+    if (n > 0 && n < 32768) AdoptTemporaries(Utf8(std::wstring(handedDown.data(), n)));
+    SetEnvironmentVariableW(variable.c_str(), nullptr);  // the plug-in's business is not these
     // No dialog may wait for a person: the supervisor decides what a fault means.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     SetUnhandledExceptionFilter(LastChance);

@@ -20,21 +20,22 @@
 #include "host/win32/ChildSide.h"
 #include "host/win32/GuardedPlugin.h"
 #include "host/win32/Supervisor.h"
+#include "host/win32/WideText.h"
 
 namespace atshost {
 
 namespace {
 
 std::string FullPath(const std::string& path) {
-    char full[MAX_PATH * 4] = {};
-    const DWORD n = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
-    return n > 0 && n < sizeof full ? std::string(full, n) : path;
+    wchar_t full[MAX_PATH * 4] = {};
+    const DWORD n = GetFullPathNameW(Wide(path).c_str(), MAX_PATH * 4, full, nullptr);
+    return n > 0 && n < MAX_PATH * 4 ? Utf8(std::wstring(full, n)) : path;
 }
 
 std::string DefaultPlugin() {
-    char path[MAX_PATH * 4] = {};
-    const DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
-    std::string exe(path, n);
+    wchar_t path[MAX_PATH * 4] = {};
+    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH * 4);
+    std::string exe = Utf8(std::wstring(path, n));
     const std::size_t slash = exe.find_last_of("\\/");
     return (slash == std::string::npos ? std::string() : exe.substr(0, slash + 1)) +
            "Halvern_ats.dll";
@@ -343,7 +344,7 @@ std::unique_ptr<PluginHost> MakePluginHost(const PluginRequest& request, std::st
     if (!PluginMachineFits(path, request.argc, request.argv, error)) return nullptr;
     // A DLL that cannot be used at all is said before anything runs; loading it here, outside
     // any supervision, would let its DllMain take the tool down, so only the file is read.
-    if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    if (GetFileAttributesW(Wide(path).c_str()) == INVALID_FILE_ATTRIBUTES) {
         error = path + ": cannot load the plug-in: " + WindowsErrorText(GetLastError());
         return nullptr;
     }

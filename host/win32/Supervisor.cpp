@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/Files.h"
 #include "host/win32/WideText.h"
 
 namespace atshost {
@@ -41,6 +42,24 @@ std::string OwnPath() {
     char utf8[MAX_PATH * 12] = {};
     WideCharToMultiByte(CP_UTF8, 0, path, -1, utf8, sizeof utf8 - 1, nullptr, nullptr);
     return utf8;
+}
+
+// Every child goes into one job that ends it when this process ends, however that happens (under
+// Wine a SIGTERM or SIGKILL ends the parent at once): a child left running would keep the
+// parent's temporary files, whose handles it inherited, and go on calling the plug-in.
+HANDLE ChildJob() {
+    static const HANDLE job = [] {
+        HANDLE j = CreateJobObjectW(nullptr, nullptr);
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        if (j != nullptr && !SetInformationJobObject(j, JobObjectExtendedLimitInformation, &limits,
+                                                     sizeof limits)) {
+            CloseHandle(j);
+            j = nullptr;
+        }
+        return j;
+    }();
+    return job;
 }
 
 std::string Copy(const char* field, std::size_t size) {
@@ -155,9 +174,12 @@ bool Supervisor::Start(const std::string& job, const std::vector<std::string>& a
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    // The child inherits this environment: set what it needs for the moment of its start.
+    // The child inherits this environment: set what it needs for the moment of its start. It
+    // writes this process's temporary files through the handles it inherits.
+    Environment all = environment;
+    all.emplace_back(kTemporariesVariable, TemporariesForChild(args));
     std::vector<std::pair<std::wstring, std::wstring>> saved;
-    for (const auto& [name, value] : environment) {
+    for (const auto& [name, value] : all) {
         const std::wstring n = Wide(name);
         std::vector<wchar_t> old(32768);
         const DWORD got = GetEnvironmentVariableW(n.c_str(), old.data(), 32768);
@@ -165,8 +187,15 @@ bool Supervisor::Start(const std::string& job, const std::vector<std::string>& a
         SetEnvironmentVariableW(n.c_str(), Wide(value).c_str());
     }
     // The child's own output (a plug-in that prints, say) goes where ours goes.
-    const BOOL started =
-        CreateProcessW(nullptr, wide.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+    // Suspended until it is in the job, so that it never runs outside it. Where the job cannot
+    // be had (an older Windows that nests no jobs), a child outlives its parent only until its
+    // next message finds the pipe broken.
+    const BOOL started = CreateProcessW(nullptr, wide.data(), nullptr, nullptr, TRUE,
+                                        CREATE_SUSPENDED, nullptr, nullptr, &si, &pi);
+    if (started) {
+        if (ChildJob() != nullptr) AssignProcessToJobObject(ChildJob(), pi.hProcess);
+        ResumeThread(pi.hThread);
+    }
     for (const auto& [name, value] : saved) {
         SetEnvironmentVariableW(name.c_str(), value.empty() ? nullptr : value.c_str());
     }
@@ -239,6 +268,15 @@ bool Supervisor::Next(std::string& message, ChildEnd& end) {
     }
     for (;;) {
         if (ReadMessage(message)) return true;
+        // Interrupted (a SIGINT under Wine reaches only this process): the child is stopped
+        // here, and the command says how far it came.
+        if (Interrupted()) {
+            Kill();
+            CloseHandle(process_);
+            process_ = nullptr;
+            Finish(end, ChildEnd::kInterrupted, "interrupted");
+            return false;
+        }
         if (WaitForSingleObject(process_, kPollMs) == WAIT_OBJECT_0) {
             // The child is gone: what it wrote before it went is still in the pipe.
             if (ReadMessage(message)) return true;

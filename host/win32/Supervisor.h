@@ -26,6 +26,10 @@ namespace atshost {
 //   atshost.exe --supervised-child JOB PIPE STATUS ARGS...
 inline constexpr char kChildCommand[] = "--supervised-child";
 
+// The environment variable that hands the parent's temporary files to the child (see
+// host/Files.h), which then opens them through the inherited handles.
+inline constexpr char kTemporariesVariable[] = "ATSHOST_TEMPORARIES";
+
 // Exit codes a child gives itself. Each means something only together with the status block:
 // a plug-in can call ExitProcess with any of them.
 inline constexpr std::uint32_t kChildFinished = 0;
@@ -65,10 +69,11 @@ struct ChildStatus {
 // How a child ended.
 struct ChildEnd {
     enum Kind {
-        kFinished,  // sent its final message and exited with kChildFinished
-        kExited,    // exited without its final message (a plug-in that ended the process, say)
-        kFaulted,   // ended itself after a fault it could not recover from (ending says which)
-        kHung,      // no answer within the time limit; ended by the supervisor
+        kFinished,     // sent its final message and exited with kChildFinished
+        kExited,       // exited without its final message (a plug-in that ended the process, say)
+        kFaulted,      // ended itself after a fault it could not recover from (ending says which)
+        kHung,         // no answer within the time limit; ended by the supervisor
+        kInterrupted,  // ended by the supervisor, which was interrupted (Ctrl+C, SIGINT)
         kNotStarted,
     };
     Kind kind = kNotStarted;
