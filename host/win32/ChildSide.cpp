@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <vector>
 
 #include "host/Files.h"
@@ -22,6 +23,7 @@ constexpr SIZE_T kJobStackBytes = 1 << 20;
 ChildStatus localStatus = {0, 0, kNoIndex, kNoIndex, 0, 0, {}, {}, {}};
 ChildStatus* status = &localStatus;
 HANDLE pipe = nullptr;
+HANDLE parent = nullptr;  // the supervising process, whose end ends this one
 DWORD jobThread = 0;
 volatile LONG jobReturned = 0;
 
@@ -112,6 +114,13 @@ bool ChildSide::Attach(int argc, char** argv) {
     const DWORD n = GetEnvironmentVariableW(variable.c_str(), handedDown.data(), 32768);
     if (n > 0 && n < 32768) AdoptTemporaries(Utf8(std::wstring(handedDown.data(), n)));
     SetEnvironmentVariableW(variable.c_str(), nullptr);  // the plug-in's business is not these
+    const std::wstring parentVariable = Wide(kParentVariable);
+    wchar_t parentText[32] = {};
+    if (GetEnvironmentVariableW(parentVariable.c_str(), parentText, 32) > 0) {
+        parent = reinterpret_cast<HANDLE>(
+            static_cast<std::uintptr_t>(std::wcstoull(parentText, nullptr, 10)));
+    }
+    SetEnvironmentVariableW(parentVariable.c_str(), nullptr);
     // No dialog may wait for a person: the supervisor decides what a fault means.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     SetUnhandledExceptionFilter(LastChance);
@@ -150,7 +159,14 @@ void ChildSide::RunJob(void (*job)(void*), void* context) {
                                  reinterpret_cast<DWORD*>(&jobThread));
     if (thread == nullptr) Abandon("cannot start the thread that calls the plug-in");
     ResumeThread(thread);
-    WaitForSingleObject(thread, INFINITE);
+    // This thread waits for the job, and for the parent: a parent that ended (under Wine a
+    // SIGTERM or SIGKILL ends it at once) can no longer use what the child does, and its
+    // temporary files go only once the child has let go of them too.
+    const HANDLE waited[] = {thread, parent};
+    if (WaitForMultipleObjects(parent != nullptr ? 2 : 1, waited, FALSE, INFINITE) ==
+        WAIT_OBJECT_0 + 1) {
+        TerminateProcess(GetCurrentProcess(), kChildFaulted);
+    }
     DWORD code = 0;
     GetExitCodeThread(thread, &code);
     // Finish ends the process from the job thread; reaching here means the thread was ended.

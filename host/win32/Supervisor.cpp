@@ -44,22 +44,17 @@ std::string OwnPath() {
     return utf8;
 }
 
-// Every child goes into one job that ends it when this process ends, however that happens (under
-// Wine a SIGTERM or SIGKILL ends the parent at once): a child left running would keep the
-// parent's temporary files, whose handles it inherited, and go on calling the plug-in.
-HANDLE ChildJob() {
-    static const HANDLE job = [] {
-        HANDLE j = CreateJobObjectW(nullptr, nullptr);
-        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-        if (j != nullptr && !SetInformationJobObject(j, JobObjectExtendedLimitInformation, &limits,
-                                                     sizeof limits)) {
-            CloseHandle(j);
-            j = nullptr;
-        }
-        return j;
+// This process as a handle its children inherit and watch: a child ends itself when its parent
+// has ended, however that happened (under Wine a SIGTERM or SIGKILL ends the parent at once),
+// rather than go on calling the plug-in and holding the parent's temporary files.
+HANDLE ParentHandle() {
+    static const HANDLE self = [] {
+        HANDLE h = nullptr;
+        DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &h,
+                        SYNCHRONIZE, TRUE, 0);
+        return h;
     }();
-    return job;
+    return self;
 }
 
 std::string Copy(const char* field, std::size_t size) {
@@ -178,6 +173,8 @@ bool Supervisor::Start(const std::string& job, const std::vector<std::string>& a
     // writes this process's temporary files through the handles it inherits.
     Environment all = environment;
     all.emplace_back(kTemporariesVariable, TemporariesForChild(args));
+    all.emplace_back(kParentVariable,
+                     std::to_string(reinterpret_cast<std::uintptr_t>(ParentHandle())));
     std::vector<std::pair<std::wstring, std::wstring>> saved;
     for (const auto& [name, value] : all) {
         const std::wstring n = Wide(name);
@@ -187,15 +184,8 @@ bool Supervisor::Start(const std::string& job, const std::vector<std::string>& a
         SetEnvironmentVariableW(n.c_str(), Wide(value).c_str());
     }
     // The child's own output (a plug-in that prints, say) goes where ours goes.
-    // Suspended until it is in the job, so that it never runs outside it. Where the job cannot
-    // be had (an older Windows that nests no jobs), a child outlives its parent only until its
-    // next message finds the pipe broken.
-    const BOOL started = CreateProcessW(nullptr, wide.data(), nullptr, nullptr, TRUE,
-                                        CREATE_SUSPENDED, nullptr, nullptr, &si, &pi);
-    if (started) {
-        if (ChildJob() != nullptr) AssignProcessToJobObject(ChildJob(), pi.hProcess);
-        ResumeThread(pi.hThread);
-    }
+    const BOOL started =
+        CreateProcessW(nullptr, wide.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
     for (const auto& [name, value] : saved) {
         SetEnvironmentVariableW(name.c_str(), value.empty() ? nullptr : value.c_str());
     }

@@ -29,6 +29,9 @@ inline constexpr char kChildCommand[] = "--supervised-child";
 // The environment variable that hands the parent's temporary files to the child (see
 // host/Files.h), which then opens them through the inherited handles.
 inline constexpr char kTemporariesVariable[] = "ATSHOST_TEMPORARIES";
+// The one that hands the child an inheritable handle of the parent process, which the child
+// watches so as to end itself when the parent has ended.
+inline constexpr char kParentVariable[] = "ATSHOST_PARENT";
 
 // Exit codes a child gives itself. Each means something only together with the status block:
 // a plug-in can call ExitProcess with any of them.

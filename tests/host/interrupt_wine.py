@@ -10,8 +10,8 @@ that the child process is gone.
 Without a console Wine hands SIGINT to the program as Ctrl+C, which stops the run (130). SIGTERM,
 SIGHUP and SIGKILL end the Wine process before the program can react: the shell sees the signal
 (128 + its number), and the files go because they were created to remove themselves and the
-child, in a job that ends with its parent, lets go of them. A child killed from outside ends the
-run as a plug-in that ended the process does (3)."""
+child, which watches its parent, ends too and lets go of them. The child stops the run itself on
+SIGINT (130); killed from outside, it ends the run as a plug-in that ended the process does (3)."""
 import os
 import signal
 import subprocess
@@ -32,6 +32,7 @@ CASES = [
     ("sigterm", exe32, "parent", signal.SIGTERM, 128 + signal.SIGTERM),
     ("sighup", exe32, "parent", signal.SIGHUP, 128 + signal.SIGHUP),
     ("sigkill", exe32, "parent", signal.SIGKILL, 128 + signal.SIGKILL),
+    ("child_sigint", exe32, "child", signal.SIGINT, 130),
     ("child_sigkill", exe32, "child", signal.SIGKILL, 3),
     ("x64_sigterm", exe64, "parent", signal.SIGTERM, 128 + signal.SIGTERM),
 ]
