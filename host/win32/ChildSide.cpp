@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <tlhelp32.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +27,7 @@ ChildStatus* status = &localStatus;
 HANDLE pipe = nullptr;
 HANDLE parent = nullptr;  // the supervising process, whose end ends this one
 DWORD jobThread = 0;
+DWORD watchThread = 0;  // the thread that started the job and waits for it
 volatile LONG jobReturned = 0;
 
 void CopyInto(char* field, std::size_t size, const char* text) {
@@ -154,6 +157,7 @@ void ChildSide::Abandon(const std::string& why) {
 }
 
 void ChildSide::RunJob(void (*job)(void*), void* context) {
+    watchThread = GetCurrentThreadId();
     std::pair<void (*)(void*), void*> parameter{job, context};
     HANDLE thread = CreateThread(nullptr, kJobStackBytes, JobMain, &parameter, CREATE_SUSPENDED,
                                  reinterpret_cast<DWORD*>(&jobThread));
@@ -179,6 +183,20 @@ void ChildSide::RunJob(void (*job)(void*), void* context) {
                  .c_str());
     TerminateProcess(GetCurrentProcess(), kChildLostThread);
     for (;;) Sleep(INFINITE);
+}
+
+void ChildSide::LetPluginThreadsSettle() {
+    HANDLE all = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (all == INVALID_HANDLE_VALUE) return Sleep(kSettleMs);
+    bool others = false;
+    THREADENTRY32 t{};
+    t.dwSize = sizeof t;
+    for (BOOL more = Thread32First(all, &t); more && !others; more = Thread32Next(all, &t)) {
+        others = t.th32OwnerProcessID == GetCurrentProcessId() && t.th32ThreadID != jobThread &&
+                 t.th32ThreadID != watchThread;
+    }
+    CloseHandle(all);
+    if (others) Sleep(kSettleMs);
 }
 
 std::uint32_t ChildSide::JobThread() { return jobThread; }

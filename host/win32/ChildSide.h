@@ -12,6 +12,9 @@
 
 namespace atshost {
 
+// How long the plug-in's own threads get to fault after a job's last call.
+inline constexpr std::uint32_t kSettleMs = 100;
+
 class ChildSide {
   public:
     // argv as main received it: argv[1] is kChildCommand, argv[2] the job, argv[3] and argv[4]
@@ -42,6 +45,11 @@ class ChildSide {
     // thread watches it: when job returns the child finishes; when the thread ends any other
     // way (a plug-in that calls ExitThread, say) the child abandons with kChildLostThread.
     [[noreturn]] static void RunJob(void (*job)(void*), void* context);
+    // Where the plug-in has threads of its own, gives them kSettleMs to fault before the job
+    // reports: a thread that faults just after the last call then still fails the job (a fault
+    // later than that comes after the verdict, and the process, ending, takes the thread along).
+    static void LetPluginThreadsSettle();
+
     // The thread RunJob started, whose faults are the plug-in's faults in a call.
     static std::uint32_t JobThread();
 

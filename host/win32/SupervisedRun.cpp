@@ -197,6 +197,7 @@ void RunChildJob(void* context) {
     job.options.sound = plugin.sound();
     plugin.Follow(&position);
     PlayScenario(job.scenario, plugin, job.options, report);
+    ChildSide::LetPluginThreadsSettle();
     ChildSide::Send(Serialized(report));
 }
 

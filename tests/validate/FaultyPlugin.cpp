@@ -8,7 +8,8 @@
 #if defined(FAULT_EXIT_PROCESS) || defined(FAULT_EXIT_THREAD) || defined(FAULT_THREAD_CRASH) || \
     defined(FAULT_NONCONTINUABLE) || defined(FAULT_THREAD_LOCAL) ||                             \
     defined(FAULT_THREAD_UNTIL_DISPOSE) || defined(FAULT_LEFT_THREAD) ||                        \
-    defined(FAULT_NONE_PROBES_POINTER) || defined(FAULT_IN_SYSTEM_DLL)
+    defined(FAULT_THREAD_CRASH_AT_END) || defined(FAULT_NONE_PROBES_POINTER) ||                 \
+    defined(FAULT_IN_SYSTEM_DLL)
 #include <windows.h>
 #endif
 
@@ -38,6 +39,19 @@ volatile LONG stop = 0;
 HANDLE worker = nullptr;
 DWORD WINAPI Work(void*) {
     while (!stop) Sleep(1);
+    return 0;
+}
+#endif
+
+#ifdef FAULT_THREAD_CRASH_AT_END
+// Set by DoorClose, the last call of the scenario that plays this fault; the thread faults that
+// long after it, when a host that does not wait for the plug-in's threads has already reported.
+HANDLE lastCall = nullptr;
+constexpr DWORD kAfterLastCallMs = 10;
+DWORD WINAPI CrashAtEnd(void*) {
+    WaitForSingleObject(lastCall, INFINITE);
+    Sleep(kAfterLastCallMs);
+    *static_cast<volatile std::int32_t*>(nullptr) = 1;
     return 0;
 }
 #endif
@@ -77,7 +91,15 @@ EXPORT std::int32_t __stdcall GetPluginVersion() {
     return 0x20000;
 }
 EXPORT void __stdcall SetVehicleSpec(ats::VehicleSpec) {}
-EXPORT void __stdcall Initialize(std::int32_t) {}
+EXPORT void __stdcall Initialize(std::int32_t) {
+#ifdef FAULT_THREAD_CRASH_AT_END
+    // A thread of its own that faults just after the last call has returned.
+    if (lastCall == nullptr) {
+        lastCall = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        CloseHandle(CreateThread(nullptr, 0, CrashAtEnd, nullptr, 0, nullptr));
+    }
+#endif
+}
 
 #ifdef FAULT_LEAVES_FPU
 // Leaves the floating-point state as careless hand-written code does, a different way on each
@@ -258,7 +280,11 @@ EXPORT void __stdcall KeyUp(std::int32_t) {}
 #endif
 EXPORT void __stdcall HornBlow(std::int32_t) {}
 EXPORT void __stdcall DoorOpen() {}
-EXPORT void __stdcall DoorClose() {}
+EXPORT void __stdcall DoorClose() {
+#ifdef FAULT_THREAD_CRASH_AT_END
+    SetEvent(lastCall);
+#endif
+}
 #ifndef FAULT_MISSING_EXPORT
 EXPORT void __stdcall SetSignal(std::int32_t) {}
 #endif

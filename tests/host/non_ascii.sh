@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# non_ascii.sh DIR WINE ATSHOST_EXE PLUGIN.dll SCENARIO: atshost.exe plays a scenario and a plug-in
+# DLL that lie in a folder whose name is outside any Windows code page (é and 日本語), through its
+# supervised child, and writes its outputs there: the trace is the one the same run writes in a
+# plain folder, the summary names the DLL by its own name, and a folder of scenarios is found.
+set -u
+dir="$1" wine="$2" exe="$3" dll="$4" scenario="$5"
+rm -rf "$dir"
+odd="$dir/é 日本語"
+plain="$dir/plain"
+mkdir -p "$odd" "$plain"
+cp "$dll" "$odd/プラグイン.dll"
+cp "$scenario" "$odd/走行.scenario"
+echo "old trace" >"$odd/古い.csv"
+fail=0
+"$wine" "$exe" run "$odd/走行.scenario" --plugin "$odd/プラグイン.dll" --trace "$odd/古い.csv" \
+    --chart "$odd/図.svg" --html "$odd/頁.html" --junit "$odd/結果.xml" </dev/null >"$dir/output.txt" 2>&1
+status=$?
+output=$(tr -d '\r' <"$dir/output.txt")
+if [ "$status" != 0 ] || ! grep -q '^plug-in: .*\\é 日本語\\プラグイン.dll$' <<<"$output"; then
+    printf 'exit %s, expected 0 and the DLL named; output:\n%s\n' "$status" "$output"
+    fail=1
+fi
+"$wine" "$exe" run "$scenario" --plugin "$dll" --trace "$plain/trace.csv" </dev/null >/dev/null 2>&1
+if ! cmp -s "$odd/古い.csv" "$plain/trace.csv"; then
+    echo "the trace written into the folder differs from the one written into a plain folder"
+    fail=1
+fi
+for f in 図.svg 頁.html 結果.xml; do
+    [ -s "$odd/$f" ] || { echo "$f was not written"; fail=1; }
+done
+if ls "$odd" | grep -qE 'partial|scratch'; then
+    echo "left behind: $(ls "$odd")"
+    fail=1
+fi
+output=$("$wine" "$exe" run "$odd" --plugin "$odd/プラグイン.dll" </dev/null 2>&1)
+if ! grep -q "é 日本語/走行.scenario: .* frames" <<<"$output"; then
+    printf 'the folder run did not play 走行.scenario; output:\n%s\n' "$output"
+    fail=1
+fi
+exit "$fail"
