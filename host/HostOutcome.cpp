@@ -21,7 +21,6 @@ std::string HostOutcome::Where(int line, std::uint64_t frame) const {
 }
 
 void HostOutcome::Take(ProfiledPlugin& host, int line, std::uint64_t frame) {
-    if (!host.hasNotes()) return;  // as after almost every call
     for (HostNote& note : host.TakeNotes()) {
         if (note.kind == HostNoteKind::Info) {
             const auto [at, added] = infoIndex_.try_emplace(note.text, info_.size());

@@ -646,7 +646,7 @@ class Player {
         int n = Scan(panel_, 0, 0);
         // The host's sound model has just compared the sound array with the frame before's.
         if (options_.markUnwritten || !host_.soundUnchanged()) n = Scan(sound_, kSoundBase, n);
-        outcome_.Take(host_, line_, report_.frames);
+        if (host_.hasNotes()) outcome_.Take(host_, line_, report_.frames);  // seldom on a frame
         outcome_.Sounds(host_.soundEvents(), host_.soundEventCount(), report_.frames);
         const FrameView view{report_.frames,
                              report_.simulatedMs,

@@ -84,8 +84,7 @@ int SoundModel::Read(const std::int32_t* sound, SoundEvent* events) {
     return n;
 }
 
-void SoundModel::WriteBack(std::int32_t* sound) {
-    if (writeBackCount_ == 0) return;
+void SoundModel::WriteBackNow(std::int32_t* sound) {
     for (int slot = 0; slot < ats::kHostArraySize; ++slot) {
         if (!writeBack_[slot]) continue;
         writeBack_[slot] = false;

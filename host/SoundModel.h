@@ -41,12 +41,15 @@ class SoundModel {
 
     // Before the next Elapse: the values the host writes back into its array (under the on-change
     // rule, 2 where it read a 1).
-    void WriteBack(std::int32_t* sound);
+    void WriteBack(std::int32_t* sound) {
+        if (writeBackCount_ > 0) WriteBackNow(sound);
+    }
 
   private:
     // Whether reading a slot's value again, unchanged, makes the host act.
     bool ActsOnRepeat(int slot) const;
     bool Act(int slot, std::int32_t value, SoundEvent& event);
+    void WriteBackNow(std::int32_t* sound);
 
     SoundRule rule_;
     bool hasIgnored_;
