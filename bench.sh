@@ -156,8 +156,17 @@ echo "host memory, $manyName / 1000 expectations: $(ratio "$lots" "$few")"
 
     # The host beside the plug-in on the same day's service, as ratios of times taken in one run:
     # a plain replay against a bare loop of Elapse calls, and a replay with the CSV trace against
-    # a plain one. Natively, and under Wine with the DLL.
-    build/native/host_ratio bench/day-drive.scenario "$scratch"
+    # a plain one. Natively, and under Wine with the DLL. Each native run is laid out afresh in
+    # memory, which moves its figures by a tenth or more: the median of three runs is given.
+    for _ in 1 2 3; do build/native/host_ratio bench/day-drive.scenario "$scratch"; done |
+        awk -F': ' '!($1 in low) {order[++names] = $1; low[$1] = high[$1] = $2}
+            {sum[$1] += $2; if ($2 < low[$1]) low[$1] = $2; if ($2 > high[$1]) high[$1] = $2}
+            END {  # of three, the median is the sum less the lowest and the highest
+                for (i = 1; i <= names; ++i) {
+                    k = order[i]
+                    printf "%s: %.2f\n", k, sum[k] - low[k] - high[k]
+                }
+            }'
     tools/wine.sh build/windows/host_ratio.exe bench/day-drive.scenario "$scratch" \
         dist/Halvern_ats.dll | sed 's/^\(host [a-z/]*\):/\1, wine:/'
 }
