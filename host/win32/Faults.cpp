@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "host/win32/WideText.h"
+
 namespace atshost {
 
 std::string Hex(std::uint32_t value) {
@@ -103,9 +105,9 @@ std::string CodeAddress(std::uintptr_t address) {
         module == nullptr) {
         return text;
     }
-    char path[MAX_PATH] = {};
-    const DWORD n = GetModuleFileNameA(module, path, sizeof path);
-    std::string name(path, n);
+    wchar_t path[MAX_PATH * 4] = {};
+    const DWORD n = GetModuleFileNameW(module, path, MAX_PATH * 4);
+    std::string name = Utf8(std::wstring(path, n));
     const std::size_t slash = name.find_last_of("\\/");
     if (slash != std::string::npos) name.erase(0, slash + 1);
     char offset[16];

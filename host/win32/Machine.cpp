@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "host/win32/PeFile.h"
+#include "host/win32/WideText.h"
 
 namespace atshost {
 
@@ -22,9 +23,9 @@ constexpr unsigned kThisMachine = kMachineI386;
 #endif
 
 std::string ModulePath() {
-    char path[MAX_PATH * 4] = {};
-    const DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
-    return std::string(path, n);
+    wchar_t path[MAX_PATH * 4] = {};
+    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH * 4);
+    return Utf8(std::wstring(path, n));
 }
 
 std::string Folder(const std::string& path) {
@@ -59,9 +60,9 @@ std::string OtherProgram() {
 
 // Relative to the current folder where it lies below it, as a person would type it.
 std::string AsTyped(const std::string& path) {
-    char current[MAX_PATH * 4] = {};
-    const DWORD n = GetCurrentDirectoryA(sizeof current, current);
-    std::string base(current, n);
+    wchar_t current[MAX_PATH * 4] = {};
+    const DWORD n = GetCurrentDirectoryW(MAX_PATH * 4, current);
+    std::string base = Utf8(std::wstring(current, n));
     if (!base.empty() && base.back() != '\\') base += '\\';
     if (!base.empty() && path.size() > base.size() && SameText(path.substr(0, base.size()), base)) {
         return path.substr(base.size());
@@ -83,10 +84,8 @@ std::string ForLinuxShell(const std::string& path) {
     const auto unixName = reinterpret_cast<UnixFileName>(reinterpret_cast<void*>(
         GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
     if (absolute && unixName != nullptr) {
-        std::wstring wide(path.size() + 1, L'\0');
-        const int n = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(),
-                                          static_cast<int>(wide.size()));
-        char* name = n > 0 ? unixName(wide.c_str()) : nullptr;
+        const std::wstring wide = Wide(path);
+        char* name = !wide.empty() ? unixName(wide.c_str()) : nullptr;
         if (name != nullptr) {
             out = name;
             HeapFree(GetProcessHeap(), 0, name);

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# non_ascii.sh DIR WINE ATSHOST_EXE PLUGIN.dll SCENARIO: atshost.exe plays a scenario and a plug-in
-# DLL that lie in a folder whose name is outside any Windows code page (é and 日本語), through its
-# supervised child, and writes its outputs there: the trace is the one the same run writes in a
-# plain folder, the summary names the DLL by its own name, and a folder of scenarios is found.
+# non_ascii.sh DIR WINE ATSHOST_EXE PLUGIN.dll SCENARIO FAULTY.dll FAULTS_SCENARIO: atshost.exe plays
+# a scenario and a plug-in DLL that lie in a folder whose name is outside any Windows code page (é
+# and 日本語), through its supervised child, and writes its outputs there: the trace is the one the
+# same run writes in a plain folder, the summary names the DLL by its own name, a folder of
+# scenarios is found, and a fault names the faulty DLL by its own name.
 set -u
-dir="$1" wine="$2" exe="$3" dll="$4" scenario="$5"
+dir="$1" wine="$2" exe="$3" dll="$4" scenario="$5" faulty="$6" faults="$7"
 rm -rf "$dir"
 odd="$dir/é 日本語"
 plain="$dir/plain"
@@ -36,6 +37,13 @@ fi
 output=$("$wine" "$exe" run "$odd" --plugin "$odd/プラグイン.dll" </dev/null 2>&1)
 if ! grep -q "é 日本語/走行.scenario: .* frames" <<<"$output"; then
     printf 'the folder run did not play 走行.scenario; output:\n%s\n' "$output"
+    fail=1
+fi
+cp "$faulty" "$odd/故障.dll"
+output=$("$wine" "$exe" run "$faults" --plugin "$odd/故障.dll" </dev/null 2>&1)
+status=$?
+if [ "$status" != 3 ] || ! grep -q "faulted: .*(故障.dll+0x" <<<"$output"; then
+    printf 'the faulty DLL: exit %s, expected 3 and its name; output:\n%s\n' "$status" "$output"
     fail=1
 fi
 exit "$fail"
