@@ -165,14 +165,6 @@ std::FILE* OpenStream(const std::string& path, const char* mode) {
 #endif
 }
 
-void RemoveFile(const std::string& path) {
-#ifdef _WIN32
-    DeleteFileW(Wide(path).c_str());
-#else
-    std::remove(path.c_str());
-#endif
-}
-
 bool ReadLine(std::FILE* f, std::string& line) {
     line.clear();
     char buffer[4096];

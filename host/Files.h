@@ -6,7 +6,8 @@
 // with the delete disposition set, on a handle this process keeps until the file is put in place
 // or dropped, and the system removes the file once the last handle to it closes, however the
 // processes that hold it end (under Wine, a SIGTERM, SIGHUP or SIGKILL that ends the process before
-// it can react). Since such a file cannot be opened again by its name there, it is opened through
+// it can react). Such a file cannot be opened again by its name (Windows refuses a file marked for
+// deletion, and under Wine fopen's sharing clashes with the handle kept), so it is opened through
 // OpenStream, which reuses the handle kept, also in a supervised child that was handed the handles.
 #pragma once
 
@@ -112,16 +113,14 @@ class OutputSet {
 // use them one after the other.
 std::FILE* OpenStream(const std::string& path, const char* mode);
 
-// Removes a file by its path (UTF-8 on Windows), as std::remove does.
-void RemoveFile(const std::string& path);
-
 // An open file, closed when it goes out of scope.
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 using OpenedFile = std::unique_ptr<std::FILE, FileCloser>;
 
-// The next line of f, without its line break, as std::getline reads it; false at the end.
+// The next line of f, without its line break, as std::getline reads it (for text without NUL
+// bytes); false at the end.
 bool ReadLine(std::FILE* f, std::string& line);
 
 // Copies the file from into the file to (both opened with OpenStream); false with the reason.
