@@ -26,9 +26,9 @@ _ProbeCall:
     pushl %esi
     pushl %edi
     movl $CANARY, %eax
-    movl $CANARY_WORDS, %ecx
-1:  pushl %eax
-    loop 1b
+    .rept CANARY_WORDS
+    pushl %eax
+    .endr
 
     movl %fs:0, %eax
     movl %eax, probeSeh
@@ -71,13 +71,17 @@ _ProbeCall:
     rep stosl
     cld
 4:
+    /* A few words: a loop costs less than starting a string move. */
     movl 12(%ebp), %esi        /* args */
     movl 16(%ebp), %ecx        /* argBytes */
     subl %ecx, %esp
-    movl %esp, %edi
     shrl $2, %ecx
-    cld
-    rep movsl
+    jz 42f
+41: movl -4(%esi,%ecx,4), %eax
+    movl %eax, -4(%esp,%ecx,4)
+    decl %ecx
+    jnz 41b
+42:
 
     movl 8(%ebp), %eax
     movl %eax, probeFn

@@ -89,10 +89,12 @@ ProbeCall:
     fnstcw probeHostCw(%rip)
     stmxcsr probeHostMxcsr(%rip)
     movq $CANARY, %rax
-    leaq CANARY_AT(%rsp), %rdi
-    movl $CANARY_WORDS, %ecx
+    .set word, 0
+    .rept CANARY_WORDS
+    movq %rax, CANARY_AT + 8 * word(%rsp)
+    .set word, word + 1
+    .endr
     cld
-    rep stosq
 
     /* The floating-point settings for the call: as asked, or as they are. */
     movl OUT_X87_CONTROL_IN(%r8), %eax

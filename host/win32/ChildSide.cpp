@@ -30,10 +30,11 @@ DWORD jobThread = 0;
 DWORD watchThread = 0;  // the thread that started the job and waits for it
 volatile LONG jobReturned = 0;
 
+// Called before every call into the plug-in with a short name: a byte loop costs less than
+// measuring the text and starting a string move.
 void CopyInto(char* field, std::size_t size, const char* text) {
-    std::size_t n = std::strlen(text);
-    if (n >= size) n = size - 1;
-    std::memcpy(field, text, n);
+    std::size_t n = 0;
+    for (; n + 1 < size && text[n] != '\0'; ++n) field[n] = text[n];
     field[n] = '\0';
 }
 

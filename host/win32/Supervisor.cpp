@@ -12,8 +12,10 @@ namespace atshost {
 
 namespace {
 
-// How often the supervisor looks at the pipe, the process and the clock while it waits.
-constexpr DWORD kPollMs = 2;
+// How often the supervisor looks at the pipe, the process and the clock while it waits. Each look
+// is a round trip to the wineserver under Wine: every 2 ms they took a tenth of a core beside a
+// long run. A child's end is seen at once whatever the period (the wait is on its process).
+constexpr DWORD kPollMs = 10;
 // Outside any call the child runs its own code, which never takes long, but starting a process
 // under a loaded Wine can: allow far more than one call's time before calling that a hang.
 constexpr DWORD kIdleFactor = 10;
