@@ -881,37 +881,54 @@ class CsvWriter {
     char* end_ = buffer_;
 };
 
-// The most a line takes from its speed on: five fields and a value per slot, an action cell per
-// sound slot, each after a comma, and the newline.
-constexpr std::size_t kMostTailChars =
-    (5 + kAllSlots) * (1 + kMostPerNumber) + ats::kHostArraySize * (1 + kActionCellChars) + 1;
+// The frame numbers 1, 2, 3, ... as decimal text, counted up in place: the first cell of each
+// line costs an increment of its last digits, not a conversion.
+class FrameNumberText {
+  public:
+    FrameNumberText() { std::fill(std::begin(digits_), std::end(digits_), '0'); }
+    void Next() {
+        int i = kDigits - 1;
+        for (; digits_[i] == '9'; --i) digits_[i] = '0';
+        ++digits_[i];
+        first_ = std::min(first_, i);
+    }
+    const char* data() const { return digits_ + first_; }
+    std::size_t size() const { return static_cast<std::size_t>(kDigits - first_); }
 
-// One line of the CSV from its speed on, newline included, written at tail (room for
-// kMostTailChars); returns its end.
-char* FormatTail(char* tail, const std::int32_t (&head)[6], const std::int32_t* values,
+  private:
+    static constexpr int kDigits = std::numeric_limits<std::uint64_t>::digits10 + 1;
+    char digits_[kDigits];
+    int first_ = kDigits - 1;
+};
+
+// The most a line takes after its speed: four fields and a value per slot, an action cell per
+// sound slot, each after a comma, and the newline.
+constexpr std::size_t kMostRestChars =
+    (4 + kAllSlots) * (1 + kMostPerNumber) + ats::kHostArraySize * (1 + kActionCellChars) + 1;
+
+// The cells of a line after its speed, newline included, written at rest (room for
+// kMostRestChars); returns their end.
+char* FormatRest(char* rest, const std::int32_t (&head)[6], const std::int32_t* values,
                  const bool* written, bool markUnwritten, const std::vector<int>& valueSlots,
                  const std::vector<int>& actionSlots, const char (*cells)[kActionCellChars]) {
     auto cell = [&](auto value) {
-        *tail++ = ',';
-        tail = std::to_chars(tail, tail + kMostPerNumber, value).ptr;
+        *rest++ = ',';
+        rest = std::to_chars(rest, rest + kMostPerNumber, value).ptr;
     };
-    float speed;
-    std::memcpy(&speed, &head[1], sizeof speed);
-    cell(speed);
     for (int field = 2; field < 6; ++field) cell(head[field]);
     for (const int slot : valueSlots) {
         if (markUnwritten && !written[slot]) {
-            *tail++ = ',';
+            *rest++ = ',';
         } else {
             cell(values[slot]);
         }
     }
     for (const int slot : actionSlots) {
-        *tail++ = ',';
-        for (const char* c = cells[slot]; *c != '\0'; ++c) *tail++ = *c;
+        *rest++ = ',';
+        for (const char* c = cells[slot]; *c != '\0'; ++c) *rest++ = *c;
     }
-    *tail++ = '\n';
-    return tail;
+    *rest++ = '\n';
+    return rest;
 }
 
 }  // namespace
@@ -956,8 +973,12 @@ bool WriteTrace(const std::string& scratchPath, const std::string& csvPath, bool
     std::int32_t values[kAllSlots] = {};
     bool written[kAllSlots] = {};
     CsvWriter w(o);
-    std::vector<char> tail(kMostTailChars);
-    std::size_t tailSize = 0;
+    FrameNumberText frameText;
+    std::int32_t lastHead[6] = {};
+    char speedCell[1 + kMostPerNumber] = {','};
+    std::size_t speedSize = 0;
+    std::vector<char> rest(kMostRestChars);
+    std::size_t restSize = 0;
     bool stopped = false;
     std::uint64_t frame = 1;
     for (; frame <= frames; ++frame) {
@@ -972,20 +993,31 @@ bool WriteTrace(const std::string& scratchPath, const std::string& csvPath, bool
             values[slots[i]] = changes[i];
             written[slots[i]] = true;
         }
-        w.Number(frame);
+        frameText.Next();
+        w.Bytes(frameText.data(), frameText.size());
         w.Cell(head[0]);
         // Most frames repeat the last one's speed, handles and slots, and the float and integer
-        // formatting of those cells is most of a line's cost: the tail is formatted again only
-        // when something in it may have changed. (Action cells are empty on a repeated frame,
-        // but need not have been on the one before.)
+        // formatting of those cells is most of a line's cost: they are formatted again only when
+        // they may have changed, and on a speed ramp only the speed. (Action cells are empty on
+        // a repeated frame, but need not have been on the one before.)
         const bool same = in.repeated() && !markUnwritten && !in.actions();
         if (!same) {
-            tailSize =
-                static_cast<std::size_t>(FormatTail(tail.data(), head, values, written,
-                                                    markUnwritten, valueSlots, actionSlots, cells) -
-                                         tail.data());
+            float speed;
+            std::memcpy(&speed, &head[1], sizeof speed);
+            speedSize = static_cast<std::size_t>(
+                std::to_chars(speedCell + 1, speedCell + sizeof speedCell, speed).ptr - speedCell);
+            const bool sameRest = frame > 1 && count == 0 && !markUnwritten && !in.actions() &&
+                                  std::equal(&head[2], &head[6], &lastHead[2]);
+            if (!sameRest) {
+                restSize = static_cast<std::size_t>(FormatRest(rest.data(), head, values, written,
+                                                               markUnwritten, valueSlots,
+                                                               actionSlots, cells) -
+                                                    rest.data());
+            }
+            std::copy(std::begin(head), std::end(head), lastHead);
         }
-        w.Bytes(tail.data(), tailSize);
+        w.Bytes(speedCell, speedSize);
+        w.Bytes(rest.data(), restSize);
     }
     w.Flush();
     const bool damaged = in.damaged() || (!stopped && frame <= frames);
