@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -46,75 +47,6 @@ double Seconds(Clock::time_point since) {
 // Keeps the bare loop's answers alive, so that the compiler cannot drop the calls.
 volatile std::int32_t answerSink;
 
-// The calls of one statement other than a frame, as the default host sends them.
-void Call(atshost::Plugin& plugin, const atshost::Statement& s) {
-    using atshost::Op;
-    const atshost::HostProfile& host = atshost::DefaultHostProfile();
-    const std::int32_t arg = s.args[0];
-    switch (s.op) {
-        case Op::Load:
-            plugin.Load();
-            break;
-        case Op::Dispose:
-            plugin.Dispose();
-            break;
-        case Op::Reload:
-            plugin.Reload();
-            break;
-        case Op::Version:
-            answerSink = plugin.GetPluginVersion();
-            break;
-        case Op::Vehicle:
-            plugin.SetVehicleSpec({s.args[0], s.args[1], s.args[2], s.args[3], s.args[4]});
-            break;
-        case Op::Start:
-            plugin.Initialize(
-                s.word < 0 ? arg : StartValue(host, static_cast<atshost::StartWord>(s.word)));
-            break;
-        case Op::Power:
-            plugin.SetPower(arg);
-            break;
-        case Op::Brake:
-            plugin.SetBrake(arg);
-            break;
-        case Op::Reverser:
-            plugin.SetReverser(arg);
-            break;
-        case Op::KeyDown:
-            plugin.KeyDown(arg);
-            break;
-        case Op::KeyUp:
-            plugin.KeyUp(arg);
-            break;
-        case Op::KeyPress:
-            plugin.KeyDown(arg);
-            plugin.KeyUp(arg);
-            break;
-        case Op::DoorOpen:
-            plugin.DoorOpen();
-            break;
-        case Op::DoorClose:
-            plugin.DoorClose();
-            break;
-        case Op::Horn:
-            plugin.HornBlow(s.word < 0 ? arg
-                                       : HornValue(host, static_cast<atshost::HornWord>(s.word)));
-            break;
-        case Op::Signal:
-            plugin.SetSignal(arg);
-            break;
-        case Op::Beacon:
-            plugin.SetBeaconData({s.args[0], s.args[1], static_cast<float>(s.args[2]), s.args[3]});
-            break;
-        case Op::Frame:
-        case Op::Frames:
-        case Op::Expect:
-        case Op::Name:
-        case Op::Host:
-            break;
-    }
-}
-
 // The plug-in's calls alone: the scenario's calls and one Elapse per frame with its time and
 // speed, the two arrays kept across frames as the host keeps them. No host does less to give the
 // plug-in the same inputs; the statements are read beforehand, as the replay reads its few.
@@ -124,6 +56,7 @@ void Call(atshost::Plugin& plugin, const atshost::Statement& s) {
     static std::int32_t sound[ats::kHostArraySize];
     std::fill(std::begin(panel), std::end(panel), 0);
     std::fill(std::begin(sound), std::end(sound), 0);
+    const atshost::HostProfile& host = atshost::DefaultHostProfile();
     plugin.Reload();
     const Clock::time_point start = Clock::now();
     std::int32_t answers = 0;
@@ -131,7 +64,10 @@ void Call(atshost::Plugin& plugin, const atshost::Statement& s) {
     for (const atshost::Statement& s : statements) {
         const std::uint64_t frames = atshost::FramesIn(s);
         if (frames == 0) {
-            Call(plugin, s);
+            const std::optional<std::int32_t> version =
+                s.word < 0 ? atshost::SendCall(plugin, s)
+                           : atshost::SendCall(plugin, atshost::AsSent(host, s));
+            if (version) answerSink = *version;
             continue;
         }
         for (std::uint64_t k = 0; k < frames; ++k) {

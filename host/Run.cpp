@@ -511,11 +511,15 @@ class Player {
             default: {
                 // Every recorder sees the call as the host makes it, a start or horn word as
                 // the host's number.
-                const Statement& call = s.word < 0 ? s : AsSent(s);
+                if (s.word >= 0) sent_ = AsSent(host_.profile(), s);
+                const Statement& call = s.word < 0 ? s : sent_;
                 if (options_.observer) options_.observer->Call(call);
                 if (html_) html_->Call(call);
                 if (chart_) chart_->Call(call);
-                Call(call);
+                if (const std::optional<std::int32_t> version = SendCall(plugin_, call)) {
+                    version_ = *version;
+                    haveVersion_ = true;
+                }
                 outcome_.Take(host_, s.line, 0);
                 return;
             }
@@ -555,80 +559,6 @@ class Player {
     }
 
   private:
-    // A start or horn statement with the number the chosen host sends for its word.
-    const Statement& AsSent(const Statement& s) {
-        sent_ = s;
-        sent_.args[0] = s.op == Op::Start ? StartValue(host_.profile(), StartWord(s.word))
-                                          : HornValue(host_.profile(), HornWord(s.word));
-        return sent_;
-    }
-
-    // The host calls of every statement but frames and expectations.
-    void Call(const Statement& s) {
-        switch (s.op) {
-            case Op::Load:
-                plugin_.Load();
-                break;
-            case Op::Dispose:
-                plugin_.Dispose();
-                break;
-            case Op::Reload:
-                plugin_.Reload();
-                break;
-            case Op::Version:
-                version_ = plugin_.GetPluginVersion();
-                haveVersion_ = true;
-                break;
-            case Op::Vehicle:
-                plugin_.SetVehicleSpec({s.args[0], s.args[1], s.args[2], s.args[3], s.args[4]});
-                break;
-            case Op::Start:
-                plugin_.Initialize(s.args[0]);
-                break;
-            case Op::Power:
-                plugin_.SetPower(s.args[0]);
-                break;
-            case Op::Brake:
-                plugin_.SetBrake(s.args[0]);
-                break;
-            case Op::Reverser:
-                plugin_.SetReverser(s.args[0]);
-                break;
-            case Op::KeyDown:
-                plugin_.KeyDown(s.args[0]);
-                break;
-            case Op::KeyUp:
-                plugin_.KeyUp(s.args[0]);
-                break;
-            case Op::KeyPress:
-                plugin_.KeyDown(s.args[0]);
-                plugin_.KeyUp(s.args[0]);
-                break;
-            case Op::DoorOpen:
-                plugin_.DoorOpen();
-                break;
-            case Op::DoorClose:
-                plugin_.DoorClose();
-                break;
-            case Op::Horn:
-                plugin_.HornBlow(s.args[0]);
-                break;
-            case Op::Signal:
-                plugin_.SetSignal(s.args[0]);
-                break;
-            case Op::Beacon:
-                plugin_.SetBeaconData(
-                    {s.args[0], s.args[1], static_cast<float>(s.args[2]), s.args[3]});
-                break;
-            case Op::Frame:
-            case Op::Frames:
-            case Op::Expect:
-            case Op::Name:
-            case Op::Host:
-                break;
-        }
-    }
-
     void Frame(std::int32_t time, float speed) {
         if (options_.markUnwritten) {
             for (int i = 0; i < kHostSlots; ++i) panel_[i] = sound_[i] = kUnwrittenMarker;
@@ -801,6 +731,78 @@ class Player {
 };
 
 }  // namespace
+
+Statement AsSent(const HostProfile& host, const Statement& s) {
+    Statement sent = s;
+    if (s.op == Op::Start) sent.args[0] = StartValue(host, StartWord(s.word));
+    if (s.op == Op::Horn) sent.args[0] = HornValue(host, HornWord(s.word));
+    return sent;
+}
+
+std::optional<std::int32_t> SendCall(Plugin& plugin, const Statement& sent) {
+    switch (sent.op) {
+        case Op::Load:
+            plugin.Load();
+            break;
+        case Op::Dispose:
+            plugin.Dispose();
+            break;
+        case Op::Reload:
+            plugin.Reload();
+            break;
+        case Op::Version:
+            return plugin.GetPluginVersion();
+        case Op::Vehicle:
+            plugin.SetVehicleSpec(
+                {sent.args[0], sent.args[1], sent.args[2], sent.args[3], sent.args[4]});
+            break;
+        case Op::Start:
+            plugin.Initialize(sent.args[0]);
+            break;
+        case Op::Power:
+            plugin.SetPower(sent.args[0]);
+            break;
+        case Op::Brake:
+            plugin.SetBrake(sent.args[0]);
+            break;
+        case Op::Reverser:
+            plugin.SetReverser(sent.args[0]);
+            break;
+        case Op::KeyDown:
+            plugin.KeyDown(sent.args[0]);
+            break;
+        case Op::KeyUp:
+            plugin.KeyUp(sent.args[0]);
+            break;
+        case Op::KeyPress:
+            plugin.KeyDown(sent.args[0]);
+            plugin.KeyUp(sent.args[0]);
+            break;
+        case Op::DoorOpen:
+            plugin.DoorOpen();
+            break;
+        case Op::DoorClose:
+            plugin.DoorClose();
+            break;
+        case Op::Horn:
+            plugin.HornBlow(sent.args[0]);
+            break;
+        case Op::Signal:
+            plugin.SetSignal(sent.args[0]);
+            break;
+        case Op::Beacon:
+            plugin.SetBeaconData(
+                {sent.args[0], sent.args[1], static_cast<float>(sent.args[2]), sent.args[3]});
+            break;
+        case Op::Frame:
+        case Op::Frames:
+        case Op::Expect:
+        case Op::Name:
+        case Op::Host:
+            break;
+    }
+    return std::nullopt;
+}
 
 bool PlayScenario(const Scenario& scenario, Plugin& plugin, const RunOptions& options,
                   RunReport& report) {

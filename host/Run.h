@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,13 @@ struct RunReport {
     std::string error;  // an output that could not be written, or a scenario changed while played
     std::string hostSummary;  // what the host did besides passing answers on (HostOutcome)
 };
+
+// The statement as the host sends it: a start or horn word as that host's number.
+Statement AsSent(const HostProfile& host, const Statement& s);
+
+// Makes the host calls of one statement other than a frame, an expectation, a name or a host
+// statement; returns the plug-in's answer to a version statement.
+std::optional<std::int32_t> SendCall(Plugin& plugin, const Statement& sent);
 
 // Plays the scenario to its end, or until the plug-in faults or the run is interrupted; only a
 // completed run writes its outputs. Returns false, with report.error, when an output could not
