@@ -174,6 +174,15 @@ EXPORT ats::HandleCommand __stdcall Elapse(ats::VehicleState vehicle, std::int32
     asm volatile("movl -256(%%esp), %0" : "=r"(stale));
     panel[1] = stale;
 #endif
+#ifdef FAULT_STACK_LEFTOVERS
+    // Reads a stack word far below its frame that nothing wrote in this call, and leaves there a
+    // value that differs from one load to the next (the time-stamp counter), as a host's own code
+    // leaves addresses and counts behind: what the next frame reads is whatever ran before it.
+    std::int32_t leftover;
+    asm volatile("movl -2048(%%esp), %0" : "=r"(leftover));
+    panel[1] = leftover;
+    asm volatile("rdtsc\n\tmovl %%eax, -2048(%%esp)" : : : "eax", "edx", "memory");
+#endif
 #ifdef FAULT_GARBAGE_ESP
     // A stack pointer the host cannot use: the return faults where nothing can catch it.
     if (vehicle.time == 0) asm volatile("movl $0x00000010, %%esp" : : : "memory");

@@ -94,6 +94,8 @@ void CheckFloatingPointTraps(Context& c) {
 }
 
 void CheckThreadAffinity(Context& c) {
+    // The second thread's stack is new: unfilled, it would hold other leftovers than the first's.
+    const FilledCalls alike(*c.h, kFillA);
     std::vector<Recorded> one, two;
     const bool ok = PlayHostOrder(c, [&](const CallOutcome& o, const FrameOutput& out) {
         one.push_back({o.call, out});

@@ -3,6 +3,7 @@
 // same calls whatever happened before and whatever the stack held.
 #include <vector>
 
+#include "host/win32/Faults.h"
 #include "host/win32/validate/Checks.h"
 #include "host/win32/validate/Drive.h"
 
@@ -11,8 +12,6 @@ namespace atshost::validate {
 namespace {
 
 constexpr int kRounds = 3;
-constexpr std::uint32_t kFillA = 0x5A5A5A5Au;
-constexpr std::uint32_t kFillB = 0xA5A5A5A5u;
 
 struct Recorded {
     std::string call;
@@ -149,6 +148,7 @@ void CheckReloadWithoutDispose(Context& c) {
 }
 
 void CheckDeterminism(Context& c) {
+    const FilledCalls alike(*c.h, kFillA);
     Recording first, second;
     if (Record(c, first) && Record(c, second)) {
         std::string text;
@@ -162,17 +162,20 @@ void CheckDeterminism(Context& c) {
 }
 
 void CheckUninitialisedReads(Context& c) {
-    Harness& h = *c.h;
     Recording a, b;
-    h.settings.fill = kFillA;
-    const bool ok = Record(c, a);
-    h.settings.fill = kFillB;
-    const bool ok2 = ok && Record(c, b);
-    h.settings.fill = 0;
+    bool ok = false, ok2 = false;
+    {
+        const FilledCalls filled(*c.h, kFillA);
+        ok = Record(c, a);
+    }
+    if (ok) {
+        const FilledCalls filled(*c.h, kFillB);
+        ok2 = Record(c, b);
+    }
     std::string text;
     Detail d;
-    if (ok2 && FirstDifference(a, b, "with the stack and registers filled with 0x5A5A5A5A",
-                               "with them filled with 0xA5A5A5A5", text, d)) {
+    if (ok2 && FirstDifference(a, b, "with the stack and registers filled with " + Hex(kFillA),
+                               "with them filled with " + Hex(kFillB), text, d)) {
         c.Problem(text + ": the plug-in reads memory or a register it never wrote", d);
     }
     c.Conclude(
