@@ -120,10 +120,18 @@ void RestoreStackGuard() {
 
 CallOutcome GuardedCall(const void* fn, const void* args, std::uint32_t argBytes, const char* call,
                         const CallSettings& settings) {
+    CallOutcome o;
+    GuardedCall(o, fn, args, argBytes, call, settings);
+    return o;
+}
+
+void GuardedCall(CallOutcome& o, const void* fn, const void* args, std::uint32_t argBytes,
+                 const char* call, const CallSettings& settings) {
     static const PVOID handler = AddVectoredExceptionHandler(1, OnFirstChance);
     (void)handler;
-    CallOutcome o;
     o.call = call;
+    o.faulted = false;
+    o.fault = Fault{};
     o.r.x87ControlIn = settings.x87Control;
     o.r.mxcsrIn = settings.mxcsr;
 #if defined(__x86_64__)
@@ -150,7 +158,6 @@ CallOutcome GuardedCall(const void* fn, const void* args, std::uint32_t argBytes
         o.fault = lastFault;
         if (o.fault.code == EXCEPTION_STACK_OVERFLOW) RestoreStackGuard();
     }
-    return o;
 }
 
 std::string DescribeFault(const Fault& fault) {

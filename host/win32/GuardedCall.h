@@ -41,6 +41,12 @@ struct CallSettings {
 // RCX, a record by the address of a copy, Elapse's ElapseArguments in RCX, RDX, R8 and R9.
 CallOutcome GuardedCall(const void* fn, const void* args, std::uint32_t argBytes, const char* call,
                         const CallSettings& settings = {});
+// The same into an outcome kept from call to call, for a caller that makes many calls, as a run
+// does on every frame: a fresh outcome clears its whole record (over 300 bytes on x64) each time.
+// What the call does not record (all but the result, the stack and faults for a lean call) keeps
+// the value it had.
+void GuardedCall(CallOutcome& o, const void* fn, const void* args, std::uint32_t argBytes,
+                 const char* call, const CallSettings& settings);
 
 // Whether the call left the stack as its convention says (32-bit: it removed exactly argBytes;
 // x64: RSP is back where it was), and, when not, what it did for a message.

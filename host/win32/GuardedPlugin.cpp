@@ -20,6 +20,13 @@ constexpr CallSettings kRunCall = [] {
     return settings;
 }();
 
+// The outcome of each run call, kept from call to call: the calls of a process follow one
+// another on one thread, and a fresh outcome per frame would clear its whole record each time.
+CallOutcome& RunOutcome() {
+    static CallOutcome outcome;
+    return outcome;
+}
+
 constexpr std::size_t kArrayBytes = sizeof(std::int32_t) * ats::kHostArraySize;
 
 }  // namespace
@@ -116,8 +123,8 @@ ats::HandleCommand GuardedPlugin::CallElapse(const ats::VehicleState& vehicle, s
     if (position_)
         ChildSide::SetPosition(position_->line, static_cast<std::int32_t>(position_->frame));
     // Named in full only when something went wrong: a frame must stay cheap.
-    const CallOutcome o =
-        GuardedCall(fn_[kElapse], &args, kExportArgBytes[kElapse], "Elapse", kRunCall);
+    CallOutcome& o = RunOutcome();
+    GuardedCall(o, fn_[kElapse], &args, kExportArgBytes[kElapse], "Elapse", kRunCall);
     if (o.faulted || !KeptStack(o, kExportArgBytes[kElapse])) {
         char call[96];
         std::snprintf(call, sizeof call, "Elapse(time=%ld, speed=%g)",
@@ -133,8 +140,8 @@ void GuardedPlugin::Int(int index, const char* name, std::int32_t v) {
 
 std::uint32_t GuardedPlugin::Call(int index, const void* args, const std::string& call) {
     if (position_) ChildSide::SetPosition(position_->line, kNoIndex);
-    const CallOutcome o =
-        GuardedCall(fn_[index], args, kExportArgBytes[index], call.c_str(), kRunCall);
+    CallOutcome& o = RunOutcome();
+    GuardedCall(o, fn_[index], args, kExportArgBytes[index], call.c_str(), kRunCall);
     if (o.faulted || !KeptStack(o, kExportArgBytes[index])) Throw(index, call, o);
     return o.r.eax;
 }
