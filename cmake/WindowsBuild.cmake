@@ -96,6 +96,7 @@ add_library(atshost_win32 STATIC
     host/win32/PeFile.cpp
     host/win32/Machine.cpp
     host/win32/GuardedCall.cpp
+    host/win32/GuardedArray.cpp
     host/win32/GuardedPlugin.cpp
     host/win32/Validate.cpp
     host/win32/validate/ConventionChecks.cpp

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "host/win32/CallProbe.h"
 #include "host/win32/ChildSide.h"
@@ -30,25 +31,6 @@ CallOutcome& RunOutcome() {
 constexpr std::size_t kArrayBytes = sizeof(std::int32_t) * ats::kHostArraySize;
 
 }  // namespace
-
-GuardedArray::GuardedArray() {
-    SYSTEM_INFO si;
-    GetSystemInfo(&si);
-    auto* base = static_cast<BYTE*>(
-        VirtualAlloc(nullptr, 2 * si.dwPageSize, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
-    DWORD old;
-    VirtualProtect(base + si.dwPageSize, si.dwPageSize, PAGE_NOACCESS, &old);
-    data_ = reinterpret_cast<std::int32_t*>(base + si.dwPageSize - kArrayBytes);
-    page_ = si.dwPageSize;
-}
-
-bool GuardedArray::PastEnd(std::uintptr_t address, long& slot) const {
-    const auto start = reinterpret_cast<std::uintptr_t>(data_);
-    const std::uintptr_t end = start + kArrayBytes;
-    if (address < end || address >= end + page_) return false;
-    slot = static_cast<long>((address - start) / sizeof(std::int32_t));
-    return true;
-}
 
 bool GuardedPlugin::Open(std::string& error) {
     module_ = LoadPluginModule(path_, error);  // timed by the supervisor as a call
@@ -151,11 +133,15 @@ void GuardedPlugin::Throw(int index, const std::string& call, const CallOutcome&
         throw PluginFault{call + " faulted: " + StackMistake(o, kExportArgBytes[index])};
     }
     std::string what = DescribeFault(o.fault);
-    long slot = 0;
+    long long slot = 0;
     const char* verb = o.fault.write ? "writing" : "reading";
+    // Only past the end: the arrays lie against their end, so a fault before the start is not
+    // the plug-in running off the array.
     const auto past = [&](const GuardedArray& a, const GuardedArray& b, const GuardedArray& c) {
-        return a.PastEnd(o.fault.dataAddress, slot) || b.PastEnd(o.fault.dataAddress, slot) ||
-               c.PastEnd(o.fault.dataAddress, slot);
+        for (const GuardedArray* array : {&a, &b, &c}) {
+            if (array->Index(o.fault.dataAddress, slot) && slot >= array->size()) return true;
+        }
+        return false;
     };
     if (past(home_[0], panel_[0], panel_[1])) {
         what += std::string(": ") + verb + " panel[" + std::to_string(slot) +

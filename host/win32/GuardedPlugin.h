@@ -9,25 +9,12 @@
 #include <string>
 
 #include "host/Run.h"
+#include "host/win32/GuardedArray.h"
 #include "host/win32/LoadedPlugin.h"
 
 namespace atshost {
 
 struct CallOutcome;
-
-// One of the host's arrays, its last element just below an inaccessible page, so that a write
-// past element 255 faults where it happens.
-class GuardedArray {
-  public:
-    GuardedArray();
-    std::int32_t* data() const { return data_; }
-    // The element an address falls on, if it lies in the guard page past the end.
-    bool PastEnd(std::uintptr_t address, long& slot) const;
-
-  private:
-    std::int32_t* data_ = nullptr;
-    std::uint32_t page_ = 0;
-};
 
 class GuardedPlugin final : public Plugin {
   public:
@@ -77,8 +64,14 @@ class GuardedPlugin final : public Plugin {
     std::string path_;
     void* module_ = nullptr;
     const void* fn_[kExportCount] = {};
-    GuardedArray home_[2];              // the run's panel and sound
-    GuardedArray panel_[2], sound_[2];  // two pairs, to follow a host that changes arrays
+    static constexpr GuardedArray::Against kAtEnd = GuardedArray::Against::kEnd;
+    GuardedArray home_[2]{{"panel", ats::kHostArraySize, kAtEnd},  // the run's panel and sound
+                          {"sound", ats::kHostArraySize, kAtEnd}};
+    // Two pairs, to follow a host that changes arrays.
+    GuardedArray panel_[2]{{"panel", ats::kHostArraySize, kAtEnd},
+                           {"panel", ats::kHostArraySize, kAtEnd}};
+    GuardedArray sound_[2]{{"sound", ats::kHostArraySize, kAtEnd},
+                           {"sound", ats::kHostArraySize, kAtEnd}};
     int current_ = 0;
     const std::int32_t* lastPanel_ = nullptr;
     const std::int32_t* lastSound_ = nullptr;

@@ -74,12 +74,6 @@ void NTAPI OnThread(PVOID, DWORD reason, PVOID) {
     }
 }
 
-std::size_t PageSize() {
-    SYSTEM_INFO si;
-    GetSystemInfo(&si);
-    return si.dwPageSize;
-}
-
 }  // namespace
 
 // The loader calls the callbacks of the program's TLS directory at every thread's start and end.
@@ -94,42 +88,6 @@ std::string Speed(float v) {
 
 std::string ElapseText(std::int32_t time, float speed) {
     return "Elapse(time=" + std::to_string(time) + ", speed=" + Speed(speed) + ")";
-}
-
-GuardedArray::GuardedArray(const char* name, int size, Against against) : name_(name), size_(size) {
-    const std::size_t page = PageSize();
-    const std::size_t dataBytes = static_cast<std::size_t>(size) * sizeof(std::int32_t);
-    const std::size_t dataPages = (dataBytes + page - 1) / page;
-    bytes_ = (dataPages + 2) * page;
-    base_ = static_cast<unsigned char*>(
-        VirtualAlloc(nullptr, bytes_, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
-    DWORD old;
-    VirtualProtect(base_, page, PAGE_NOACCESS, &old);
-    VirtualProtect(base_ + page + dataPages * page, page, PAGE_NOACCESS, &old);
-    unsigned char* start =
-        against == Against::kStart ? base_ + page : base_ + page + dataPages * page - dataBytes;
-    data_ = reinterpret_cast<std::int32_t*>(start);
-}
-
-GuardedArray::~GuardedArray() {
-    if (base_ != nullptr) VirtualFree(base_, 0, MEM_RELEASE);
-}
-
-bool GuardedArray::Names(std::uintptr_t address, std::string& slot) const {
-    const auto base = reinterpret_cast<std::uintptr_t>(base_);
-    if (address < base || address >= base + bytes_) return false;
-    const auto start = reinterpret_cast<std::uintptr_t>(data_);
-    const long long offset = static_cast<long long>(address) - static_cast<long long>(start);
-    const long long index = offset >= 0 ? offset / 4 : -((-offset + 3) / 4);
-    slot = std::string(name_) + "[" + std::to_string(index) + "]" +
-           (retired_ ? " of an earlier frame's array" : "");
-    return true;
-}
-
-void GuardedArray::Retire() {
-    retired_ = true;
-    DWORD old;
-    VirtualProtect(base_, bytes_, PAGE_NOACCESS, &old);
 }
 
 Harness::Harness(std::string path, bool mayStartThreads)

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/win32/GuardedArray.h"
 #include "host/win32/GuardedCall.h"
 #include "host/win32/LoadedPlugin.h"
 #include "plugin/HostRecords.h"
@@ -17,32 +18,6 @@ namespace atshost::validate {
 
 // Every slot holds this before a frame, so that the slots a frame writes show.
 inline constexpr std::int32_t kMarker = 0x5EEDF00D;
-
-// One array of the host, alone between an inaccessible page before and one after, and pushed
-// against one of them so that the first element beyond that end faults.
-class GuardedArray {
-  public:
-    enum class Against { kEnd, kStart };
-    GuardedArray(const char* name, int size, Against against);
-    ~GuardedArray();
-    GuardedArray(const GuardedArray&) = delete;
-    GuardedArray& operator=(const GuardedArray&) = delete;
-
-    std::int32_t* data() const { return data_; }
-    int size() const { return size_; }
-    // The element an address falls on when it lies in the guard pages: "panel[-1]".
-    bool Names(std::uintptr_t address, std::string& slot) const;
-    // Makes the whole array inaccessible, as a host that frees it after the call.
-    void Retire();
-
-  private:
-    bool retired_ = false;
-    const char* name_;
-    int size_;
-    unsigned char* base_ = nullptr;
-    std::size_t bytes_ = 0;
-    std::int32_t* data_ = nullptr;
-};
 
 struct FrameOutput {
     ats::HandleCommand command{};
