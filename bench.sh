@@ -102,8 +102,8 @@ size dist/Halvern_ats.dll i686-w64-mingw32-objdump ""
 size dist/x64/Halvern_ats.dll x86_64-w64-mingw32-objdump ", x64"
 
 # The host's peak memory (its maximum resident set) must not grow with the drive or with the
-# expectations: the day's drive against its first hour, both recording the trace and the chart,
-# and many expectations against few, each set on the same million frames.
+# expectations: the day's drive against its first hour, each recording the trace, the chart and
+# the page, and many expectations against few, each set on the same million frames.
 peak() {  # SCENARIO [OPTION...]: kilobytes
     local status=0
     /usr/bin/time -o "$scratch/time" -f %M dist/atshost run "$@" >"$scratch/run.txt" 2>&1 || status=$?
@@ -113,10 +113,10 @@ peak() {  # SCENARIO [OPTION...]: kilobytes
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 awk '/^# Hour 2/ {exit} {print}' bench/day-drive.scenario >"$scratch/hour.scenario"
-outputs=(--trace "$scratch/memory.csv" --chart "$scratch/memory.svg")
+outputs=(--trace "$scratch/memory.csv" --chart "$scratch/memory.svg" --html "$scratch/memory.html")
 long=$(peak bench/day-drive.scenario "${outputs[@]}")
 short=$(peak "$scratch/hour.scenario" "${outputs[@]}")
-rm -f "$scratch/memory.csv"
+rm -f "$scratch/memory.csv" "$scratch/memory.html"
 echo "host memory, 24 h / 1 h drive: $(ratio "$long" "$short")"
 # expectations COUNT FILE: 1,000,001 frames, twenty expectations after each of the first
 # COUNT / 20, one that holds and one that fails in turn.

@@ -5,7 +5,9 @@
 //
 // It stores changes, not frames: each slot and handle as its change points, the clock as runs of
 // one step, and the speed as its change points beside min/max buckets of 64, 512, ... frames,
-// which the page draws from when a pixel covers many frames.
+// which the page draws from when a pixel covers many frames. Each of these series moves to a
+// scratch file beside the page block by block as the run plays, and the page is put together from
+// there at the end, so a long drive costs disk, not memory.
 #pragma once
 
 #include <cstdint>
@@ -23,9 +25,13 @@ namespace atshost {
 class HtmlRecorder final : public RunObserver {
   public:
     // The page takes the scenario's file name as its title and its slot names as lane names.
-    // With a host, it also shows what that host did with each sound command.
-    HtmlRecorder(const Scenario& scenario, bool markUnwritten, const HostProfile* host);
+    // With a host, it also shows what that host did with each sound command. Check ok(): the
+    // scratch file beside path may not be made.
+    HtmlRecorder(const Scenario& scenario, bool markUnwritten, const HostProfile* host,
+                 const std::string& path);
     ~HtmlRecorder() override;
+    bool ok() const;
+    const std::string& error() const;
 
     void Frame(const FrameView& frame) override;
     // Statements other than host calls are passed over; key press is recorded as its two calls.
@@ -33,11 +39,12 @@ class HtmlRecorder final : public RunObserver {
     void Checked(const Statement& statement, const Expectation& expectation,
                  const std::string& failure) override;
 
-    // Writes the page whole or not at all.
-    bool Write(const std::string& path, std::string& error) const;
+    // Writes the page to path, whole or not at all; once, at the run's end.
+    bool Write(std::string& error);
 
   private:
     struct Data;
+    std::string path_;
     std::unique_ptr<Data> data_;
 };
 

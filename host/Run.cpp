@@ -477,7 +477,9 @@ class Player {
         }
         if (!options_.htmlPath.empty()) {
             html_ = std::make_unique<HtmlRecorder>(scenario_, options_.markUnwritten,
-                                                   outcome_.chosen() ? &host_.profile() : nullptr);
+                                                   outcome_.chosen() ? &host_.profile() : nullptr,
+                                                   options_.htmlPath);
+            if (!html_->ok()) return (report_.error = html_->error(), false);
         }
         return true;
     }
@@ -554,7 +556,7 @@ class Player {
         if (chart_ && !chart_->Write(options_.chartPath, error)) {
             return (report_.error = error, false);
         }
-        if (html_ && !html_->Write(options_.htmlPath, error)) return (report_.error = error, false);
+        if (html_ && !html_->Write(error)) return (report_.error = error, false);
         return true;
     }
 

@@ -37,6 +37,22 @@ class LateLampPlugin final : public QuietPlugin {
     int frames_ = 0;
 };
 
+// Writes each frame's number to panel[0] and its negative to panel[1]: two slots that change on
+// every frame, side by side.
+class CountingPlugin final : public QuietPlugin {
+  public:
+    ats::HandleCommand Elapse(const ats::VehicleState&, std::int32_t* panel,
+                              std::int32_t*) override {
+        ++frames_;
+        panel[0] = frames_;
+        panel[1] = -frames_;
+        return {};
+    }
+
+  private:
+    int frames_ = 0;
+};
+
 class ChartAndPageTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -199,6 +215,46 @@ TEST_F(ChartAndPageTest, PageGrowsWithChangesNotFrames) {
     const std::string hour = Play(drive + "frames 0 3600000 16 80\n", linked_, true);
     // Sixty times the frames, and hardly any larger.
     EXPECT_LT(hour.size(), minute.size() + 2000);
+}
+
+// The page's series wait in a scratch file beside it while the run plays, a block at a time, and
+// are put back together in order; the scratch file is gone once the page is written.
+TEST_F(ChartAndPageTest, PageKeepsLongSeriesWholeAndInOrder) {
+    constexpr int kFrames = 20000;  // some hundred kilobytes of series, many blocks each
+    CountingPlugin counting;
+    const std::string page =
+        Play("frames 0 " + std::to_string(16 * (kFrames - 1)) + " 16 0 100\n", counting, true);
+    std::string frames = "0", up = "0", down = "0";
+    for (int i = 1; i <= kFrames; ++i) {
+        frames += ",1";
+        up += "," + std::to_string(i);
+        down += "," + std::to_string(-i);
+    }
+    EXPECT_NE(page.find("\"index\":0,\"name\":\"\",\"changes\":{\"f\":[" + frames + "],\"v\":[" +
+                        up + "]}"),
+              std::string::npos);
+    EXPECT_NE(page.find("\"index\":1,\"name\":\"\",\"changes\":{\"f\":[" + frames + "],\"v\":[" +
+                        down + "]}"),
+              std::string::npos);
+    EXPECT_NE(page.find("\"speed\":{\"f\":[" + frames.substr(2) + "],"), std::string::npos);
+    EXPECT_NE(page.rfind("</html>\n"), std::string::npos);
+    std::vector<std::string> left;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir_)) {
+        left.push_back(e.path().filename().string());
+    }
+    EXPECT_EQ(left, std::vector<std::string>{"t.html"});
+}
+
+TEST_F(ChartAndPageTest, PageWithNowhereToKeepItsDataStopsTheRun) {
+    std::vector<std::string> errors;
+    ASSERT_TRUE(ParseScenario("load\nframe 0 0\n", "t.scenario", scenario_, errors));
+    RunOptions options;
+    options.htmlPath = (dir_ / "gone" / "t.html").string();
+    RunReport report;
+    EXPECT_FALSE(PlayScenario(scenario_, linked_, options, report));
+    EXPECT_NE(report.error.find("t.html"), std::string::npos) << report.error;
+    EXPECT_EQ(report.frames, 0u);  // before the first call
+    EXPECT_FALSE(fs::exists(dir_ / "gone"));
 }
 
 TEST_F(ChartAndPageTest, PageRecordsUnwrittenSlotsAsGaps) {

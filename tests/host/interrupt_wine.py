@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """interrupt_wine.py DIR WINE ATSHOST_EXE ATSHOST_EXE64 HANGING_PLUGIN: a supervised run under Wine, ended by a
 Unix signal, leaves nothing behind and never exits 0, whatever the signal and whichever process it
-hits. Each case starts a long run with --trace and --chart over old outputs, waits until its
-temporary files exist and the frames flow, sends the signal, and checks the exit status, that no
+hits. Each case starts a long run with --trace, --chart and --html over old outputs, waits until
+its temporary files exist and the frames flow, sends the signal, and checks the exit status, that no
 *.partial-* or *.scratch-* file is left (after a short wait for the wineserver, which removes them
 once the last handle to them is gone), that the old outputs are byte for byte as they were, and
 that the child process is gone.
@@ -27,6 +27,8 @@ HANG_ARGS = ["--plugin", hanging, "--timeout", "600000"]
 SETTLE_S = 1.5  # for the hanging call to begin
 OLD_TRACE = b"old trace\n"
 OLD_CHART = b"<svg>old chart</svg>\n"
+OLD_PAGE = b"<html>old page</html>\n"
+OLD_OUTPUTS = (("old.csv", OLD_TRACE), ("old.svg", OLD_CHART), ("old.html", OLD_PAGE))
 START_S = 120  # Wine may be slow to start on a loaded machine
 END_S = 60
 GONE_S = 10
@@ -80,13 +82,14 @@ def play(name, program, target, sig, expected, scenario, extra):
         os.remove(os.path.join(where, n))
     with open(os.path.join(where, "long.scenario"), "w") as f:
         f.write(scenario)
-    for n, content in (("old.csv", OLD_TRACE), ("old.svg", OLD_CHART)):
+    for n, content in OLD_OUTPUTS:
         with open(os.path.join(where, n), "wb") as f:
             f.write(content)
     log = open(os.path.join(where, "output.txt"), "wb")
     run = subprocess.Popen(
         [wine, program, "run", os.path.join(where, "long.scenario"), "--no-limit",
-         "--trace", os.path.join(where, "old.csv"), "--chart", os.path.join(where, "old.svg")]
+         "--trace", os.path.join(where, "old.csv"), "--chart", os.path.join(where, "old.svg"),
+         "--html", os.path.join(where, "old.html")]
         + extra,
         stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
     problems = []
@@ -121,7 +124,7 @@ def play(name, program, target, sig, expected, scenario, extra):
     log.close()
     if not until(lambda: not temporaries(where), GONE_S):
         problems.append(f"left behind after {GONE_S} s: {temporaries(where)}")
-    for n, content in (("old.csv", OLD_TRACE), ("old.svg", OLD_CHART)):
+    for n, content in OLD_OUTPUTS:
         with open(os.path.join(where, n), "rb") as f:
             if f.read() != content:
                 problems.append(f"{n} was changed")
