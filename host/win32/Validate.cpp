@@ -288,7 +288,7 @@ int Validate(int argc, char** argv) {
     std::string error;
     if (!ParseOptions(argc, argv, 2, o, error)) return Usage(error);
     if (o.help) {
-        std::fputs(kValidateUsage, stdout);
+        std::fputs(ValidateUsage(), stdout);
         return kExitSuccess;
     }
     if (o.list) {

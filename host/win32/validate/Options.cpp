@@ -47,7 +47,8 @@ bool Number(const char* text, unsigned long long least, unsigned long long most,
 
 }  // namespace
 
-const char kValidateUsage[] =
+// The usage text around the default array size, which is written from its constant.
+const char kUsageBefore[] =
     "usage: atshost validate PLUGIN.dll [--json FILE] [--junit FILE] [--repro FILE]\n"
     "                                   [--check ID]... [--skip ID]... [--list]\n"
     "                                   [--seed N] [--calls N] [--timeout MS]\n"
@@ -67,9 +68,17 @@ const char kValidateUsage[] =
     "  --seed N            the robustness run's seed (default 1); the same seed, the same run\n"
     "  --calls N           the robustness run's length (default 20000)\n"
     "  --timeout MS        the time each call may take (default 3000)\n"
-    "  --array-size N      the panel and sound arrays' length (default 256; some hosts: 1024)\n"
+    "  --array-size N      the panel and sound arrays' length (default ";
+const char kUsageAfter[] =
+    "; some hosts: 1024)\n"
     "  --panel-slots LIST  the panel slots every frame writes, such as 0-5,8-11\n"
     "  --sound-slots LIST  the sound slots every frame writes\n";
+
+const char* ValidateUsage() {
+    static const std::string usage =
+        kUsageBefore + std::to_string(ats::kHostArraySize) + kUsageAfter;
+    return usage.c_str();
+}
 
 bool ParseOptions(int argc, char** argv, int first, Options& o, std::string& error) {
     std::string panelText, soundText;

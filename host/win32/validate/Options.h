@@ -43,6 +43,7 @@ bool ParseOptions(int argc, char** argv, int first, Options& options, std::strin
 // The options again as arguments, for the child (without the child's part).
 std::vector<std::string> OptionArguments(const Options& options);
 
-extern const char kValidateUsage[];
+// The usage text of atshost validate.
+const char* ValidateUsage();
 
 }  // namespace atshost::validate
