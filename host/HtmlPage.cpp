@@ -32,8 +32,9 @@ constexpr int kSpeedLevels = 6;
 
 // ---- The spool ----
 
-// A series holds this much text in memory before it goes to the scratch file as a block: the
-// page has some two thousand series, so memory stays a few megabytes at most however long the run.
+// A series holds this much text in memory before it goes to the scratch file as a block: with the
+// page's two thousand series or so, their text takes under 8 MB of memory however long the run
+// and whatever the plug-in writes (a drive's few busy series take far less).
 constexpr std::size_t kBlockBytes = 2048;
 constexpr std::uint64_t kNoBlock = std::numeric_limits<std::uint64_t>::max();
 constexpr std::size_t kCopyBytes = 1 << 16;
