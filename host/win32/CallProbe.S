@@ -8,8 +8,9 @@
    with it. Between the arguments and the probe's own saved registers lies a zone of canary
    words, so that a callee writing past its arguments into its caller's frame is seen rather
    than corrupting the caller. A lean call (a run's, which looks at nothing but the result, the
-   stack and faults) records only those and puts the floating-point state back the cheap way when
-   the callee left no exception pending: fnstenv and fninit cost more than a frame's own work.
+   stack and faults) records only those and the registers, puts the floating-point state back
+   the cheap way when the callee left no exception pending (fnstenv and fninit cost more than a
+   frame's own work) and restores the MXCSR an earlier call saved.
    The offsets below are those of ProbeResult in CallProbe.h. */
 
     .set CANARY_WORDS, 16
@@ -25,15 +26,29 @@ _ProbeCall:
     pushl %ebx
     pushl %esi
     pushl %edi
+    /* The canaries four to a store: the same words as pushed one by one, in fewer steps. */
     movl $CANARY, %eax
-    .rept CANARY_WORDS
-    pushl %eax
+    movd %eax, %xmm0
+    pshufd $0, %xmm0, %xmm0
+    subl $4 * CANARY_WORDS, %esp
+    .set word, 0
+    .rept CANARY_WORDS / 4
+    movdqu %xmm0, 16 * word(%esp)
+    .set word, word + 1
     .endr
 
     movl %fs:0, %eax
     movl %eax, probeSeh
     fnstcw probeHostCw
-    stmxcsr probeHostMxcsr
+    /* A lean caller keeps its MXCSR from call to call (see CallProbe.h), so the one saved by an
+       earlier call stands: reading MXCSR costs as much as a fifth of a frame's own work. */
+    cmpl $0, _probeLean
+    je 1f
+    cmpl $0, probeHostMxcsrSaved
+    jne 11f
+1:  stmxcsr probeHostMxcsr
+    movl $1, probeHostMxcsrSaved
+11:
 
     /* The floating-point settings for the call: as asked, or as they are. */
     movl 20(%ebp), %edx        /* out */
@@ -71,17 +86,24 @@ _ProbeCall:
     rep stosl
     cld
 4:
-    /* A few words: a loop costs less than starting a string move. */
+    /* A few words: 16 bytes a step from the end, then the words left at the start, cost less
+       than starting a string move. */
     movl 12(%ebp), %esi        /* args */
     movl 16(%ebp), %ecx        /* argBytes */
     subl %ecx, %esp
-    shrl $2, %ecx
-    jz 42f
-41: movl -4(%esi,%ecx,4), %eax
-    movl %eax, -4(%esp,%ecx,4)
-    decl %ecx
-    jnz 41b
-42:
+41: cmpl $16, %ecx
+    jb 42f
+    subl $16, %ecx
+    movdqu (%esi,%ecx), %xmm0
+    movdqu %xmm0, (%esp,%ecx)
+    jmp 41b
+42: testl %ecx, %ecx
+    jz 44f
+43: movl -4(%esi,%ecx), %eax
+    movl %eax, -4(%esp,%ecx)
+    subl $4, %ecx
+    jnz 43b
+44:
 
     movl 8(%ebp), %eax
     movl %eax, probeFn
@@ -101,10 +123,15 @@ _ProbeCall:
     /* Below the canaries, where only the callee's own arguments were; moves and lea leave the
        callee's flags as they are. */
     leal -FRAME_BELOW_EBP(%ebp), %esp
-    pushfl
+    /* jecxz leaves the flags as they are; a lean call does not record them. */
+    movl _probeLean, %ecx
+    jecxz 7f
+    cld
+    jmp 8f
+7:  pushfl
     popl probeFlags
     cld
-    movl %eax, probeEax
+8:  movl %eax, probeEax
 
     movl 20(%ebp), %eax        /* out */
     movl probeEax, %ecx
@@ -117,10 +144,10 @@ _ProbeCall:
     movl %edi, 16(%eax)
     movl probeEbp, %ecx
     movl %ecx, 20(%eax)
-    movl probeFlags, %ecx
-    movl %ecx, 24(%eax)
     cmpl $0, _probeLean
     jne probeLeanRestore
+    movl probeFlags, %ecx
+    movl %ecx, 24(%eax)
     fnstenv probeEnv           /* control, status and tag words, 4 bytes apart */
     movzwl probeEnv, %ecx
     movl %ecx, 28(%eax)
@@ -190,5 +217,6 @@ probeFill:      .long 0
 probeSeh:       .long 0
 probeHostCw:    .long 0
 probeHostMxcsr: .long 0
+probeHostMxcsrSaved: .long 0
 probeScratch:   .long 0
 probeEnv:       .space 28

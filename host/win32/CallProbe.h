@@ -61,10 +61,11 @@ inline constexpr std::uint32_t kProbeEdi = 0xD1D1D1D2u;
 inline constexpr std::uint32_t kProbeEbp = 0xEBEBEBE0u;
 
 extern "C" {
-// Set by the caller before ProbeCall: 1 makes the call lean, recording only eax, bytesRemoved,
-// the four registers and eflags and leaving the other fields of the result as they were. (Kept
-// out of ProbeResult so that the frames below the caller, which a plug-in reading stack it never
-// wrote sees, stay as they are.)
+// Set by the caller before ProbeCall: 1 makes the call lean, recording only eax, bytesRemoved
+// and the four registers and leaving the other fields of the result as they were. A lean caller
+// keeps its own MXCSR from call to call: a lean call puts back the one an earlier call found
+// rather than reading it again. (Kept out of ProbeResult so that the frames below the caller,
+// which a plug-in reading stack it never wrote sees, stay as they are.)
 extern std::uint32_t probeLean;
 
 // Resumes a ProbeCall whose callee faulted: an exception handler sets the faulting thread's

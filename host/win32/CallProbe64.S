@@ -9,8 +9,9 @@
    stack, so that a callee writing past its home space is seen. The unwind directives describe
    the frame, so that an exception raised inside fn can be dispatched through it to the
    program's handlers. A lean call (a run's, which looks at nothing but the result, the stack and
-   faults) records only those and puts the floating-point state back the cheap way when the
-   callee left no exception pending: fnstenv and fninit cost more than a frame's own work. The
+   faults) records only those, puts the floating-point state back the cheap way when the callee
+   left no exception pending (fnstenv and fninit cost more than a frame's own work) and restores
+   the MXCSR an earlier call saved. The
    offsets below are those of ProbeResult in CallProbe64.h. */
 
     .set HOME_BYTES, 32
@@ -87,11 +88,22 @@ ProbeCall:
     movq %rcx, probeFn(%rip)
     movq %r8, probeOut(%rip)
     fnstcw probeHostCw(%rip)
-    stmxcsr probeHostMxcsr(%rip)
+    /* A lean caller keeps its MXCSR from call to call (see CallProbe64.h), so the one saved by an
+       earlier call stands: reading MXCSR costs as much as a fifth of a frame's own work. */
+    cmpl $0, probeLean(%rip)
+    je 1f
+    cmpl $0, probeHostMxcsrSaved(%rip)
+    jne 11f
+1:  stmxcsr probeHostMxcsr(%rip)
+    movl $1, probeHostMxcsrSaved(%rip)
+11:
+    /* The canaries two to a store. */
     movq $CANARY, %rax
+    movq %rax, %xmm0
+    punpcklqdq %xmm0, %xmm0
     .set word, 0
-    .rept CANARY_WORDS
-    movq %rax, CANARY_AT + 8 * word(%rsp)
+    .rept CANARY_WORDS / 2
+    movdqu %xmm0, CANARY_AT + 16 * word(%rsp)
     .set word, word + 1
     .endr
     cld
@@ -163,10 +175,15 @@ ProbeCall:
     call *probeFn(%rip)
     movq %rsp, probeRspAfter(%rip)
     movq probeFrame(%rip), %rsp
-    pushfq
+    /* jecxz leaves the flags as they are; a lean call does not record them. */
+    movl probeLean(%rip), %ecx
+    jecxz 7f
+    cld
+    jmp 8f
+7:  pushfq
     popq probeFlags(%rip)
     cld
-    movq %rax, probeRax(%rip)
+8:  movq %rax, probeRax(%rip)
 
     movq probeOut(%rip), %rax
     movq probeRax(%rip), %r10
@@ -175,10 +192,10 @@ ProbeCall:
     movq probeRspAfter(%rip), %r10
     subq %rsp, %r10
     movq %r10, OUT_STACK_MOVED(%rax)
-    movl probeFlags(%rip), %r10d   /* RFLAGS' upper half is reserved */
-    movl %r10d, OUT_EFLAGS(%rax)
     cmpl $0, probeLean(%rip)
     jne probeLeanRestore
+    movl probeFlags(%rip), %r10d   /* RFLAGS' upper half is reserved */
+    movl %r10d, OUT_EFLAGS(%rax)
     movq %rbx, OUT_KEPT+0(%rax)
     movq %rbp, OUT_KEPT+8(%rax)
     movq %rdi, OUT_KEPT+16(%rax)
@@ -297,6 +314,7 @@ probeFlags:       .quad 0
 probeFill:        .quad 0
 probeHostCw:      .long 0
 probeHostMxcsr:   .long 0
+probeHostMxcsrSaved: .long 0
 probeScratch:     .long 0
     .balign 8
 probeEnv:         .space 28

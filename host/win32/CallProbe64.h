@@ -83,8 +83,9 @@ static_assert(offsetof(ProbeResult, callAlignment) == 68);
 static_assert(offsetof(ProbeResult, kept) == 72);
 
 extern "C" {
-// Set by the caller before ProbeCall: 1 makes the call lean, recording only rax, eax, stackMoved
-// and eflags and leaving the other fields of the result as they were (as for the 32-bit probe).
+// Set by the caller before ProbeCall: 1 makes the call lean, recording only rax, eax and
+// stackMoved and leaving the other fields of the result as they were; a lean caller keeps its
+// own MXCSR from call to call (as for the 32-bit probe).
 extern std::uint32_t probeLean;
 
 // The values the probe loads into the kept registers before each call.

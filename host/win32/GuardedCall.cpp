@@ -24,10 +24,12 @@ constexpr std::uintptr_t kStackGuardRoomPages = 2;
 // What the x64 convention makes of the argument area the 32-bit convention pushes: an integer
 // in RCX, a record by the address of a copy the callee may change, and for Elapse the result
 // address, a copy of the vehicle's state and the two arrays in RCX, RDX, R8 and R9.
+// Only what the call uses is written: a frame's Elapse would otherwise clear the record it never
+// passes.
 struct X64Arguments {
     std::uint64_t registers[kProbeArgumentRegisters] = {};
-    alignas(16) unsigned char record[sizeof(ats::VehicleSpec)] = {};
-    ats::VehicleState vehicle{};
+    alignas(16) unsigned char record[sizeof(ats::VehicleSpec)];
+    ats::VehicleState vehicle;
 
     X64Arguments(const void* args, std::uint32_t argBytes) {
         static_assert(sizeof record >= sizeof(ats::BeaconData));
@@ -44,6 +46,7 @@ struct X64Arguments {
             std::memcpy(&value, args, sizeof value);
             registers[0] = value;
         } else if (argBytes > 0 && argBytes <= sizeof record) {
+            std::memset(record, 0, sizeof record);
             std::memcpy(record, args, argBytes);
             registers[0] = address(record);
         }
@@ -121,6 +124,7 @@ void RestoreStackGuard() {
 CallOutcome GuardedCall(const void* fn, const void* args, std::uint32_t argBytes, const char* call,
                         const CallSettings& settings) {
     CallOutcome o;
+    o.call = call;
     GuardedCall(o, fn, args, argBytes, call, settings);
     return o;
 }
@@ -129,7 +133,6 @@ void GuardedCall(CallOutcome& o, const void* fn, const void* args, std::uint32_t
                  const char* call, const CallSettings& settings) {
     static const PVOID handler = AddVectoredExceptionHandler(1, OnFirstChance);
     (void)handler;
-    o.call = call;
     o.faulted = false;
     o.fault = Fault{};
     o.r.x87ControlIn = settings.x87Control;

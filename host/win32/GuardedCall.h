@@ -44,7 +44,8 @@ CallOutcome GuardedCall(const void* fn, const void* args, std::uint32_t argBytes
 // The same into an outcome kept from call to call, for a caller that makes many calls, as a run
 // does on every frame: a fresh outcome clears its whole record (over 300 bytes on x64) each time.
 // What the call does not record (all but the result, the stack and faults for a lean call) keeps
-// the value it had.
+// the value it had, and so does o.call: the caller names its calls itself (copying the name into
+// a string on every frame cost more than the guard's own checks).
 void GuardedCall(CallOutcome& o, const void* fn, const void* args, std::uint32_t argBytes,
                  const char* call, const CallSettings& settings);
 
