@@ -156,7 +156,7 @@ echo "host memory, $manyName / 1000 expectations: $(ratio "$lots" "$few")"
 
     # The host beside the plug-in on the same day's service, as ratios of times taken in one run:
     # a plain replay against a bare loop of Elapse calls, and a replay with the CSV trace against
-    # a plain one. Natively, and under Wine with the DLL. Each native run is laid out afresh in
+    # a plain one. Natively, and under Wine with each DLL. Each native run is laid out afresh in
     # memory, which moves its figures by a tenth or more: the median of three runs is given.
     for _ in 1 2 3; do build/native/host_ratio bench/day-drive.scenario "$scratch"; done |
         awk -F': ' '!($1 in low) {order[++names] = $1; low[$1] = high[$1] = $2}
@@ -167,8 +167,17 @@ echo "host memory, $manyName / 1000 expectations: $(ratio "$lots" "$few")"
                     printf "%s: %.2f\n", k, sum[k] - low[k] - high[k]
                 }
             }'
-    tools/wine.sh build/windows/host_ratio.exe bench/day-drive.scenario "$scratch" \
-        dist/Halvern_ats.dll | sed 's/^\(host [a-z/]*\):/\1, wine:/'
+    # wine_ratios LABEL PROGRAM DLL: a DLL by the host program of its own machine.
+    wine_ratios() {
+        if [ ! -f "$2" ] || [ ! -f "$3" ]; then
+            echo "host plain/bare, $1: not measured ($2 or $3 is missing)"
+            return
+        fi
+        tools/wine.sh "$2" bench/day-drive.scenario "$scratch" "$3" |
+            sed "s/^\(host [a-z/]*\):/\1, $1:/"
+    }
+    wine_ratios wine build/windows/host_ratio.exe dist/Halvern_ats.dll
+    wine_ratios "wine x64" build/windows64/host_ratio.exe dist/x64/Halvern_ats.dll
 }
 
 # The headline figure: the worst over both DLLs once both are within the bound of 1.5 that they are
