@@ -24,7 +24,8 @@ void ToggleTraction() {
         s.soundTractionOn.Set(kSoundStop);
         s.soundTractionOff.Set(kSoundPlayOnce);
         s.tractionEnabled = false;
-        s.tractionPower = TractionPower(false, s.driverPower);
+        s.panelImage[kPanelTraction] = Flag(false);
+        s.commandImage = CommandImageOf(false, s.driverPower, s.driverReverser);
         s.tractionArmed = 0;
     }
 }
@@ -34,7 +35,8 @@ void StepTraction() {
     if (s.tractionArmed == 1 && s.tractionDeadline <= s.frameTime && s.doorsClosed) {
         s.tractionArmed = 0;
         s.tractionEnabled = true;
-        s.tractionPower = TractionPower(true, s.driverPower);
+        s.panelImage[kPanelTraction] = Flag(true);
+        s.commandImage = CommandImageOf(true, s.driverPower, s.driverReverser);
         s.soundTractionReady.Set(kSoundPlayOnce);
     }
 }

@@ -13,9 +13,9 @@ void ATS_CALL Dispose() {}
 std::int32_t ATS_CALL GetPluginVersion() { return kInterfaceVersion; }
 void ATS_CALL SetVehicleSpec(VehicleSpec spec) { RecordVehicleSpec(spec); }
 void ATS_CALL Initialize(std::int32_t initialHandlePosition) { StartRun(initialHandlePosition); }
-// The sound array is the host's, never anything else Elapse touches (restrict): told so, the
-// compiler sends the state's runs of one-shot commands to it in wide copies.
-[[gnu::flatten]] HandleCommand ATS_CALL Elapse(VehicleState vehicle, std::int32_t* panel,
+// The panel and sound arrays are the host's, never anything else Elapse touches (restrict): told
+// so, the compiler copies the state's panel image and runs of one-shot commands in wide moves.
+[[gnu::flatten]] HandleCommand ATS_CALL Elapse(VehicleState vehicle, std::int32_t* __restrict panel,
                                                std::int32_t* __restrict sound) {
     return RunFrame(vehicle, panel, sound);
 }

@@ -36,13 +36,15 @@ void StartRun(std::int32_t initialHandlePosition) {
             break;
     }
     pluginState.overspeedFrom = OverspeedFrom(kSupervisedSpeedLimit, pluginState.atsPowered);
+    DeriveStartLamps(pluginState);
     DeriveSupervisedBrakes(pluginState);
 }
 
 void RecordPower(std::int32_t notch) {
     pluginState.driverPower = notch;
     pluginState.lowSpeedLampBelow = LowSpeedLampBelow(notch);
-    pluginState.tractionPower = TractionPower(pluginState.tractionEnabled, notch);
+    pluginState.commandImage =
+        CommandImageOf(pluginState.tractionEnabled, notch, pluginState.driverReverser);
 }
 
 void RecordBrake(std::int32_t notch) {
@@ -50,7 +52,11 @@ void RecordBrake(std::int32_t notch) {
     DeriveSupervisedBrakes(pluginState);
 }
 
-void RecordReverser(std::int32_t position) { pluginState.driverReverser = position; }
+void RecordReverser(std::int32_t position) {
+    pluginState.driverReverser = position;
+    pluginState.commandImage =
+        CommandImageOf(pluginState.tractionEnabled, pluginState.driverPower, position);
+}
 
 void RecordDoorsOpen() { pluginState.doorsClosed = false; }
 

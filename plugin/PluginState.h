@@ -8,6 +8,7 @@
 // no frame has to.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <iterator>
 
@@ -15,6 +16,7 @@
 #include "plugin/HostRecords.h"
 #include "plugin/Int32.h"
 #include "plugin/OneShotSound.h"
+#include "plugin/Slots.h"
 
 namespace ats {
 
@@ -45,11 +47,14 @@ constexpr KeysBelow LowSpeedLampBelow(std::int32_t driverPower) {
     return driverPower >= kLowSpeedLampFromNotch ? BelowRange(40) : kNoKeysBelow;
 }
 
-// The power notch the train obeys: the driver's while traction is enabled, else off. Worked out
-// whenever either changes; a frame takes it before its traction step, so traction reaches the
-// train one frame after it enables.
-constexpr std::int32_t TractionPower(bool tractionEnabled, std::int32_t driverPower) {
-    return tractionEnabled ? driverPower : kPowerOff;
+// The handle command as it stands between frames: the power notch the train obeys (the driver's
+// while traction is enabled, else off), the reverser and constant speed continue; the brake is
+// left to the frame, which decides it. Kept whole, so that a frame copies it in one move and
+// writes only the brake. A frame takes it before its traction step, so traction reaches the train
+// one frame after it enables.
+constexpr HandleCommand CommandImageOf(bool tractionEnabled, std::int32_t driverPower,
+                                       std::int32_t driverReverser) {
+    return {0, tractionEnabled ? driverPower : kPowerOff, driverReverser, kConstantSpeedContinue};
 }
 
 // Overspeed from the speed limit plus this margin, km/h.
@@ -60,6 +65,25 @@ inline constexpr std::int32_t kOverspeedMargin = 2;
 constexpr KeysAtOrAbove OverspeedFrom(std::int32_t speedLimit, bool atsPowered) {
     if (!atsPowered) return kNoKeysAtOrAbove;
     return AtOrAboveRange(WrappingAdd(speedLimit, kOverspeedMargin));
+}
+
+// The panel as the state shows it, slot by slot, so that a frame copies it in a few wide moves:
+// the ATS power, its negation and the start lamp, which change only at Initialize, the overspeed
+// and the low-speed lamp, which each frame decides, the sweep value and the traction lamp.
+using PanelImage = std::array<std::int32_t, kPanelSlotsUsed>;
+
+constexpr PanelImage PanelImageOf(bool atsPowered, bool overspeed, bool serviceStartLamp,
+                                  std::int32_t lowSpeedNotchLamp, std::int32_t sweepValue,
+                                  bool tractionEnabled) {
+    PanelImage image{};  // every other slot dark, the two that are never written included
+    image[kPanelAtsPowered] = Flag(atsPowered);
+    image[kPanelOverspeed] = Flag(overspeed);
+    image[kPanelServiceStart] = Flag(serviceStartLamp);
+    image[kPanelAtsUnpowered] = Flag(!atsPowered);
+    image[kPanelLowSpeedNotch] = lowSpeedNotchLamp;
+    image[kPanelSweep] = sweepValue;
+    image[kPanelTraction] = Flag(tractionEnabled);
+    return image;
 }
 
 struct PluginState {
@@ -93,12 +117,14 @@ struct PluginState {
     std::int32_t tractionArmed = 0;
     std::int32_t tractionDeadline = 0;
     bool tractionEnabled = false;
-    std::int32_t tractionPower = TractionPower(false, 0);  // follows tractionEnabled, driverPower
 
     // Three-phase tone: 0 idle, 1 attack, 2 sustain.
     std::int32_t toneState = 0;
     std::int32_t toneDeadline = 0;
     std::int32_t toneAttackStop = 0;  // when the attack stops, set with toneDeadline
+
+    // Sequence player's position; its commands follow the other one-shot commands below.
+    std::int32_t sequenceIndex = kFirstSequencePosition;
 
     // The one-shot sound commands lie in the order of the sound slots that carry them, so that the
     // frame sends and resets each run of slots as one straight copy. The six of the traction
@@ -113,7 +139,6 @@ struct PluginState {
     OneShotSound soundToneRelease{kSoundLoop};
 
     // Sequence player: the command of position p is sequenceSlots[p - kFirstSequencePosition].
-    std::int32_t sequenceIndex = kFirstSequencePosition;
     OneShotSound sequenceSlots[kSequencePositionCount] = {
         OneShotSound{kSoundStop}, OneShotSound{kSoundStop}, OneShotSound{kSoundStop},
         OneShotSound{kSoundStop}, OneShotSound{kSoundStop}, OneShotSound{kSoundStop},
@@ -129,6 +154,12 @@ struct PluginState {
     std::int32_t sweepFalling = 0;
     std::int32_t sweepStep = SweepStepOf(kFirstSweepRate, 0);  // follows sweepRate, sweepFalling
 
+    // follows tractionEnabled, driverPower, driverReverser
+    HandleCommand commandImage = CommandImageOf(false, 0, 0);
+    // follows atsPowered, overspeed, serviceStartLamp, lowSpeedNotchLamp, sweepValue,
+    // tractionEnabled
+    PanelImage panelImage = PanelImageOf(false, false, false, 0, 0, false);
+
     // Whole states compare field by field, which lets a check say that an event changed nothing.
     friend bool operator==(const PluginState&, const PluginState&) = default;
 };
@@ -142,6 +173,15 @@ inline constinit PluginState pluginState{};
 constexpr void DeriveSupervisedBrakes(PluginState& s) {
     s.brakeBelowOverspeed = s.atsPowered ? s.driverBrake : s.emergencyNotch;
     s.brakeAtOverspeed = s.driverBrake > s.maxServiceNotch ? s.driverBrake : s.maxServiceNotch;
+}
+
+// Sets the panel image's slots that follow the ATS power and the start lamp, the ones Initialize
+// changes, one by one: no whole image has to be built on the stack.
+constexpr void DeriveStartLamps(PluginState& s) {
+    const PanelImage image = PanelImageOf(s.atsPowered, s.overspeed, s.serviceStartLamp,
+                                          s.lowSpeedNotchLamp, s.sweepValue, s.tractionEnabled);
+    for (const int slot : {kPanelAtsPowered, kPanelServiceStart, kPanelAtsUnpowered})
+        s.panelImage[slot] = image[slot];
 }
 
 }  // namespace ats

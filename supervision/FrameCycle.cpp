@@ -1,5 +1,7 @@
 #include "supervision/FrameCycle.h"
 
+#include <cstddef>
+
 #include "cab/SweepIndicator.h"
 #include "cab/ThreePhaseTone.h"
 #include "cab/TractionInterlock.h"
@@ -12,48 +14,39 @@ namespace {
 
 static_assert(kSoundFirstSequence + kSequencePositionCount == kSoundSlotsUsed);
 
-constexpr std::int32_t kDark = 0;  // the value of a panel slot that is written but never lit
-constexpr std::int32_t kLit = 1;
+// Copies the slots first to last of the panel image, a run that the host's panel has alike.
+void CopyPanelRun(const PluginState& s, int first, int last, std::int32_t* panel) {
+    __builtin_memcpy(panel + first, &s.panelImage[first],
+                     (last - first + 1) * sizeof(std::int32_t));
+}
 
-constexpr std::int32_t Flag(bool on) { return on ? kLit : kDark; }
-
-// The slots that no cab step changes. The host sees the panel only once Elapse has returned, so
-// they are written as soon as they are known and no value has to be kept across the cab steps.
-void WriteSupervisionPanel(const PluginState& s, std::int32_t* panel) {
-    // Two lamps show the ATS power, one lit at a time; one flag read makes both.
-    const std::int32_t powered = Flag(s.atsPowered);
-    panel[kPanelAtsPowered] = powered;
-    panel[kPanelOverspeed] = Flag(s.overspeed);
-    panel[kPanelDarkA] = kDark;
-    panel[kPanelServiceStart] = Flag(s.serviceStartLamp);
+// The panel image holds every slot as this frame leaves it. The slots that are always dark are
+// written as such, which saves the 32-bit build a load each; the ones never written are left out.
+void WritePanel(const PluginState& s, std::int32_t* panel) {
+    CopyPanelRun(s, kPanelAtsPowered, kPanelServiceStart, panel);
     panel[kPanelDarkB] = kDark;
     panel[kPanelDarkC] = kDark;
-    panel[kPanelAtsUnpowered] = kLit - powered;
-    panel[kPanelLowSpeedNotch] = s.lowSpeedNotchLamp;
+    CopyPanelRun(s, kPanelAtsUnpowered, kPanelTraction, panel);
 }
 
-// The slots of the cab functions, as this frame's steps leave them.
-void WriteCabPanel(const PluginState& s, std::int32_t* panel) {
-    panel[kPanelSweep] = s.sweepValue;
-    panel[kPanelTraction] = Flag(s.tractionEnabled);
-}
+// The six commands of the traction interlock and the tone lie one after another in the state, in
+// the order of their slots.
+constexpr int kCabSoundCount = kSoundToneRelease - kSoundTractionOff + 1;
+static_assert(offsetof(PluginState, soundToneRelease) - offsetof(PluginState, soundTractionOff) ==
+              (kCabSoundCount - 1) * sizeof(OneShotSound));
+static_assert(sizeof(OneShotSound) == sizeof(std::int32_t));
 
-// Sends each one-shot command once and leaves continue behind. The commands lie in the state in
-// the order of their slots, and all are sent before any is reset: each run of copies and of
-// resets is then straight-line code that the 64-bit build turns into wide moves, and that the
-// 32-bit build, short of registers, keeps one command at a time.
+// Sends each one-shot command once and leaves continue behind. Each run of commands goes to its
+// run of slots as one block copy, which the 64-bit build makes in wide moves, and all are sent
+// before any is reset, so that the resets too are one run of stores.
 void WriteSound(PluginState& s, std::int32_t* sound) {
     sound[kSoundFixedLoopA] = kSoundLoop;
     sound[kSoundFixedLoopB] = kSoundLoop;
-    sound[kSoundTractionOff] = s.soundTractionOff.Pending();
-    sound[kSoundTractionOn] = s.soundTractionOn.Pending();
-    sound[kSoundTractionReady] = s.soundTractionReady.Pending();
-    sound[kSoundToneAttack] = s.soundToneAttack.Pending();
-    sound[kSoundToneLoop] = s.soundToneLoop.Pending();
-    sound[kSoundToneRelease] = s.soundToneRelease.Pending();
-#pragma GCC unroll 16
-    for (int k = 0; k < kSequencePositionCount; ++k)
-        sound[kSoundFirstSequence + k] = s.sequenceSlots[k].Pending();
+    // Copied from the state as a whole, as the run spans several fields.
+    const auto* state = reinterpret_cast<const unsigned char*>(&s);
+    __builtin_memcpy(sound + kSoundTractionOff, state + offsetof(PluginState, soundTractionOff),
+                     kCabSoundCount * sizeof(OneShotSound));
+    __builtin_memcpy(sound + kSoundFirstSequence, s.sequenceSlots, sizeof s.sequenceSlots);
     s.soundTractionOff.Set(kSoundContinue);
     s.soundTractionOn.Set(kSoundContinue);
     s.soundTractionReady.Set(kSoundContinue);
@@ -68,7 +61,6 @@ void WriteSound(PluginState& s, std::int32_t* sound) {
 
 HandleCommand RunFrame(const VehicleState& vehicle, std::int32_t* panel, std::int32_t* sound) {
     PluginState& s = pluginState;
-    HandleCommand command{};
 
     // The speed is only ever handled as its bits, so that no floating-point instruction sees it.
     const std::uint32_t speedKey = OrderKey(FloatBits(vehicle.speed));
@@ -76,21 +68,20 @@ HandleCommand RunFrame(const VehicleState& vehicle, std::int32_t* panel, std::in
     s.frameTime = vehicle.time;
 
     s.lowSpeedNotchLamp = Flag(Below(speedKey, s.lowSpeedLampBelow));
+    s.panelImage[kPanelLowSpeedNotch] = s.lowSpeedNotchLamp;
     s.overspeed = AtOrAbove(speedKey, s.overspeedFrom);  // no speed while the ATS is unpowered
+    s.panelImage[kPanelOverspeed] = Flag(s.overspeed);
 
+    // The power, the reverser and constant speed continue as they stand before the traction step,
+    // so traction reaches the train one frame after it enables; the brake is this frame's.
+    HandleCommand command = s.commandImage;
     command.brake = s.overspeed ? s.brakeAtOverspeed : s.brakeBelowOverspeed;
-    // Taken before the traction step, so traction reaches the train one frame after it enables.
-    command.power = s.tractionPower;
-
-    command.reverser = s.driverReverser;
-    command.constantSpeed = kConstantSpeedContinue;
-    WriteSupervisionPanel(s, panel);
 
     StepSweep();
     StepTraction();
     StepTone();
 
-    WriteCabPanel(s, panel);
+    WritePanel(s, panel);
     WriteSound(s, sound);
 
     return command;

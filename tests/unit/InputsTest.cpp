@@ -104,9 +104,11 @@ TEST_F(PluginTest, InitializeChangesOnlyItsFourFields) {
     expected.atsPowered = false;
     expected.serviceStartLamp = false;
     expected.driverBrake = 9;
-    // With the fields that follow them: no speed counts as overspeed, and the brakes are derived.
+    // With the fields that follow them: no speed counts as overspeed, the brakes and the panel's
+    // lamps are derived.
     expected.overspeedFrom = ats::kNoKeysAtOrAbove;
     ats::DeriveSupervisedBrakes(expected);
+    ats::DeriveStartLamps(expected);
     EXPECT_TRUE(State() == expected);
 
     Initialize(0);
