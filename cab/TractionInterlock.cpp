@@ -25,7 +25,7 @@ void ToggleTraction() {
         s.soundTractionOff.Set(kSoundPlayOnce);
         s.tractionEnabled = false;
         s.panelImage[kPanelTraction] = Flag(false);
-        s.commandImage = CommandImageOf(false, s.driverPower, s.driverReverser);
+        s.tractionPower = TractionPower(false, s.driverPower);
         s.tractionArmed = 0;
     }
 }
@@ -36,7 +36,7 @@ void StepTraction() {
         s.tractionArmed = 0;
         s.tractionEnabled = true;
         s.panelImage[kPanelTraction] = Flag(true);
-        s.commandImage = CommandImageOf(true, s.driverPower, s.driverReverser);
+        s.tractionPower = TractionPower(true, s.driverPower);
         s.soundTractionReady.Set(kSoundPlayOnce);
     }
 }

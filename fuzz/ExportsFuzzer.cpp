@@ -67,8 +67,8 @@ void CheckState() {
     if (s.lowSpeedLampBelow != ats::LowSpeedLampBelow(s.driverPower)) {
         Broken("lowSpeedLampBelow follows driverPower");
     }
-    if (s.commandImage != ats::CommandImageOf(s.tractionEnabled, s.driverPower, s.driverReverser)) {
-        Broken("commandImage follows tractionEnabled, driverPower and driverReverser");
+    if (s.tractionPower != ats::TractionPower(s.tractionEnabled, s.driverPower)) {
+        Broken("tractionPower follows tractionEnabled and driverPower");
     }
     if (s.panelImage != ats::PanelImageOf(s.atsPowered, s.overspeed, s.serviceStartLamp,
                                           s.lowSpeedNotchLamp, s.sweepValue, s.tractionEnabled)) {

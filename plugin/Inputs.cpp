@@ -43,8 +43,7 @@ void StartRun(std::int32_t initialHandlePosition) {
 void RecordPower(std::int32_t notch) {
     pluginState.driverPower = notch;
     pluginState.lowSpeedLampBelow = LowSpeedLampBelow(notch);
-    pluginState.commandImage =
-        CommandImageOf(pluginState.tractionEnabled, notch, pluginState.driverReverser);
+    pluginState.tractionPower = TractionPower(pluginState.tractionEnabled, notch);
 }
 
 void RecordBrake(std::int32_t notch) {
@@ -52,11 +51,7 @@ void RecordBrake(std::int32_t notch) {
     DeriveSupervisedBrakes(pluginState);
 }
 
-void RecordReverser(std::int32_t position) {
-    pluginState.driverReverser = position;
-    pluginState.commandImage =
-        CommandImageOf(pluginState.tractionEnabled, pluginState.driverPower, position);
-}
+void RecordReverser(std::int32_t position) { pluginState.driverReverser = position; }
 
 void RecordDoorsOpen() { pluginState.doorsClosed = false; }
 

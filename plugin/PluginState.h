@@ -47,14 +47,11 @@ constexpr KeysBelow LowSpeedLampBelow(std::int32_t driverPower) {
     return driverPower >= kLowSpeedLampFromNotch ? BelowRange(40) : kNoKeysBelow;
 }
 
-// The handle command as it stands between frames: the power notch the train obeys (the driver's
-// while traction is enabled, else off), the reverser and constant speed continue; the brake is
-// left to the frame, which decides it. Kept whole, so that a frame copies it in one move and
-// writes only the brake. A frame takes it before its traction step, so traction reaches the train
-// one frame after it enables.
-constexpr HandleCommand CommandImageOf(bool tractionEnabled, std::int32_t driverPower,
-                                       std::int32_t driverReverser) {
-    return {0, tractionEnabled ? driverPower : kPowerOff, driverReverser, kConstantSpeedContinue};
+// The power notch the train obeys: the driver's while traction is enabled, else off. Worked out
+// whenever either changes; a frame takes it before its traction step, so traction reaches the
+// train one frame after it enables.
+constexpr std::int32_t TractionPower(bool tractionEnabled, std::int32_t driverPower) {
+    return tractionEnabled ? driverPower : kPowerOff;
 }
 
 // Overspeed from the speed limit plus this margin, km/h.
@@ -93,6 +90,9 @@ struct PluginState {
     std::int32_t driverPower = 0;
     KeysBelow lowSpeedLampBelow = LowSpeedLampBelow(0);  // follows driverPower
     std::int32_t driverBrake = 0;
+    // The power the train obeys lies before the reverser, as in the handle command, so that a
+    // frame copies both in one move.
+    std::int32_t tractionPower = TractionPower(false, 0);  // follows tractionEnabled, driverPower
     std::int32_t driverReverser = 0;
     bool doorsClosed = false;
 
@@ -154,8 +154,6 @@ struct PluginState {
     std::int32_t sweepFalling = 0;
     std::int32_t sweepStep = SweepStepOf(kFirstSweepRate, 0);  // follows sweepRate, sweepFalling
 
-    // follows tractionEnabled, driverPower, driverReverser
-    HandleCommand commandImage = CommandImageOf(false, 0, 0);
     // follows atsPowered, overspeed, serviceStartLamp, lowSpeedNotchLamp, sweepValue,
     // tractionEnabled
     PanelImage panelImage = PanelImageOf(false, false, false, 0, 0, false);

@@ -74,7 +74,10 @@ HandleCommand RunFrame(const VehicleState& vehicle, std::int32_t* panel, std::in
 
     // The power, the reverser and constant speed continue as they stand before the traction step,
     // so traction reaches the train one frame after it enables; the brake is this frame's.
-    HandleCommand command = s.commandImage;
+    HandleCommand command{};
+    command.power = s.tractionPower;
+    command.reverser = s.driverReverser;
+    command.constantSpeed = kConstantSpeedContinue;
     command.brake = s.overspeed ? s.brakeAtOverspeed : s.brakeBelowOverspeed;
 
     StepSweep();
