@@ -123,7 +123,8 @@ struct PluginState {
     std::int32_t toneDeadline = 0;
     std::int32_t toneAttackStop = 0;  // when the attack stops, set with toneDeadline
 
-    // Sequence player's position; its commands follow the other one-shot commands below.
+    // The sequence player's position, kept apart from its commands so that all twenty-one
+    // one-shot commands lie together below and a frame resets them as one run.
     std::int32_t sequenceIndex = kFirstSequencePosition;
 
     // The one-shot sound commands lie in the order of the sound slots that carry them, so that the

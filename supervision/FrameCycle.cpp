@@ -20,8 +20,9 @@ void CopyPanelRun(const PluginState& s, int first, int last, std::int32_t* panel
                      (last - first + 1) * sizeof(std::int32_t));
 }
 
-// The panel image holds every slot as this frame leaves it. The slots that are always dark are
-// written as such, which saves the 32-bit build a load each; the ones never written are left out.
+// The panel image holds every slot as this frame leaves it, so the panel is two runs of it; slots
+// 4 and 5, always dark, are written as such (a load less each for the 32-bit build, and one store
+// for the 64-bit one), and the two never written are left out.
 void WritePanel(const PluginState& s, std::int32_t* panel) {
     CopyPanelRun(s, kPanelAtsPowered, kPanelServiceStart, panel);
     panel[kPanelDarkB] = kDark;
@@ -72,8 +73,9 @@ HandleCommand RunFrame(const VehicleState& vehicle, std::int32_t* panel, std::in
     s.overspeed = AtOrAbove(speedKey, s.overspeedFrom);  // no speed while the ATS is unpowered
     s.panelImage[kPanelOverspeed] = Flag(s.overspeed);
 
-    // The power, the reverser and constant speed continue as they stand before the traction step,
-    // so traction reaches the train one frame after it enables; the brake is this frame's.
+    // Power and reverser as they stand before the traction step, so traction reaches the train one
+    // frame after it enables. They lie side by side in the state as in the command and are taken
+    // before the brake, which lets the 64-bit build move both at once.
     HandleCommand command{};
     command.power = s.tractionPower;
     command.reverser = s.driverReverser;
