@@ -182,6 +182,13 @@ const ats::VehicleState& ProfiledPlugin::Passed(const ats::VehicleState& vehicle
 
 ats::HandleCommand ProfiledPlugin::Elapse(const ats::VehicleState& vehicle, std::int32_t* panel,
                                           std::int32_t* sound) {
+    const ats::HandleCommand command = CallElapse(vehicle, panel, sound);
+    ReadSounds(sound, Compared::NotCompared);
+    return command;
+}
+
+ats::HandleCommand ProfiledPlugin::CallElapse(const ats::VehicleState& vehicle, std::int32_t* panel,
+                                              std::int32_t* sound) {
     elapsed_ = false;
     eventCount_ = 0;
     if (!Live()) return last_;
@@ -215,18 +222,18 @@ ats::HandleCommand ProfiledPlugin::Elapse(const ats::VehicleState& vehicle, std:
     lastTime_ = vehicle.time;
 
     if (profile_.checksHandles) CheckHandles(command);
-    eventCount_ = sounds_.Read(sound, events_);
-    if (profile_.checksSoundValues) {
-        for (int i = 0; i < eventCount_; ++i) {
-            if (events_[i].action != SoundAction::NotACommand) continue;
-            Note(HostNoteKind::Invalid, Name(profile_) + " marks the plug-in invalid: sound[" +
-                                            std::to_string(events_[i].slot) +
-                                            "] = " + std::to_string(events_[i].volume) +
-                                            " is no sound command (-10000 to 0, 1 or 2)");
-        }
-    }
     last_ = command;
     return command;
+}
+
+void ProfiledPlugin::NoteSoundValues() {
+    for (int i = 0; i < eventCount_; ++i) {
+        if (events_[i].action != SoundAction::NotACommand) continue;
+        Note(HostNoteKind::Invalid, Name(profile_) + " marks the plug-in invalid: sound[" +
+                                        std::to_string(events_[i].slot) +
+                                        "] = " + std::to_string(events_[i].volume) +
+                                        " is no sound command (-10000 to 0, 1 or 2)");
+    }
 }
 
 void ProfiledPlugin::KeyDown(std::int32_t keyCode) {

@@ -39,9 +39,19 @@ class ProfiledPlugin final : public Plugin {
     std::int32_t GetPluginVersion() override;
     void SetVehicleSpec(const ats::VehicleSpec& spec) override;
     void Initialize(std::int32_t initialHandlePosition) override;
-    // Also reads the sound array by the host's rule (see Sounds()).
+    // Also reads the sound array by the host's rule (see soundEvents()): CallElapse, then
+    // ReadSounds.
     ats::HandleCommand Elapse(const ats::VehicleState& vehicle, std::int32_t* panel,
                               std::int32_t* sound) override;
+    // Elapse in its two steps, for a run that compares the arrays itself: the call as this host
+    // makes it, then (where it reached the plug-in) the host's reading of the sound array.
+    ats::HandleCommand CallElapse(const ats::VehicleState& vehicle, std::int32_t* panel,
+                                  std::int32_t* sound);
+    void ReadSounds(const std::int32_t* sound, Compared compared) {
+        if (!elapsed_) return;
+        eventCount_ = sounds_.Read(sound, events_, compared);
+        if (profile_.checksSoundValues) NoteSoundValues();
+    }
     void SetPower(std::int32_t notch) override;
     void SetBrake(std::int32_t notch) override;
     void SetReverser(std::int32_t position) override;
@@ -58,9 +68,6 @@ class ProfiledPlugin final : public Plugin {
     bool refused() const { return refused_; }
     // Whether the last Elapse reached the plug-in.
     bool elapsed() const { return elapsed_; }
-    // Whether the last Elapse reached the plug-in and left the host's sound array holding what it
-    // held after the frame before (see SoundModel::Unchanged), so that the run need not compare it.
-    bool soundUnchanged() const { return elapsed_ && sounds_.Unchanged(); }
     // Whether there are notes to take.
     bool hasNotes() const { return !notes_.empty(); }
     // What the host did with the sounds after the last Elapse, in slot order.
@@ -77,6 +84,7 @@ class ProfiledPlugin final : public Plugin {
     void Move(int handle, std::int32_t value);
     void SendHeldHandles();
     void CheckHandles(ats::HandleCommand& command);
+    void NoteSoundValues();
     // The state as this host passes it to Elapse: its time, and a current of 0 where it sends none.
     const ats::VehicleState& Passed(const ats::VehicleState& vehicle);
 

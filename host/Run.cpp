@@ -377,7 +377,8 @@ class CaseLog {
 };
 
 // Counts, per sound slot, the frames on which it held each command. Runs of one value are counted
-// when they end, so a frame costs nothing for slots that did not change.
+// when they end, so a frame costs nothing for slots that did not change, and a frame that
+// touched no slot need not be shown.
 class SoundCounter {
   public:
     explicit SoundCounter(bool markUnwritten) : markUnwritten_(markUnwritten) {
@@ -400,13 +401,13 @@ class SoundCounter {
             changed_[slot] = true;
             value_[slot] = f.sound[slot];
         }
-        lastFrame_ = f.index;
     }
 
-    std::vector<std::pair<int, SoundCounts>> Finish() {
+    // After the run's last frame, its number given.
+    std::vector<std::pair<int, SoundCounts>> Finish(std::uint64_t frames) {
         std::vector<std::pair<int, SoundCounts>> result;
         for (int slot = 0; slot < kHostSlots; ++slot) {
-            if (!markUnwritten_) Close(slot, lastFrame_ + 1);
+            if (!markUnwritten_) Close(slot, frames + 1);
             if (changed_[slot]) result.emplace_back(slot, counts_[slot]);
         }
         return result;
@@ -434,7 +435,6 @@ class SoundCounter {
     }
 
     bool markUnwritten_;
-    std::uint64_t lastFrame_ = 0;
     bool changed_[kHostSlots] = {};
     std::int32_t value_[kHostSlots] = {};
     std::uint64_t since_[kHostSlots];  // first frame of each slot's current value
@@ -481,6 +481,7 @@ class Player {
                                                    options_.htmlPath);
             if (!html_->ok()) return (report_.error = html_->error(), false);
         }
+        recorded_ = trace_ || chart_ || html_ || options_.observer;
         return true;
     }
 
@@ -531,7 +532,7 @@ class Player {
     int line() const { return line_; }
 
     bool Finish(const StatementStream& statements) {
-        report_.sounds = sounds_.Finish();
+        report_.sounds = sounds_.Finish(report_.frames);
         // A refusal or invalid mark no expect statement covered: the plug-in would not work there.
         for (const std::string& failure : outcome_.uncovered()) {
             if (report_.failures.size() < kMaxListedFailures) report_.failures.push_back(failure);
@@ -562,24 +563,41 @@ class Player {
 
   private:
     void Frame(std::int32_t time, float speed) {
-        if (options_.markUnwritten) {
+        const bool marked = options_.markUnwritten;
+        if (marked) {
             for (int i = 0; i < kHostSlots; ++i) panel_[i] = sound_[i] = kUnwrittenMarker;
         }
         ats::VehicleState vehicle{};
         vehicle.speed = speed;
         vehicle.time = time;
         if (options_.position) options_.position->frame = report_.frames + 1;
-        last_ = plugin_.Elapse(vehicle, panel_, sound_);
+        last_ = host_.CallElapse(vehicle, panel_, sound_);
+        // What does not read the arrays comes first: the plug-in's last stores to them are still
+        // on their way to the cache, and a wide load over a narrow store waits until it is there.
         if (report_.frames > 0 && time > lastTime_) {
             report_.simulatedMs += static_cast<std::int64_t>(time) - lastTime_;
         }
         lastTime_ = time;
         ++report_.frames;
-        int n = Scan(panel_, 0, 0);
-        // The host's sound model has just compared the sound array with the frame before's.
-        if (options_.markUnwritten || !host_.soundUnchanged()) n = Scan(sound_, kSoundBase, n);
+        progress_.Frame(report_.frames);
+        // Each array is compared once with the frame before's: the host's sound model takes the
+        // sound array's result instead of comparing the array again with its own copy.
+        int n = 0;
+        if (marked) {
+            host_.ReadSounds(sound_, Compared::NotCompared);
+            n = Scan(sound_, kSoundBase, Scan(panel_, 0, 0));
+        } else {
+            const bool panelSame = Unchanged(panel_, 0);
+            const bool soundSame = Unchanged(sound_, kSoundBase);
+            host_.ReadSounds(sound_, soundSame ? Compared::Same : Compared::Changed);
+            if (!panelSame) n = Scan(panel_, 0, n);
+            if (!soundSame) n = Scan(sound_, kSoundBase, n);
+        }
         if (host_.hasNotes()) outcome_.Take(host_, line_, report_.frames);  // seldom on a frame
-        outcome_.Sounds(host_.soundEvents(), host_.soundEventCount(), report_.frames);
+        if (host_.soundEventCount() > 0) {
+            outcome_.Sounds(host_.soundEvents(), host_.soundEventCount(), report_.frames);
+        }
+        if (n == 0 && !recorded_) return;  // the sound counts have nothing to take either
         const FrameView view{report_.frames,
                              report_.simulatedMs,
                              time,
@@ -596,13 +614,23 @@ class Player {
         sounds_.Frame(view);
         if (options_.observer) options_.observer->Frame(view);
         if (html_) html_->Frame(view);
-        progress_.Frame(report_.frames);
+    }
+
+    // Whether an array holds what it held after the frame before (its slots in previous_ from
+    // base).
+    bool Unchanged(const std::int32_t* array, int base) const {
+#ifdef _WIN32
+        return SameSlots<kHostSlots>(array, previous_ + base);
+#else
+        return SameSlotsSparse<kHostSlots>(array, previous_ + base, nonzero_[base / kHostSlots]);
+#endif
     }
 
     // Appends the slots of one array that changed (or, marking unwritten slots, were written) to
-    // touched_ from index n, and returns the new count. A frame changes few slots, so a chunk
-    // equal to its reference is passed over with one vector comparison (host/SameSlots.h);
-    // only a chunk that differs is searched, eight slots at a time.
+    // touched_ from index n, and returns the new count; unmarked, the caller has found the array
+    // changed. A frame changes few slots, so a chunk equal to its reference is passed over with
+    // one vector comparison (host/SameSlots.h); only a chunk that differs is searched, eight
+    // slots at a time.
     int Scan(const std::int32_t* array, int base, int n) {
         static constexpr auto kMarkers = [] {
             std::array<std::int32_t, kScanChunk> markers{};
@@ -611,8 +639,7 @@ class Player {
         }();
         std::int32_t* previous = previous_ + base;
         const bool marked = options_.markUnwritten;
-        // Most frames change nothing at all, and one long comparison beats eight short ones.
-        if (!marked && SameSlots<kHostSlots>(array, previous)) return n;
+        const int first = n;
         for (int chunk = 0; chunk < kHostSlots; chunk += kScanChunk) {
             const std::int32_t* reference = marked ? kMarkers.data() : previous + chunk;
             if (SameSlots<kScanChunk>(array + chunk, reference)) continue;
@@ -631,7 +658,22 @@ class Player {
                 }
             }
         }
+        if (!marked) MapZeros(base, first, n);
         return n;
+    }
+
+    // Keeps nonzero_ for the blocks of previous_ that the touched slots from `first` to `end`
+    // fall in.
+    void MapZeros(int base, int first, int end) {
+        std::uint32_t& map = nonzero_[base / kHostSlots];
+        for (int i = first; i < end; ++i) {
+            const int block = (touched_[i] - base) / kSparseBlock;
+            const std::int32_t* slots = previous_ + base + block * kSparseBlock;
+            std::int32_t any = 0;
+            for (int k = 0; k < kSparseBlock; ++k) any |= slots[k];
+            const std::uint32_t bit = std::uint32_t{1} << block;
+            map = any != 0 ? map | bit : map & ~bit;
+        }
     }
 
     void Check(const Statement& s, const Expectation& e) {
@@ -716,12 +758,15 @@ class Player {
     std::unique_ptr<CaseLog> cases_;
     SoundCounter sounds_;
     Progress progress_;
+    bool recorded_ = false;  // whether any recorder or observer sees the frames
 
     std::int32_t ownPanel_[kHostSlots];
     std::int32_t ownSound_[kHostSlots];
     std::int32_t* const panel_ = Zeroed(options_.panel ? options_.panel : ownPanel_);
     std::int32_t* const sound_ = Zeroed(options_.sound ? options_.sound : ownSound_);
     std::int32_t previous_[kAllSlots] = {};
+    // Per array, bit k set where block k of its slots in previous_ holds anything but zeros.
+    std::uint32_t nonzero_[2] = {};
     std::uint16_t touched_[kAllSlots];
     bool haveVersion_ = false;
     std::int32_t version_ = 0;

@@ -74,4 +74,67 @@ bool SameSlots(const std::int32_t* a, const std::int32_t* b) {
 #endif
 }
 
+inline constexpr int kSparseBlock = 16;  // slots per block of a reference's zero map
+
+#ifndef _WIN32
+// Most slots of a host's arrays are never written and hold zero, and a frame's comparison is
+// bound by its loads: a block of the reference known to hold only zeros is not loaded, its
+// block of the array only tested for zero. Vectors of 32 bytes halve the loads where the
+// processor has them (glibc's memcmp makes the same choice at run time).
+
+template <typename Vector, int kCount>
+[[gnu::always_inline]] inline bool SameSlotsSparseBy(const std::int32_t* a, const std::int32_t* b,
+                                                     std::uint32_t nonzero) {
+    constexpr int kLanes = sizeof(Vector) / sizeof *a;
+    constexpr int kSteps = kSparseBlock / kLanes;
+    static_assert(kCount % kSparseBlock == 0 && kCount / kSparseBlock <= 32);
+    Vector differs[kSteps] = {};
+#pragma GCC unroll 32
+    for (int block = 0; block < kCount / kSparseBlock; ++block) {
+        const int first = block * kSparseBlock;
+        const bool loaded = (nonzero >> block & 1) != 0;
+#pragma GCC unroll 4
+        for (int k = 0; k < kSteps; ++k) {
+            Vector x;
+            std::memcpy(&x, a + first + k * kLanes, sizeof x);
+            if (loaded) {
+                Vector y;
+                std::memcpy(&y, b + first + k * kLanes, sizeof y);
+                x ^= y;
+            }
+            differs[k] |= x;
+        }
+    }
+    Vector all = differs[0];
+    for (int k = 1; k < kSteps; ++k) all |= differs[k];
+    std::uint32_t any = 0;
+    for (int lane = 0; lane < kLanes; ++lane) any |= all[lane];
+    return any == 0;
+}
+
+using SlotVector16 = std::uint32_t __attribute__((vector_size(16)));
+using SlotVector32 = std::uint32_t __attribute__((vector_size(32)));
+
+template <int kCount>
+[[gnu::target("avx2")]] bool SameSlotsSparseAvx2(const std::int32_t* a, const std::int32_t* b,
+                                                 std::uint32_t nonzero) {
+    return SameSlotsSparseBy<SlotVector32, kCount>(a, b, nonzero);
+}
+
+template <int kCount>
+bool SameSlotsSparseSse2(const std::int32_t* a, const std::int32_t* b, std::uint32_t nonzero) {
+    return SameSlotsSparseBy<SlotVector16, kCount>(a, b, nonzero);
+}
+
+// Whether a holds what b holds, where bit k of nonzero is clear only if block k of b (slots
+// k * kSparseBlock on) holds zeros alone. Chosen once, before main, so that a call costs no check.
+template <int kCount>
+inline bool (*const SameSlotsSparse)(const std::int32_t* a, const std::int32_t* b,
+                                     std::uint32_t nonzero) = [] {
+    __builtin_cpu_init();  // not yet run, this early
+    return __builtin_cpu_supports("avx2") ? SameSlotsSparseAvx2<kCount>
+                                          : SameSlotsSparseSse2<kCount>;
+}();
+#endif
+
 }  // namespace atshost

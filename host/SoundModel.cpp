@@ -64,11 +64,13 @@ bool SoundModel::Act(int slot, std::int32_t value, SoundEvent& event) {
     return true;
 }
 
-int SoundModel::Read(const std::int32_t* sound, SoundEvent* events) {
-    // Most frames change nothing the host acts on; they cost one comparison of the arrays.
-    // Without an ignored value, seen_ is what the last Read found, but where it was written back.
-    const bool same = SameSlots<ats::kHostArraySize>(sound, seen_);
-    unchanged_ = same && !hasIgnored_ && !wroteBack_;
+int SoundModel::ReadSlots(const std::int32_t* sound, SoundEvent* events, Compared compared) {
+    // Most frames change nothing the host acts on; they cost one comparison of the arrays, or
+    // none where the caller has made it. Without an ignored value, seen_ is what the last Read
+    // found, which is how the frame before left the array unless the host wrote back since.
+    const bool trusted = compared != Compared::NotCompared && !hasIgnored_ && !wroteBack_;
+    const bool same =
+        trusted ? compared == Compared::Same : SameSlots<ats::kHostArraySize>(sound, seen_);
     wroteBack_ = false;
     if (same && repeating_ == 0) return 0;
     int n = 0;

@@ -26,18 +26,24 @@ struct SoundEvent {
     std::int32_t volume;
 };
 
+// What a caller found when it compared the sound array, after an Elapse, with what the array held
+// when the frame before ended (zeros before the first frame).
+enum class Compared : std::uint8_t { NotCompared, Same, Changed };
+
 class SoundModel {
   public:
     // Slots holding `ignored` after a frame count as not written (the host's value stands).
     explicit SoundModel(SoundRule rule, bool hasIgnored = false, std::int32_t ignored = 0);
 
     // Reads the array after an Elapse and returns the number of actions written to events (room
-    // for ats::kHostArraySize), in slot order.
-    int Read(const std::int32_t* sound, SoundEvent* events);
-
-    // Whether the last Read found the array holding, slot for slot, what the Read before found
-    // (zeros before the first): without an ignored value, and with nothing written back between.
-    bool Unchanged() const { return unchanged_; }
+    // for ats::kHostArraySize), in slot order. A caller that has compared the array (compared)
+    // spares the model its own comparison wherever the model's copy is that same frame's end.
+    int Read(const std::int32_t* sound, SoundEvent* events,
+             Compared compared = Compared::NotCompared) {
+        // Most frames change nothing, and where no value acts on a repeat they cost no call.
+        if (compared == Compared::Same && repeating_ == 0 && !hasIgnored_ && !wroteBack_) return 0;
+        return ReadSlots(sound, events, compared);
+    }
 
     // Before the next Elapse: the values the host writes back into its array (under the on-change
     // rule, 2 where it read a 1).
@@ -49,6 +55,7 @@ class SoundModel {
     // Whether reading a slot's value again, unchanged, makes the host act.
     bool ActsOnRepeat(int slot) const;
     bool Act(int slot, std::int32_t value, SoundEvent& event);
+    int ReadSlots(const std::int32_t* sound, SoundEvent* events, Compared compared);
     void WriteBackNow(std::int32_t* sound);
 
     SoundRule rule_;
@@ -62,7 +69,6 @@ class SoundModel {
     bool writeBack_[ats::kHostArraySize] = {};
     int writeBackCount_ = 0;
     bool wroteBack_ = false;  // since the last Read
-    bool unchanged_ = false;
 };
 
 // "loop", "loop 0.25", "once", "stop", "volume 0.5", "value 5": one action in a word or two.

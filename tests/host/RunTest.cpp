@@ -6,9 +6,11 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "host/LinkedPlugin.h"
 #include "host/Run.h"
+#include "host/SameSlots.h"
 #include "host/Scenario.h"
 #include "tests/common/QuietPlugin.h"
 
@@ -151,6 +153,67 @@ TEST_F(RunTest, TraceHasAColumnOnlyForSlotsThePluginChanged) {
     EXPECT_EQ(report.frames, 5u);
     EXPECT_EQ(report.simulatedMs, 48);  // the clock going back adds nothing
 }
+
+// The run compares the arrays passing over the blocks its copy of the last frame holds as zeros:
+// a slot is seen wherever it lies, when its block turns to zeros and back, and when it changes
+// beside a slot that holds still.
+TEST_F(RunTest, TraceSeesEveryChangeWhereverItLies) {
+    struct Write {
+        bool sound;
+        int slot;
+        std::int32_t value;
+    };
+    class ScriptedPlugin final : public QuietPlugin {
+      public:
+        explicit ScriptedPlugin(std::vector<std::vector<Write>> frames) : frames_(frames) {}
+        ats::HandleCommand Elapse(const ats::VehicleState&, std::int32_t* panel,
+                                  std::int32_t* sound) override {
+            for (const Write& w : frames_[frame_++]) (w.sound ? sound : panel)[w.slot] = w.value;
+            return {};
+        }
+
+      private:
+        std::vector<std::vector<Write>> frames_;
+        std::size_t frame_ = 0;
+    };
+    ScriptedPlugin plugin({{{false, 200, 5}, {true, 255, 7}},
+                           {{false, 200, 0}},
+                           {{false, 200, 5}, {false, 201, 0}},
+                           {},
+                           {{true, 255, 0}, {false, 200, 5}},
+                           {{true, 255, 7}, {false, 17, 3}}});
+    RunReport report;
+    EXPECT_EQ(PlayTraced("frames 0 80 16\n", plugin, {}, report),
+              "frame,time,speed,brake,power,reverser,reserved,panel[17],panel[200],sound[255]\n"
+              "1,0,0,0,0,0,0,0,5,7\n"
+              "2,16,0,0,0,0,0,0,0,7\n"
+              "3,32,0,0,0,0,0,0,5,7\n"
+              "4,48,0,0,0,0,0,0,5,7\n"
+              "5,64,0,0,0,0,0,0,5,0\n"
+              "6,80,0,0,0,0,0,3,5,7\n");
+}
+
+#ifndef _WIN32
+// Both forms of the comparison, whichever this processor runs: a difference is found in a block
+// whose reference is loaded and in one only tested for zero, at either end of the array.
+TEST(SameSlotsSparse, FindsEachDifference) {
+    using Same = bool (*)(const std::int32_t*, const std::int32_t*, std::uint32_t);
+    std::vector<Same> forms = {SameSlotsSparseSse2<kHostSlots>};
+    if (__builtin_cpu_supports("avx2")) forms.push_back(SameSlotsSparseAvx2<kHostSlots>);
+    for (const Same same : forms) {
+        std::int32_t reference[kHostSlots] = {};
+        reference[20] = 9;  // block 1 holds more than zeros
+        const std::uint32_t nonzero = 1u << 1;
+        for (const int slot : {0, 15, 20, 31, 200, kHostSlots - 1}) {
+            std::int32_t array[kHostSlots];
+            std::copy(std::begin(reference), std::end(reference), array);
+            EXPECT_TRUE(same(array, reference, nonzero));
+            array[slot] ^= 1 << 30;
+            EXPECT_FALSE(same(array, reference, nonzero)) << "slot " << slot;
+        }
+    }
+}
+#endif
 
 TEST_F(RunTest, MarkingUnwrittenSlotsLeavesTheirCellsEmpty) {
     RunOptions options;

@@ -1,6 +1,7 @@
 // The hosts' sound rules: one slot's values frame after frame, and what each host does with them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -55,9 +56,10 @@ const Case kCases[] = {
      {"loop", "once", "", "loop"}},
 };
 
-std::string Actions(SoundModel& model, std::int32_t* sound) {
+std::string Actions(SoundModel& model, std::int32_t* sound,
+                    Compared compared = Compared::NotCompared) {
     SoundEvent events[ats::kHostArraySize];
-    const int n = model.Read(sound, events);
+    const int n = model.Read(sound, events, compared);
     std::string text;
     for (int i = 0; i < n; ++i) {
         if (events[i].slot != kSlot) continue;
@@ -68,17 +70,28 @@ std::string Actions(SoundModel& model, std::int32_t* sound) {
     return text;
 }
 
+// Each case read as the run reads it, with its own comparison of the array against the last
+// frame's end (which does not see what the host wrote back in between), and without.
 TEST(SoundModel, EachRuleFrameByFrame) {
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.name);
-        SoundModel model(c.rule);
-        std::int32_t sound[ats::kHostArraySize] = {};
-        // The other slots hold a steady 2, so that only the slot under test acts.
-        for (std::int32_t& v : sound) v = 2;
-        for (std::size_t f = 0; f < c.values.size(); ++f) {
-            model.WriteBack(sound);
-            sound[kSlot] = c.values[f];
-            EXPECT_EQ(Actions(model, sound), c.actions[f]) << "frame " << f + 1;
+    for (const bool runCompares : {false, true}) {
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(std::string(c.name) + (runCompares ? ", compared by the run" : ""));
+            SoundModel model(c.rule);
+            std::int32_t sound[ats::kHostArraySize] = {};
+            std::int32_t lastFrame[ats::kHostArraySize] = {};  // the host's arrays start at zero
+            // The other slots hold a steady 2, so that only the slot under test acts.
+            for (std::int32_t& v : sound) v = 2;
+            for (std::size_t f = 0; f < c.values.size(); ++f) {
+                model.WriteBack(sound);
+                sound[kSlot] = c.values[f];
+                Compared compared = Compared::NotCompared;
+                if (runCompares) {
+                    const bool same = std::equal(std::begin(sound), std::end(sound), lastFrame);
+                    compared = same ? Compared::Same : Compared::Changed;
+                }
+                std::copy(std::begin(sound), std::end(sound), lastFrame);
+                EXPECT_EQ(Actions(model, sound, compared), c.actions[f]) << "frame " << f + 1;
+            }
         }
     }
 }
