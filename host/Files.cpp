@@ -1,7 +1,9 @@
-// Sections: temporary files (on Windows, ones that remove themselves); opening files; atomic and
-// scratch files; what a path names; interrupts; the output set; reading.
+// Sections: temporary files (on Windows, ones that remove themselves); opening files; writing in
+// blocks on a thread; atomic and scratch files; what a path names; interrupts; the output set;
+// reading.
 #include "host/Files.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -17,6 +19,10 @@
 #else
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <semaphore>
+#include <system_error>
+#include <thread>
 #endif
 
 namespace atshost {
@@ -191,6 +197,170 @@ bool CopyFileInto(const std::string& from, const std::string& to, std::string& e
     ok = std::fclose(out) == 0 && ok;
     if (!ok) error = to + ": cannot write: " + Reason();
     return ok;
+}
+
+// ---- Writing in blocks on a thread ----
+
+namespace {
+
+// The writer's thread and the two counts it and the maker of the blocks wait on. (The Windows
+// compilers' C++ library has no threads of its own, so there they come from the system.)
+#ifdef _WIN32
+class Count {
+  public:
+    explicit Count(long initial) : handle_(CreateSemaphoreW(nullptr, initial, kMost, nullptr)) {}
+    ~Count() {
+        if (handle_ != nullptr) CloseHandle(handle_);
+    }
+    bool ok() const { return handle_ != nullptr; }
+    void Take() { WaitForSingleObject(handle_, INFINITE); }
+    void Give() { ReleaseSemaphore(handle_, 1, nullptr); }
+
+  private:
+    static constexpr long kMost = 64;
+    HANDLE handle_;
+};
+
+// Runs work(argument) on a thread of its own, if one can be started.
+class Worker {
+  public:
+    using Work = void (*)(void*);
+    void Start(Work work, void* argument) {
+        work_ = work;
+        argument_ = argument;
+        handle_ = CreateThread(nullptr, 0, Enter, this, 0, nullptr);
+    }
+    bool started() const { return handle_ != nullptr; }
+    void Join() {
+        if (handle_ == nullptr) return;
+        WaitForSingleObject(handle_, INFINITE);
+        CloseHandle(handle_);
+        handle_ = nullptr;
+    }
+
+  private:
+    static DWORD WINAPI Enter(void* self) {
+        const Worker& w = *static_cast<Worker*>(self);
+        w.work_(w.argument_);
+        return 0;
+    }
+    Work work_ = nullptr;
+    void* argument_ = nullptr;
+    HANDLE handle_ = nullptr;
+};
+#else
+class Count {
+  public:
+    explicit Count(long initial) : count_(initial) {}
+    bool ok() const { return true; }
+    void Take() { count_.acquire(); }
+    void Give() { count_.release(); }
+
+  private:
+    std::counting_semaphore<> count_;
+};
+
+// Runs work(argument) on a thread of its own, if one can be started.
+class Worker {
+  public:
+    using Work = void (*)(void*);
+    void Start(Work work, void* argument) {
+        try {
+            thread_ = std::thread(work, argument);
+        } catch (const std::system_error&) {
+        }
+    }
+    bool started() const { return thread_.joinable(); }
+    void Join() {
+        if (thread_.joinable()) thread_.join();
+    }
+
+  private:
+    std::thread thread_;
+};
+#endif
+
+}  // namespace
+
+// The blocks go round: the maker fills one while the thread writes the others in turn. A block
+// handed over with kEnd as its size tells the thread to stop.
+struct BlockWriter::Shared {
+    static constexpr int kBlocks = 3;
+    static constexpr std::size_t kEnd = ~std::size_t{0};
+
+    explicit Shared(std::FILE* file) : out(file) {
+        if (free.ok() && full.ok())
+            worker.Start([](void* s) { static_cast<Shared*>(s)->Run(); }, this);
+    }
+
+    void Run() {
+        for (int next = 0;; next = (next + 1) % kBlocks) {
+            full.Take();
+            if (used[next] == kEnd) return;
+            Write(next);
+            free.Give();
+        }
+    }
+    void Write(int index) {
+        const std::size_t size = used[index];
+        if (failed.load(std::memory_order_relaxed) || size == 0) return;
+        if (std::fwrite(Block(index), 1, size, out) != size) {
+            error = errno != 0 ? errno : EIO;
+            failed.store(true, std::memory_order_release);
+        }
+    }
+    char* Block(int index) { return &memory[static_cast<std::size_t>(index) * kBlockBytes]; }
+
+    std::FILE* out;
+    std::unique_ptr<char[]> memory{
+        new char[kBlocks * kBlockBytes]};  // not cleared: filled before written
+    std::size_t used[kBlocks] = {};
+    Count free{kBlocks - 1};  // the blocks written and not yet refilled; the maker holds one
+    Count full{0};            // the blocks handed over and not yet written
+    std::atomic<bool> failed{false};
+    int error = 0;  // the first failed write's errno, read once the thread has ended
+    int filling = 0;
+    bool finished = false;
+    Worker worker;
+};
+
+BlockWriter::BlockWriter(std::FILE* out) : shared_(std::make_unique<Shared>(out)) {
+    // The blocks are as large as a write gets: the stream's own buffer would only copy them.
+    std::setvbuf(out, nullptr, _IONBF, 0);
+    block_ = shared_->Block(0);
+}
+
+BlockWriter::~BlockWriter() {
+    std::string ignored;
+    if (!shared_->finished) Finish(0, ignored);
+}
+
+char* BlockWriter::Hand(std::size_t used) {
+    Shared& s = *shared_;
+    s.used[s.filling] = used;
+    if (!s.worker.started()) {
+        s.Write(s.filling);
+        return block_;
+    }
+    s.full.Give();
+    s.filling = (s.filling + 1) % Shared::kBlocks;
+    s.free.Take();
+    return block_ = s.Block(s.filling);
+}
+
+bool BlockWriter::failed() const { return shared_->failed.load(std::memory_order_acquire); }
+
+bool BlockWriter::Finish(std::size_t used, std::string& reason) {
+    Shared& s = *shared_;
+    if (used != 0) Hand(used);
+    if (s.worker.started()) {
+        s.used[s.filling] = Shared::kEnd;
+        s.full.Give();
+    }
+    s.worker.Join();
+    s.finished = true;
+    if (!s.failed.load(std::memory_order_acquire)) return true;
+    return (reason = std::strerror(s.error), false);
 }
 
 #ifdef _WIN32

@@ -11,6 +11,7 @@
 // OpenStream, which reuses the handle kept, also in a supervised child that was handed the handles.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -112,6 +113,35 @@ class OutputSet {
 // from its start, and cut to nothing for "wb". Opens of one temporary file share its position:
 // use them one after the other.
 std::FILE* OpenStream(const std::string& path, const char* mode);
+
+// Writes a stream in large blocks on a thread of its own, in the order they are handed over, so
+// that the system's copying of one block into the file overlaps the making of the next. The
+// stream must be fresh (nothing written to it yet) and is the caller's to close after Finish.
+// Where no thread can be started, each block is written as it is handed over.
+class BlockWriter {
+  public:
+    static constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+
+    explicit BlockWriter(std::FILE* out);
+    ~BlockWriter();  // waits for the writes handed over, as Finish does
+    BlockWriter(const BlockWriter&) = delete;
+    BlockWriter& operator=(const BlockWriter&) = delete;
+
+    // The block to fill: kBlockBytes of room.
+    char* block() const { return block_; }
+    // Hands the block's first used bytes over and returns the next block, once one is free.
+    char* Hand(std::size_t used);
+    // Whether a write failed; what is handed over after that is dropped.
+    bool failed() const;
+    // Hands the block's first used bytes over and waits until all is written; false with the
+    // reason of the first write that failed.
+    bool Finish(std::size_t used, std::string& reason);
+
+  private:
+    struct Shared;
+    std::unique_ptr<Shared> shared_;
+    char* block_;
+};
 
 // An open file, closed when it goes out of scope.
 struct FileCloser {

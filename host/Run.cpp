@@ -221,8 +221,6 @@ class TraceReader {
     TraceReader& operator=(const TraceReader&) = delete;
     bool ok() const { return file_ != nullptr && !damaged_; }
     bool actions() const { return actions_; }
-    // Whether the frame Next gave came from a run: the one before it but for the time.
-    bool repeated() const { return repeated_; }
 
     // Reads the trailer, then goes back to the first frame.
     bool Trailer(TraceTrailer& t) {
@@ -241,7 +239,8 @@ class TraceReader {
     }
 
     // The next frame: false at the end, with damaged() when the file ends inside one. With
-    // actions, cells gets the host's action on each sound slot ("" where none).
+    // actions, cells gets the host's action on each sound slot ("" where none): pass the same
+    // cells, all empty at first, to every call, as only the cells set before are emptied.
     bool Next(std::int32_t (&head)[6], std::uint16_t& count, std::uint16_t* slots,
               std::int32_t* values, char (*cells)[kActionCellChars]) {
         if (run_ == 0) {
@@ -256,16 +255,13 @@ class TraceReader {
                 return (damaged_ = true, false);
             }
         }
-        repeated_ = run_ > 0;
-        if (repeated_) {
+        if (run_ > 0) {
             --run_;
             std::memcpy(head, last_, sizeof head);
             head[0] = last_[0] =
                 static_cast<std::int32_t>(static_cast<std::uint32_t>(head[0]) + step_);
             count = 0;
-            if (actions_) {
-                for (int slot = 0; slot < ats::kHostArraySize; ++slot) cells[slot][0] = '\0';
-            }
+            Empty(cells);
             return true;
         }
         if (!Read(head, sizeof head)) return (damaged_ = true, false);
@@ -281,9 +277,10 @@ class TraceReader {
             }
         }
         if (!actions_) return true;
-        for (int slot = 0; slot < ats::kHostArraySize; ++slot) cells[slot][0] = '\0';
+        Empty(cells);
         std::uint16_t events;
         if (!Read(&events, sizeof events)) return (damaged_ = true, false);
+        events_ = events;
         for (int i = 0; i < events; ++i) {
             SoundEvent e;
             std::uint8_t action;
@@ -293,13 +290,32 @@ class TraceReader {
                 return (damaged_ = true, false);
             }
             e.action = static_cast<SoundAction>(action);
+            const bool wasEmpty = cells[e.slot][0] == '\0';
             FormatSoundEvent(e, cells[e.slot], kActionCellChars);
+            if (wasEmpty && cells[e.slot][0] != '\0') filled_[filledCount_++] = e.slot;
         }
         return true;
+    }
+    // The number of the host's sound actions on the frame Next gave.
+    int events() const { return events_; }
+    // Takes up to most of the frames that follow in a run, each the last one but later by step
+    // (in uint32 arithmetic), as Next would give them; returns how many.
+    std::uint32_t TakeRepeats(std::uint32_t most, std::uint32_t& step) {
+        const std::uint32_t n = std::min(run_, most);
+        run_ -= n;
+        step = step_;
+        last_[0] = static_cast<std::int32_t>(static_cast<std::uint32_t>(last_[0]) + n * step_);
+        return n;
     }
     bool damaged() const { return damaged_ || (file_ != nullptr && std::ferror(file_) != 0); }
 
   private:
+    // Empties the action cells the frame before set, and no others.
+    void Empty(char (*cells)[kActionCellChars]) {
+        for (int i = 0; i < filledCount_; ++i) cells[filled_[i]][0] = '\0';
+        filledCount_ = 0;
+        events_ = 0;
+    }
     // The frames' small records come out of large reads, not one call each.
     bool Read(void* to, std::size_t size) {
         char* out = static_cast<char*>(to);
@@ -324,8 +340,10 @@ class TraceReader {
     std::int32_t last_[6] = {};  // the last frame's head
     bool haveLast_ = false;
     std::uint32_t run_ = 0;  // frames of a run record still to give
-    bool repeated_ = false;
     std::uint32_t step_ = 0;
+    int events_ = 0;
+    std::uint16_t filled_[ats::kHostArraySize];  // the action cells set on the last frame
+    int filledCount_ = 0;
     std::vector<char> buffer_ = std::vector<char>(kScratchBuffer);
     std::size_t next_ = 0;
     std::size_t end_ = 0;
@@ -878,82 +896,73 @@ namespace {
 
 constexpr std::size_t kMostPerNumber = 32;  // an int64 or a float, with room to spare
 
-// Writes the CSV through a buffer of its own with std::to_chars: a line of a few hundred cells
-// costs a few copies instead of a formatted write per cell. The numbers read as printf would
-// write them (to_chars gives a float's shortest exact form, as the trace always has).
-class CsvWriter {
-  public:
-    explicit CsvWriter(std::FILE* out) : out_(out) {}
-    ~CsvWriter() { Flush(); }
-
-    template <typename T>
-    void Number(T value) {
-        Room();
-        end_ = std::to_chars(end_, buffer_ + sizeof buffer_, value).ptr;
-    }
-    void Separator() { Put(','); }
-    void Cell(std::int32_t value) {
-        Separator();
-        Number(value);
-    }
-    void Text(const char* text) {
-        for (; *text != '\0'; ++text) Put(*text);
-    }
-    void EndLine() { Put('\n'); }
-    void Bytes(const char* text, std::size_t size) {
-        if (static_cast<std::size_t>(buffer_ + sizeof buffer_ - end_) < size) Flush();
-        if (size > sizeof buffer_) {
-            std::fwrite(text, 1, size, out_);
-            return;
-        }
-        std::memcpy(end_, text, size);
-        end_ += size;
-    }
-
-    void Flush() {
-        if (end_ != buffer_)
-            std::fwrite(buffer_, 1, static_cast<std::size_t>(end_ - buffer_), out_);
-        end_ = buffer_;
-    }
-
-  private:
-    void Room() {
-        if (static_cast<std::size_t>(buffer_ + sizeof buffer_ - end_) < kMostPerNumber) Flush();
-    }
-    void Put(char c) {
-        Room();
-        *end_++ = c;
-    }
-
-    std::FILE* out_;
-    char buffer_[1 << 16];
-    char* end_ = buffer_;
-};
-
-// The frame numbers 1, 2, 3, ... as decimal text, counted up in place: the first cell of each
-// line costs an increment of its last digits, not a conversion.
+// The frame numbers 1, 2, 3, ... as decimal text and a comma, counted up in place: the first
+// cell of a line costs an increment of its last digits and a copy of a fixed size, not a
+// conversion. The text starts the array, which has room for a uint64's digits.
 class FrameNumberText {
   public:
-    FrameNumberText() { std::fill(std::begin(digits_), std::end(digits_), '0'); }
+    static constexpr std::size_t kRoom = 24;
+
     void Next() {
-        int i = kDigits - 1;
-        for (; digits_[i] == '9'; --i) digits_[i] = '0';
-        ++digits_[i];
-        first_ = std::min(first_, i);
+        int i = digits_ - 1;
+        for (; i >= 0 && text_[i] == '9'; --i) text_[i] = '0';
+        if (i >= 0) {
+            ++text_[i];
+            return;
+        }
+        // All nines became zeros: a 1 goes in front, the rest and the comma move along.
+        std::memmove(text_ + 1, text_, static_cast<std::size_t>(digits_) + 1);
+        text_[0] = '1';
+        ++digits_;
     }
-    const char* data() const { return digits_ + first_; }
-    std::size_t size() const { return static_cast<std::size_t>(kDigits - first_); }
+    const char* room() const { return text_; }  // kRoom bytes, of which the first size() count
+    std::size_t size() const { return static_cast<std::size_t>(digits_) + 1; }
 
   private:
-    static constexpr int kDigits = std::numeric_limits<std::uint64_t>::digits10 + 1;
-    char digits_[kDigits];
-    int first_ = kDigits - 1;
+    static_assert(kRoom > std::numeric_limits<std::uint64_t>::digits10 + 2);
+    char text_[kRoom] = {'0', ','};
+    int digits_ = 1;
 };
 
 // The most a line takes after its speed: four fields and a value per slot, an action cell per
 // sound slot, each after a comma, and the newline.
 constexpr std::size_t kMostRestChars =
     (4 + kAllSlots) * (1 + kMostPerNumber) + ats::kHostArraySize * (1 + kActionCellChars) + 1;
+constexpr std::size_t kSpeedRoom = 1 + kMostPerNumber;  // the speed cell and its comma
+// Most lines end within this many bytes after their time: those are copied as a block of this
+// fixed size, a few wide moves, and the bytes past the line's end are overwritten by the next.
+constexpr std::size_t kShortTail = 128;
+constexpr std::size_t kMostLineChars =
+    FrameNumberText::kRoom + kMostPerNumber + std::max(kShortTail, kSpeedRoom + kMostRestChars);
+static_assert(kMostLineChars <= BlockWriter::kBlockBytes);
+
+// The cells of a line after its time, kept from line to line, since most lines repeat the last
+// one's speed, handles and slots: the speed ends where the rest begins, so the two are one copy.
+class LineTail {
+  public:
+    void Speed(float speed) {
+        char cell[kSpeedRoom];
+        cell[0] = ',';
+        const std::size_t size =
+            static_cast<std::size_t>(std::to_chars(cell + 1, cell + sizeof cell, speed).ptr - cell);
+        start_ = kSpeedRoom - size;
+        std::memcpy(text_.data() + start_, cell, size);
+    }
+    char* rest() { return text_.data() + kSpeedRoom; }
+    void RestEnds(const char* end) { end_ = static_cast<std::size_t>(end - text_.data()); }
+
+    // Copies the tail to at, which has room for kMostLineChars; returns its end there.
+    char* CopyTo(char* at) const {
+        const std::size_t size = end_ - start_;
+        std::memcpy(at, text_.data() + start_, size <= kShortTail ? kShortTail : size);
+        return at + size;
+    }
+
+  private:
+    std::vector<char> text_ = std::vector<char>(kSpeedRoom + kMostRestChars + kShortTail);
+    std::size_t start_ = kSpeedRoom;
+    std::size_t end_ = kSpeedRoom;
+};
 
 // The cells of a line after its speed, newline included, written at rest (room for
 // kMostRestChars); returns their end.
@@ -980,6 +989,40 @@ char* FormatRest(char* rest, const std::int32_t (&head)[6], const std::int32_t* 
     return rest;
 }
 
+// The CSV goes straight into the writer's blocks: a line is made in place, in a block with room
+// for the longest line.
+class CsvBlocks {
+  public:
+    explicit CsvBlocks(BlockWriter& writer)
+        : writer_(writer), start_(writer.block()), at_(start_) {}
+
+    // Where the next size bytes (at most a block) go.
+    char* Room(std::size_t size) {
+        if (static_cast<std::size_t>(start_ + BlockWriter::kBlockBytes - at_) < size) {
+            start_ = at_ = writer_.Hand(used());
+        }
+        return at_;
+    }
+    void Wrote(char* end) { at_ = end; }
+    void Put(const char* text, std::size_t size) {
+        while (size > 0) {
+            const std::size_t n = std::min(size, BlockWriter::kBlockBytes);
+            std::memcpy(Room(n), text, n);
+            at_ += n;
+            text += n;
+            size -= n;
+        }
+    }
+    bool Finish(std::string& reason) { return writer_.Finish(used(), reason); }
+
+  private:
+    std::size_t used() const { return static_cast<std::size_t>(at_ - start_); }
+
+    BlockWriter& writer_;
+    char* start_;
+    char* at_;
+};
+
 }  // namespace
 
 bool WriteTrace(const std::string& scratchPath, const std::string& csvPath, bool markUnwritten,
@@ -988,7 +1031,7 @@ bool WriteTrace(const std::string& scratchPath, const std::string& csvPath, bool
     std::int32_t changes[kAllSlots];
     std::int32_t head[6];
     std::uint16_t count;
-    char cells[ats::kHostArraySize][kActionCellChars];
+    char cells[ats::kHostArraySize][kActionCellChars] = {};
     TraceReader in(scratchPath);
     TraceTrailer trailer;
     if (!in.ok() || !in.Trailer(trailer)) {
@@ -997,20 +1040,17 @@ bool WriteTrace(const std::string& scratchPath, const std::string& csvPath, bool
     const std::uint64_t frames = trailer.frames;
     bool column[kAllSlots];
     for (int slot = 0; slot < kAllSlots; ++slot) column[slot] = trailer.column[slot] != 0;
-    std::FILE* o = OpenStream(csvPath, "wb");
-    if (o == nullptr) return (error = csvPath + ": cannot write the trace", false);
-    Progress progress(showProgress, frames, "writing the trace,");
-    std::fputs("frame,time,speed,brake,power,reverser,reserved", o);
+    std::string header = "frame,time,speed,brake,power,reverser,reserved";
     for (int slot = 0; slot < kAllSlots; ++slot) {
-        if (column[slot]) std::fprintf(o, ",%s", SlotColumnName(slot).c_str());
+        if (column[slot]) header += "," + SlotColumnName(slot);
     }
     // What the host did, only for the slots the plug-in changed, as the value columns.
     bool actionColumn[ats::kHostArraySize] = {};
     for (int slot = 0; slot < ats::kHostArraySize; ++slot) {
         actionColumn[slot] = trailer.acted[slot] != 0 && column[kSoundBase + slot];
-        if (actionColumn[slot]) std::fprintf(o, ",sound[%d] host", slot);
+        if (actionColumn[slot]) header += ",sound[" + std::to_string(slot) + "] host";
     }
-    std::fputc('\n', o);
+    header += '\n';
     // The columns in order, so that a line costs its cells and not a pass over every slot.
     std::vector<int> valueSlots, actionSlots;
     for (int slot = 0; slot < kAllSlots; ++slot) {
@@ -1019,64 +1059,93 @@ bool WriteTrace(const std::string& scratchPath, const std::string& csvPath, bool
     for (int slot = 0; slot < ats::kHostArraySize; ++slot) {
         if (actionColumn[slot]) actionSlots.push_back(slot);
     }
+    std::FILE* o = OpenStream(csvPath, "wb");
+    if (o == nullptr) {
+        return (error = csvPath + ": cannot write the trace: " + std::strerror(errno), false);
+    }
+    Progress progress(showProgress, frames, "writing the trace,");
     std::int32_t values[kAllSlots] = {};
     bool written[kAllSlots] = {};
-    CsvWriter w(o);
+    BlockWriter writer(o);
+    CsvBlocks out(writer);
+    out.Put(header.data(), header.size());
     FrameNumberText frameText;
-    std::int32_t lastHead[6] = {};
-    char speedCell[1 + kMostPerNumber] = {','};
-    std::size_t speedSize = 0;
-    std::vector<char> rest(kMostRestChars);
-    std::size_t restSize = 0;
-    bool stopped = false;
+    LineTail tail;
+    // What the tail was made from. Most frames repeat the last one's speed, handles and slots,
+    // and the float and integer formatting of those cells is most of a line's cost: they are
+    // formatted again only when they may have changed, and on a speed ramp only the speed.
+    bool haveTail = false;
+    std::int32_t tailHead[6] = {};
+    bool tailWritten = false;  // whether a slot was written on the tail's frame
+    bool tailActed = false;    // whether the host acted on a sound on the tail's frame
+    bool stopped = false, failed = false;
+    constexpr std::uint64_t kPollFrames = 0x10000;  // frames between looks at Ctrl+C and errors
     std::uint64_t frame = 1;
-    for (; frame <= frames; ++frame) {
-        if (!in.Next(head, count, slots, changes, cells)) break;
-        progress.Frame(frame);
-        if ((frame & 0xFFFF) == 0 && Interrupted()) {
-            stopped = true;
-            break;
+    // A line per frame: frame number, time, and the tail.
+    auto line = [&](std::int32_t time) {
+        frameText.Next();
+        char* at = out.Room(kMostLineChars);
+        std::memcpy(at, frameText.room(), FrameNumberText::kRoom);
+        at += frameText.size();
+        at = std::to_chars(at, at + kMostPerNumber, time).ptr;
+        out.Wrote(tail.CopyTo(at));
+    };
+    while (frame <= frames) {
+        if (frame % kPollFrames == 0) {
+            progress.Frame(frame);
+            if (Interrupted() || writer.failed()) {
+                (writer.failed() ? failed : stopped) = true;
+                break;
+            }
         }
-        if (markUnwritten) std::memset(written, 0, sizeof written);
+        if (!in.Next(head, count, slots, changes, cells)) break;
+        if (markUnwritten && tailWritten) std::memset(written, 0, sizeof written);
         for (int i = 0; i < count; ++i) {
             values[slots[i]] = changes[i];
             written[slots[i]] = true;
         }
-        frameText.Next();
-        w.Bytes(frameText.data(), frameText.size());
-        w.Cell(head[0]);
-        // Most frames repeat the last one's speed, handles and slots, and the float and integer
-        // formatting of those cells is most of a line's cost: they are formatted again only when
-        // they may have changed, and on a speed ramp only the speed. (Action cells are empty on
-        // a repeated frame, but need not have been on the one before.)
-        const bool same = in.repeated() && !markUnwritten && !in.actions();
-        if (!same) {
+        const bool acted = in.events() != 0;
+        if (!haveTail || head[1] != tailHead[1]) {
             float speed;
             std::memcpy(&speed, &head[1], sizeof speed);
-            speedSize = static_cast<std::size_t>(
-                std::to_chars(speedCell + 1, speedCell + sizeof speedCell, speed).ptr - speedCell);
-            const bool sameRest = frame > 1 && count == 0 && !markUnwritten && !in.actions() &&
-                                  std::equal(&head[2], &head[6], &lastHead[2]);
-            if (!sameRest) {
-                restSize = static_cast<std::size_t>(FormatRest(rest.data(), head, values, written,
-                                                               markUnwritten, valueSlots,
-                                                               actionSlots, cells) -
-                                                    rest.data());
-            }
-            std::copy(std::begin(head), std::end(head), lastHead);
+            tail.Speed(speed);
         }
-        w.Bytes(speedCell, speedSize);
-        w.Bytes(rest.data(), restSize);
+        // The rest changes with the handles, a slot written, an unwritten mark, an action cell.
+        const bool sameRest = haveTail && count == 0 && (!markUnwritten || !tailWritten) &&
+                              (actionSlots.empty() || (!acted && !tailActed)) &&
+                              head[2] == tailHead[2] && head[3] == tailHead[3] &&
+                              head[4] == tailHead[4] && head[5] == tailHead[5];
+        if (!sameRest) {
+            tail.RestEnds(FormatRest(tail.rest(), head, values, written, markUnwritten, valueSlots,
+                                     actionSlots, cells));
+        }
+        haveTail = true;
+        std::copy(std::begin(head), std::end(head), tailHead);
+        tailWritten = count != 0;
+        tailActed = acted;
+        line(head[0]);
+        ++frame;
+        // The frames of a run that repeat this one but for their time have its tail too, unless
+        // this one wrote a slot (its marks differ) or had an action cell; they are written here,
+        // a frame number, a time and a copy each, up to the next look at Ctrl+C.
+        if ((markUnwritten && tailWritten) || (!actionSlots.empty() && tailActed)) continue;
+        std::uint32_t step;
+        const std::uint64_t most =
+            std::min(frames + 1 - frame, (kPollFrames - frame % kPollFrames) % kPollFrames);
+        const std::uint32_t repeats = in.TakeRepeats(static_cast<std::uint32_t>(most), step);
+        std::uint32_t time = static_cast<std::uint32_t>(head[0]);
+        for (std::uint32_t k = 0; k < repeats; ++k) line(static_cast<std::int32_t>(time += step));
+        frame += repeats;
+        tailHead[0] = static_cast<std::int32_t>(time);
     }
-    w.Flush();
-    const bool damaged = in.damaged() || (!stopped && frame <= frames);
-    const bool failed = std::ferror(o) != 0;
+    std::string reason;
+    failed = !out.Finish(reason) || failed;
     const bool closed = std::fclose(o) == 0;
+    if (!closed && reason.empty()) reason = std::strerror(errno);
+    const bool damaged = in.damaged() || (!stopped && !failed && frame <= frames);
     if (stopped) return (error = "interrupted", false);
+    if (failed || !closed) return (error = csvPath + ": cannot write the trace: " + reason, false);
     if (damaged) return (error = scratchPath + ": the scratch trace is damaged", false);
-    if (failed || !closed) {
-        return (error = csvPath + ": cannot write the trace: " + std::strerror(errno), false);
-    }
     return true;
 }
 
