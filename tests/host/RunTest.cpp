@@ -1,8 +1,12 @@
-// Playing scenarios: expectations, the trace and its columns, marking unwritten slots, sound
-// counts, outputs written whole or not at all, and a chart whose size does not grow with the run.
+// Playing scenarios: expectations, the trace and its columns, a long trace and a failed write,
+// marking unwritten slots, sound counts, outputs written whole or not at all, and a chart whose
+// size does not grow with the run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -250,6 +254,64 @@ TEST_F(RunTest, CountsTheFramesOnWhichEachSoundCommandWasSent) {
             EXPECT_EQ(c.stop, 1u);
         }
     }
+}
+
+// A plug-in whose answers stay the same for long stretches, as a real drive's do: it writes
+// panel[0] (the frame's number) on the first frame of every kStretch, and its brake notch is the
+// number of stretches done.
+class StretchPlugin final : public QuietPlugin {
+  public:
+    static constexpr std::int32_t kStretch = 40000;
+    ats::HandleCommand Elapse(const ats::VehicleState&, std::int32_t* panel,
+                              std::int32_t*) override {
+        ++frames_;
+        if (frames_ % kStretch == 1) panel[0] = frames_;
+        return {frames_ / kStretch, 0, 0, 0};
+    }
+
+  private:
+    std::int32_t frames_ = 0;
+};
+
+// Long enough for many write blocks, several looks at Ctrl+C and a frame number that gains
+// digits, mostly frames that repeat the last but for their time: each line as printf makes it.
+TEST_F(RunTest, ALongTraceHasEveryLineInOrder) {
+    constexpr int kFrames = 200000;
+    for (const bool mark : {false, true}) {
+        std::string expected = "frame,time,speed,brake,power,reverser,reserved,panel[0]\n";
+        char line[96];
+        for (int k = 1; k <= kFrames; ++k) {
+            const int time = 16 * (k - 1);
+            const bool wrote = k % StretchPlugin::kStretch == 1;
+            const int last = k - (k - 1) % StretchPlugin::kStretch;
+            char cell[16] = "";
+            if (!mark || wrote) std::snprintf(cell, sizeof cell, "%d", last);
+            std::snprintf(line, sizeof line, "%d,%d,%s,%d,0,0,0,%s\n", k, time,
+                          time < 2400000 ? "5" : "7.5", k / StretchPlugin::kStretch, cell);
+            expected += line;
+        }
+        StretchPlugin plugin;
+        RunOptions options;
+        options.markUnwritten = mark;
+        RunReport report;
+        const std::string got = PlayTraced("frames 0 2399984 16 5\nframes 2400000 3199984 16 7.5\n",
+                                           plugin, options, report);
+        ASSERT_EQ(got.size(), expected.size()) << "marking unwritten slots: " << mark;
+        EXPECT_TRUE(got == expected)
+            << "marking unwritten slots: " << mark << ", first difference at byte "
+            << std::mismatch(got.begin(), got.end(), expected.begin()).first - got.begin();
+    }
+}
+
+TEST_F(RunTest, AFailedTraceWriteIsReportedWithItsReason) {
+    SparsePlugin plugin;
+    RunOptions options;
+    options.traceScratchPath = (dir_ / "frames.scratch").string();
+    RunReport report;
+    ASSERT_TRUE(PlayScenario(Parse("frames 0 1600000 16\n"), plugin, options, report));
+    std::string error;
+    EXPECT_FALSE(WriteTrace(options.traceScratchPath, "/dev/full", false, false, error));
+    EXPECT_EQ(error, "/dev/full: cannot write the trace: " + std::string(std::strerror(ENOSPC)));
 }
 
 // A plug-in that faults in its third Elapse, as a guarded call reports it.
