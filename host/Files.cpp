@@ -17,6 +17,7 @@
 
 #include "host/win32/WideText.h"
 #else
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,15 +90,37 @@ void Forget(const std::string& path) {
 }
 #endif
 
+// A file opened for writing is cut to nothing only when it holds something: on ext4 any cut, even
+// of an empty file, has the whole file flushed to the disk when the last handle to it closes
+// (under Wine, CREATE_ALWAYS is such a cut), and for a trace of hundreds of MB that kept the run
+// waiting on the disk. (Natively OpenStream does the same.)
+#ifdef _WIN32
+bool CutToNothing(HANDLE h) {
+    if (GetFileType(h) != FILE_TYPE_DISK) return true;
+    LARGE_INTEGER size{}, start{};
+    return SetFilePointerEx(h, start, nullptr, FILE_BEGIN) && GetFileSizeEx(h, &size) &&
+           (size.QuadPart == 0 || SetEndOfFile(h));
+}
+
+std::FILE* StreamOf(HANDLE h, bool write) {
+    const int fd =
+        _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_BINARY | (write ? _O_WRONLY : _O_RDONLY));
+    if (fd == -1) return (CloseHandle(h), nullptr);
+    std::FILE* f = _fdopen(fd, write ? "wb" : "rb");
+    if (f == nullptr) _close(fd);
+    return f;
+}
+#endif
+
 // Creates the empty temporary file path.
 bool MakeTemporary(const std::string& path) {
 #ifdef _WIN32
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
-                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return (SetErrno(GetLastError()), false);
-    if (!MarkForRemoval(h, true)) {
+    if (!CutToNothing(h) || !MarkForRemoval(h, true)) {
         SetErrno(GetLastError());
         CloseHandle(h);
         DeleteFileW(Wide(path).c_str());
@@ -143,8 +166,8 @@ bool PutInPlace(const std::string& temporary, const std::string& target) {
 // ---- Opening files ----
 
 std::FILE* OpenStream(const std::string& path, const char* mode) {
-#ifdef _WIN32
     const bool write = mode[0] == 'w';
+#ifdef _WIN32
     if (const HANDLE keeper = KeeperOf(path)) {
         HANDLE h = nullptr;
         if (!DuplicateHandle(GetCurrentProcess(), keeper, GetCurrentProcess(), &h, 0, FALSE,
@@ -152,22 +175,38 @@ std::FILE* OpenStream(const std::string& path, const char* mode) {
             return (SetErrno(GetLastError()), nullptr);
         }
         LARGE_INTEGER start{};
-        if (!SetFilePointerEx(h, start, nullptr, FILE_BEGIN) || (write && !SetEndOfFile(h))) {
+        if (write ? !CutToNothing(h) : !SetFilePointerEx(h, start, nullptr, FILE_BEGIN)) {
             SetErrno(GetLastError());
             CloseHandle(h);
             return nullptr;
         }
-        const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h),
-                                       _O_BINARY | (write ? _O_WRONLY : _O_RDONLY));
-        if (fd == -1) return (CloseHandle(h), nullptr);
-        std::FILE* f = _fdopen(fd, mode);
-        if (f == nullptr) _close(fd);
-        return f;
+        return StreamOf(h, write);
     }
     const std::wstring wide = Wide(path);
-    return _wfopen(wide.c_str(), write ? L"wb" : L"rb");
+    if (!write) return _wfopen(wide.c_str(), L"rb");
+    HANDLE h = CreateFileW(wide.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return (SetErrno(GetLastError()), nullptr);
+    if (!CutToNothing(h)) {
+        SetErrno(GetLastError());
+        CloseHandle(h);
+        return nullptr;
+    }
+    return StreamOf(h, true);
 #else
-    return std::fopen(path.c_str(), mode);
+    if (!write) return std::fopen(path.c_str(), mode);
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0666);
+    if (fd == -1) return nullptr;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || (S_ISREG(st.st_mode) && st.st_size != 0 && ftruncate(fd, 0) != 0)) {
+        const int reason = errno;
+        close(fd);
+        return (errno = reason, nullptr);
+    }
+    std::FILE* f = fdopen(fd, "wb");
+    if (f == nullptr) close(fd);
+    return f;
 #endif
 }
 
