@@ -29,6 +29,8 @@ HANDLE parent = nullptr;  // the supervising process, whose end ends this one
 DWORD jobThread = 0;
 DWORD watchThread = 0;  // the thread that started the job and waits for it
 volatile LONG jobReturned = 0;
+// The lasting name status->call holds, if it holds one.
+const char* lastingName = nullptr;
 
 // Called before every call into the plug-in with a short name: a byte loop costs less than
 // measuring the text and starting a string move.
@@ -90,10 +92,11 @@ DWORD WINAPI JobMain(void* parameter) {
 // the block needs, so a call costs no locked instruction or fence (a frame makes one or more).
 void Published() { std::atomic_thread_fence(std::memory_order_release); }
 
-void Begin(const char* call, bool loader) {
+void Begin(const char* call, bool loader, bool lasting) {
     status->inCall = 0;
     Published();
-    CopyInto(status->call, sizeof status->call, call);
+    if (!lasting || call != lastingName) CopyInto(status->call, sizeof status->call, call);
+    lastingName = lasting ? call : nullptr;
     status->loaderCall = loader ? 1 : 0;
     // The parent starts timing the call when it sees the sequence move, so the call is marked
     // as in progress only after that: a parent that sees it in progress has started its clock.
@@ -112,6 +115,7 @@ bool ChildSide::Attach(int argc, char** argv) {
     void* view = MapViewOfFile(mapping, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, sizeof(ChildStatus));
     if (view == nullptr) return false;
     status = static_cast<ChildStatus*>(view);
+    lastingName = nullptr;
     pipe = pipeHandle;
     const std::wstring variable = Wide(kTemporariesVariable);
     std::vector<wchar_t> handedDown(32768);
@@ -202,8 +206,8 @@ void ChildSide::LetPluginThreadsSettle() {
 
 std::uint32_t ChildSide::JobThread() { return jobThread; }
 
-void ChildSide::BeginLoaderCall(const char* call) { Begin(call, true); }
-void ChildSide::BeginCall(const char* call) { Begin(call, false); }
+void ChildSide::BeginLoaderCall(const char* call) { Begin(call, true, false); }
+void ChildSide::BeginCall(const char* call, bool lasting) { Begin(call, false, lasting); }
 
 void ChildSide::EndCall() {
     status->inCall = 0;

@@ -35,8 +35,10 @@ class ChildSide {
     [[noreturn]] static void Abandon(const std::string& why);
 
     // Brackets one call into the plug-in (LoadLibrary and FreeLibrary included): the parent
-    // times it and names it if the child dies or hangs inside it.
-    static void BeginCall(const char* call);
+    // times it and names it if the child dies or hangs inside it. A lasting name (text that
+    // never changes, a literal) is not copied again when the last call had the same one, as
+    // a run's Elapse on every frame.
+    static void BeginCall(const char* call, bool lasting = false);
     // The same for the loader's calls, which the parent gives more time.
     static void BeginLoaderCall(const char* call);
     static void EndCall();

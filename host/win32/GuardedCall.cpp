@@ -16,6 +16,12 @@ DWORD guardedThread = 0;
 const void* guardedFn = nullptr;
 Fault lastFault;
 volatile LONG faulted = 0;
+// Where a thread's block holds its id (ClientId.UniqueThread), which GetCurrentThreadId reads.
+#if defined(__x86_64__)
+constexpr unsigned long kThreadIdInBlock = 0x48;
+#else
+constexpr unsigned long kThreadIdInBlock = 0x24;
+#endif
 // Pages kept between a restored guard page and the bottom of the stack besides the thread's
 // guarantee: the first is never accessible, the other holds the overflow's own dispatch.
 constexpr std::uintptr_t kStackGuardRoomPages = 2;
@@ -53,6 +59,18 @@ struct X64Arguments {
     }
 };
 #endif
+
+// The calling thread's id as GetCurrentThreadId gives it, without a call into kernel32 on
+// every frame.
+DWORD CallingThread() {
+    std::uintptr_t id;
+#if defined(__x86_64__)
+    asm("movq %%gs:%c1, %0" : "=r"(id) : "i"(kThreadIdInBlock));
+#else
+    asm("movl %%fs:%c1, %0" : "=r"(id) : "i"(kThreadIdInBlock));
+#endif
+    return static_cast<DWORD>(id);
+}
 
 // Whether address lies in a loaded module other than the one the called function is in: a
 // system DLL the plug-in called, say. Asked of the memory manager, which takes no loader lock.
@@ -143,9 +161,9 @@ void GuardedCall(CallOutcome& o, const void* fn, const void* args, std::uint32_t
     o.r.fillIn = settings.fill;
 #endif
     faulted = 0;
-    guardedThread = GetCurrentThreadId();
+    guardedThread = CallingThread();
     guardedFn = fn;
-    ChildSide::BeginCall(call);
+    ChildSide::BeginCall(call, settings.lastingName);
     probeLean = settings.lean ? 1 : 0;
     guarding = 1;
 #if defined(__x86_64__)

@@ -21,6 +21,13 @@ constexpr CallSettings kRunCall = [] {
     return settings;
 }();
 
+// Elapse on every frame, by its name alone.
+constexpr CallSettings kRunElapse = [] {
+    CallSettings settings = kRunCall;
+    settings.lastingName = true;
+    return settings;
+}();
+
 // The outcome of each run call, kept from call to call: the calls of a process follow one
 // another on one thread, and a fresh outcome per frame would clear its whole record each time.
 CallOutcome& RunOutcome() {
@@ -106,7 +113,7 @@ ats::HandleCommand GuardedPlugin::CallElapse(const ats::VehicleState& vehicle, s
         ChildSide::SetPosition(position_->line, static_cast<std::int32_t>(position_->frame));
     // Named in full only when something went wrong: a frame must stay cheap.
     CallOutcome& o = RunOutcome();
-    GuardedCall(o, fn_[kElapse], &args, kExportArgBytes[kElapse], "Elapse", kRunCall);
+    GuardedCall(o, fn_[kElapse], &args, kExportArgBytes[kElapse], "Elapse", kRunElapse);
     if (o.faulted || !KeptStack(o, kExportArgBytes[kElapse])) {
         char call[96];
         std::snprintf(call, sizeof call, "Elapse(time=%ld, speed=%g)",
