@@ -66,7 +66,7 @@ inline const bool kWide = [] {
 #endif
 
 template <int kCount>
-bool SameSlots(const std::int32_t* a, const std::int32_t* b) {
+[[gnu::always_inline]] inline bool SameSlots(const std::int32_t* a, const std::int32_t* b) {
 #ifdef _WIN32
     return same_slots::kWide ? same_slots::Wide<kCount>(a, b) : same_slots::Narrow<kCount>(a, b);
 #else

@@ -190,15 +190,6 @@ std::string DescribeFault(const Fault& fault) {
     return text + " at " + CodeAddress(fault.address);
 }
 
-bool KeptStack(const CallOutcome& o, std::uint32_t argBytes) {
-#if defined(__x86_64__)
-    (void)argBytes;
-    return o.r.stackMoved == 0;
-#else
-    return o.r.bytesRemoved == argBytes;
-#endif
-}
-
 std::string StackMistake(const CallOutcome& o, std::uint32_t argBytes) {
 #if defined(__x86_64__)
     (void)argBytes;

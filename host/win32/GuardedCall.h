@@ -53,7 +53,14 @@ void GuardedCall(CallOutcome& o, const void* fn, const void* args, std::uint32_t
 
 // Whether the call left the stack as its convention says (32-bit: it removed exactly argBytes;
 // x64: RSP is back where it was), and, when not, what it did for a message.
-bool KeptStack(const CallOutcome& o, std::uint32_t argBytes);
+inline bool KeptStack(const CallOutcome& o, std::uint32_t argBytes) {
+#if defined(__x86_64__)
+    (void)argBytes;
+    return o.r.stackMoved == 0;
+#else
+    return o.r.bytesRemoved == argBytes;
+#endif
+}
 std::string StackMistake(const CallOutcome& o, std::uint32_t argBytes);
 
 // "access violation writing 0x00000000 at 0x6A801234 (plugin.dll+0x1234)".

@@ -30,10 +30,7 @@ constexpr CallSettings kRunElapse = [] {
 
 // The outcome of each run call, kept from call to call: the calls of a process follow one
 // another on one thread, and a fresh outcome per frame would clear its whole record each time.
-CallOutcome& RunOutcome() {
-    static CallOutcome outcome;
-    return outcome;
-}
+CallOutcome runOutcome;
 
 constexpr std::size_t kArrayBytes = sizeof(std::int32_t) * ats::kHostArraySize;
 
@@ -111,16 +108,18 @@ ats::HandleCommand GuardedPlugin::CallElapse(const ats::VehicleState& vehicle, s
     const ElapseArguments args{&result, vehicle, panel, sound};
     if (position_)
         ChildSide::SetPosition(position_->line, static_cast<std::int32_t>(position_->frame));
-    // Named in full only when something went wrong: a frame must stay cheap.
-    CallOutcome& o = RunOutcome();
+    CallOutcome& o = runOutcome;
     GuardedCall(o, fn_[kElapse], &args, kExportArgBytes[kElapse], "Elapse", kRunElapse);
-    if (o.faulted || !KeptStack(o, kExportArgBytes[kElapse])) {
-        char call[96];
-        std::snprintf(call, sizeof call, "Elapse(time=%ld, speed=%g)",
-                      static_cast<long>(vehicle.time), static_cast<double>(vehicle.speed));
-        Throw(kElapse, call, o);
-    }
+    if (o.faulted || !KeptStack(o, kExportArgBytes[kElapse])) ThrowElapse(vehicle, o);
     return result;
+}
+
+// Named in full only when something went wrong: a frame must stay cheap.
+void GuardedPlugin::ThrowElapse(const ats::VehicleState& vehicle, const CallOutcome& o) const {
+    char call[96];
+    std::snprintf(call, sizeof call, "Elapse(time=%ld, speed=%g)", static_cast<long>(vehicle.time),
+                  static_cast<double>(vehicle.speed));
+    Throw(kElapse, call, o);
 }
 
 void GuardedPlugin::Int(int index, const char* name, std::int32_t v) {
@@ -129,7 +128,7 @@ void GuardedPlugin::Int(int index, const char* name, std::int32_t v) {
 
 std::uint32_t GuardedPlugin::Call(int index, const void* args, const std::string& call) {
     if (position_) ChildSide::SetPosition(position_->line, kNoIndex);
-    CallOutcome& o = RunOutcome();
+    CallOutcome& o = runOutcome;
     GuardedCall(o, fn_[index], args, kExportArgBytes[index], call.c_str(), kRunCall);
     if (o.faulted || !KeptStack(o, kExportArgBytes[index])) Throw(index, call, o);
     return o.r.eax;

@@ -55,11 +55,14 @@ class GuardedPlugin final : public Plugin {
     void Reload() override;
 
   private:
-    ats::HandleCommand CallElapse(const ats::VehicleState& vehicle, std::int32_t* panel,
-                                  std::int32_t* sound);
+    [[gnu::always_inline]] inline ats::HandleCommand CallElapse(const ats::VehicleState& vehicle,
+                                                                std::int32_t* panel,
+                                                                std::int32_t* sound);
     void Int(int index, const char* name, std::int32_t v);
     std::uint32_t Call(int index, const void* args, const std::string& call);
     [[noreturn]] void Throw(int index, const std::string& call, const CallOutcome& o) const;
+    [[noreturn, gnu::cold, gnu::noinline]] void ThrowElapse(const ats::VehicleState& vehicle,
+                                                            const CallOutcome& o) const;
 
     std::string path_;
     void* module_ = nullptr;
