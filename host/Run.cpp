@@ -637,11 +637,7 @@ class Player {
     // Whether an array holds what it held after the frame before (its slots in previous_ from
     // base).
     bool Unchanged(const std::int32_t* array, int base) const {
-#ifdef _WIN32
-        return SameSlots<kHostSlots>(array, previous_ + base);
-#else
         return SameSlotsSparse<kHostSlots>(array, previous_ + base, nonzero_[base / kHostSlots]);
-#endif
     }
 
     // Appends the slots of one array that changed (or, marking unwritten slots, were written) to

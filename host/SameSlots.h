@@ -76,7 +76,6 @@ template <int kCount>
 
 inline constexpr int kSparseBlock = 16;  // slots per block of a reference's zero map
 
-#ifndef _WIN32
 // Most slots of a host's arrays are never written and hold zero, and a frame's comparison is
 // bound by its loads: a block of the reference known to hold only zeros is not loaded, its
 // block of the array only tested for zero. Vectors of 32 bytes halve the loads where the
@@ -135,6 +134,5 @@ inline bool (*const SameSlotsSparse)(const std::int32_t* a, const std::int32_t* 
     return __builtin_cpu_supports("avx2") ? SameSlotsSparseAvx2<kCount>
                                           : SameSlotsSparseSse2<kCount>;
 }();
-#endif
 
 }  // namespace atshost
