@@ -86,24 +86,18 @@ _ProbeCall:
     rep stosl
     cld
 4:
-    /* A few words: 16 bytes a step from the end, then the words left at the start, cost less
-       than starting a string move. */
+    /* A few words: a loop costs less than starting a string move, and word by word the loads
+       take their values straight from the caller's stores of them, which wider loads cannot. */
     movl 12(%ebp), %esi        /* args */
     movl 16(%ebp), %ecx        /* argBytes */
     subl %ecx, %esp
-41: cmpl $16, %ecx
-    jb 42f
-    subl $16, %ecx
-    movdqu (%esi,%ecx), %xmm0
-    movdqu %xmm0, (%esp,%ecx)
-    jmp 41b
-42: testl %ecx, %ecx
-    jz 44f
-43: movl -4(%esi,%ecx), %eax
-    movl %eax, -4(%esp,%ecx)
-    subl $4, %ecx
-    jnz 43b
-44:
+    shrl $2, %ecx
+    jz 42f
+41: movl -4(%esi,%ecx,4), %eax
+    movl %eax, -4(%esp,%ecx,4)
+    decl %ecx
+    jnz 41b
+42:
 
     movl 8(%ebp), %eax
     movl %eax, probeFn
