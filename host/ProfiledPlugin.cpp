@@ -25,7 +25,13 @@ std::string Name(const HostProfile& profile) { return std::string(profile.name);
 
 ProfiledPlugin::ProfiledPlugin(const HostProfile& profile, Plugin& plugin, bool hasIgnored,
                                std::int32_t ignored)
-    : profile_(profile), plugin_(plugin), sounds_(profile.sounds, hasIgnored, ignored) {}
+    : profile_(profile),
+      callsAsGiven_(!profile.skipsElapseWithoutTime &&
+                    profile.setters != HandleSetters::HeldUntilElapse && profile.timeModulus == 0 &&
+                    !profile.sendsNoCurrent && profile.arrays != Arrays::CopiedPerCall &&
+                    !profile.checksHandles),
+      plugin_(plugin),
+      sounds_(profile.sounds, hasIgnored, ignored) {}
 
 std::vector<HostNote> ProfiledPlugin::TakeNotes() {
     std::vector<HostNote> notes;
@@ -194,6 +200,12 @@ ats::HandleCommand ProfiledPlugin::CallElapse(const ats::VehicleState& vehicle, 
     if (!Live()) return last_;
     // The host set its values back right after the last frame, whether or not it calls now.
     sounds_.WriteBack(sound);
+    if (callsAsGiven_) return Called(plugin_.Elapse(vehicle, panel, sound), vehicle.time);
+    return CallAsProfiled(vehicle, panel, sound);
+}
+
+ats::HandleCommand ProfiledPlugin::CallAsProfiled(const ats::VehicleState& vehicle,
+                                                  std::int32_t* panel, std::int32_t* sound) {
     if (profile_.skipsElapseWithoutTime && haveFrame_ && vehicle.time == lastTime_) {
         Note(HostNoteKind::Info,
              Name(profile_) + " does not call Elapse: no time has passed since the last frame");
@@ -217,10 +229,13 @@ ats::HandleCommand ProfiledPlugin::CallElapse(const ats::VehicleState& vehicle, 
     } else {
         command = plugin_.Elapse(state, panel, sound);
     }
+    return Called(command, vehicle.time);
+}
+
+ats::HandleCommand ProfiledPlugin::Called(ats::HandleCommand command, std::int32_t time) {
     elapsed_ = true;
     haveFrame_ = true;
-    lastTime_ = vehicle.time;
-
+    lastTime_ = time;
     if (profile_.checksHandles) CheckHandles(command);
     last_ = command;
     return command;

@@ -85,10 +85,19 @@ class ProfiledPlugin final : public Plugin {
     void SendHeldHandles();
     void CheckHandles(ats::HandleCommand& command);
     void NoteSoundValues();
+    // The call where this host changes it (see callsAsGiven_), apart, so that the other hosts'
+    // frames need not make room for it.
+    [[gnu::noinline]] ats::HandleCommand CallAsProfiled(const ats::VehicleState& vehicle,
+                                                        std::int32_t* panel, std::int32_t* sound);
+    // What the host keeps of a call that reached the plug-in, and makes of its answer.
+    ats::HandleCommand Called(ats::HandleCommand command, std::int32_t time);
     // The state as this host passes it to Elapse: its time, and a current of 0 where it sends none.
     const ats::VehicleState& Passed(const ats::VehicleState& vehicle);
 
     const HostProfile& profile_;
+    // Whether this host calls Elapse with the state and arrays as it gets them and takes the
+    // answer as it is, as most do: their frames need not ask the profile each thing.
+    const bool callsAsGiven_;
     Plugin& plugin_;
     SoundModel sounds_;
     bool refused_ = false;

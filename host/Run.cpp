@@ -30,6 +30,7 @@ namespace {
 constexpr int kActionCellChars = 32;
 constexpr int kScanBlock = 8;   // slots the change scan compares at once
 constexpr int kScanChunk = 64;  // slots passed over at once when none of them changed
+constexpr std::size_t kCacheLine = 64;
 static_assert(kHostSlots % kScanChunk == 0 && kScanChunk % kScanBlock == 0);
 
 // The host's arrays start at zero, wherever they lie.
@@ -774,11 +775,12 @@ class Player {
     Progress progress_;
     bool recorded_ = false;  // whether any recorder or observer sees the frames
 
-    std::int32_t ownPanel_[kHostSlots];
-    std::int32_t ownSound_[kHostSlots];
+    // Each on whole cache lines, so that no vector load of the comparison is split over two.
+    alignas(kCacheLine) std::int32_t ownPanel_[kHostSlots];
+    alignas(kCacheLine) std::int32_t ownSound_[kHostSlots];
     std::int32_t* const panel_ = Zeroed(options_.panel ? options_.panel : ownPanel_);
     std::int32_t* const sound_ = Zeroed(options_.sound ? options_.sound : ownSound_);
-    std::int32_t previous_[kAllSlots] = {};
+    alignas(kCacheLine) std::int32_t previous_[kAllSlots] = {};
     // Per array, bit k set where block k of its slots in previous_ holds anything but zeros.
     std::uint32_t nonzero_[2] = {};
     std::uint16_t touched_[kAllSlots];
