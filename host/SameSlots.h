@@ -78,8 +78,10 @@ inline constexpr int kSparseBlock = 16;  // slots per block of a reference's zer
 
 // Most slots of a host's arrays are never written and hold zero, and a frame's comparison is
 // bound by its loads: a block of the reference known to hold only zeros is not loaded, its
-// block of the array only tested for zero. Vectors of 32 bytes halve the loads where the
-// processor has them (glibc's memcmp makes the same choice at run time).
+// block of the array only tested for zero. Those blocks come first: the others are those a
+// plug-in writes, and a wide load over its last narrow stores waits until they reach the cache.
+// Vectors of 32 bytes halve the loads where the processor has them (glibc's memcmp makes the
+// same choice at run time).
 
 template <typename Vector, int kCount>
 [[gnu::always_inline]] inline bool SameSlotsSparseBy(const std::int32_t* a, const std::int32_t* b,
@@ -90,18 +92,22 @@ template <typename Vector, int kCount>
     Vector differs[kSteps] = {};
 #pragma GCC unroll 32
     for (int block = 0; block < kCount / kSparseBlock; ++block) {
-        const int first = block * kSparseBlock;
-        const bool loaded = (nonzero >> block & 1) != 0;
+        if ((nonzero >> block & 1) != 0) continue;
 #pragma GCC unroll 4
         for (int k = 0; k < kSteps; ++k) {
             Vector x;
-            std::memcpy(&x, a + first + k * kLanes, sizeof x);
-            if (loaded) {
-                Vector y;
-                std::memcpy(&y, b + first + k * kLanes, sizeof y);
-                x ^= y;
-            }
+            std::memcpy(&x, a + block * kSparseBlock + k * kLanes, sizeof x);
             differs[k] |= x;
+        }
+    }
+    for (std::uint32_t rest = nonzero; rest != 0; rest &= rest - 1) {
+        const int first = __builtin_ctz(rest) * kSparseBlock;
+#pragma GCC unroll 4
+        for (int k = 0; k < kSteps; ++k) {
+            Vector x, y;
+            std::memcpy(&x, a + first + k * kLanes, sizeof x);
+            std::memcpy(&y, b + first + k * kLanes, sizeof y);
+            differs[k] |= x ^ y;
         }
     }
     Vector all = differs[0];
