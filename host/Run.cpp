@@ -163,10 +163,13 @@ class TraceRecorder {
   private:
     // Whether a frame with nothing touched and no actions, of this head, extends the current run.
     bool Repeats(const std::int32_t (&head)[6]) {
-        if (!haveLast_) return false;
+        // Nearly every frame repeats: one test for the five fields, not a branch each.
+        std::uint32_t differs = 0;
+#pragma GCC unroll 5
         for (int field = 1; field < 6; ++field) {
-            if (head[field] != last_[field]) return false;
+            differs |= static_cast<std::uint32_t>(head[field] ^ last_[field]);
         }
+        if (!haveLast_ || differs != 0) return false;
         const std::uint32_t step =
             static_cast<std::uint32_t>(head[0]) - static_cast<std::uint32_t>(last_[0]);
         if (run_ > 0 && (step != step_ || run_ == kLongestRun)) return false;
@@ -922,6 +925,45 @@ class FrameNumberText {
     int digits_ = 1;
 };
 
+// A line's time as decimal text; along a run it is counted up in place by the run's step, so
+// that a line costs the step's addition to the last digits and a copy of a fixed size, not a
+// conversion. Times that are negative, or would pass the int32 range, are converted.
+class TimeText {
+  public:
+    static constexpr std::size_t kRoom = 16;  // an int32's sign and digits, rounded up
+
+    void Set(std::int32_t time) {
+        time_ = time;
+        digits_ = static_cast<int>(std::to_chars(text_, text_ + kRoom, time).ptr - text_);
+    }
+    // The time later by step, in uint32 arithmetic as the scratch trace counts.
+    void Add(std::uint32_t step) {
+        const auto later = static_cast<std::int32_t>(static_cast<std::uint32_t>(time_) + step);
+        if (time_ < 0 || later < time_ || step > kMostAdded) return Set(later);
+        time_ = later;
+        for (int i = digits_ - 1; step != 0; --i) {
+            if (i < 0) {  // a carry past the first digit: a digit more in front
+                std::memmove(text_ + 1, text_, static_cast<std::size_t>(digits_));
+                text_[0] = '0';
+                ++digits_;
+                i = 0;
+            }
+            const std::uint32_t sum = static_cast<std::uint32_t>(text_[i] - '0') + step;
+            text_[i] = static_cast<char>('0' + sum % 10);
+            step = sum / 10;
+        }
+    }
+    const char* room() const { return text_; }  // kRoom bytes, of which the first size() count
+    std::size_t size() const { return static_cast<std::size_t>(digits_); }
+
+  private:
+    static constexpr std::uint32_t kMostAdded = 1000000;  // larger steps are converted
+    static_assert(kRoom > std::numeric_limits<std::int32_t>::digits10 + 2);
+    char text_[kRoom] = {'0'};
+    std::int32_t time_ = 0;
+    int digits_ = 1;
+};
+
 // The most a line takes after its speed: four fields and a value per slot, an action cell per
 // sound slot, each after a comma, and the newline.
 constexpr std::size_t kMostRestChars =
@@ -931,7 +973,7 @@ constexpr std::size_t kSpeedRoom = 1 + kMostPerNumber;  // the speed cell and it
 // fixed size, a few wide moves, and the bytes past the line's end are overwritten by the next.
 constexpr std::size_t kShortTail = 128;
 constexpr std::size_t kMostLineChars =
-    FrameNumberText::kRoom + kMostPerNumber + std::max(kShortTail, kSpeedRoom + kMostRestChars);
+    FrameNumberText::kRoom + TimeText::kRoom + std::max(kShortTail, kSpeedRoom + kMostRestChars);
 static_assert(kMostLineChars <= BlockWriter::kBlockBytes);
 
 // The cells of a line after its time, kept from line to line, since most lines repeat the last
@@ -952,7 +994,11 @@ class LineTail {
     // Copies the tail to at, which has room for kMostLineChars; returns its end there.
     char* CopyTo(char* at) const {
         const std::size_t size = end_ - start_;
-        std::memcpy(at, text_.data() + start_, size <= kShortTail ? kShortTail : size);
+        if (size <= kShortTail) {
+            std::memcpy(at, text_.data() + start_, kShortTail);
+        } else {
+            std::memcpy(at, text_.data() + start_, size);
+        }
         return at + size;
     }
 
@@ -1080,12 +1126,14 @@ bool WriteTrace(const std::string& scratchPath, const std::string& csvPath, bool
     constexpr std::uint64_t kPollFrames = 0x10000;  // frames between looks at Ctrl+C and errors
     std::uint64_t frame = 1;
     // A line per frame: frame number, time, and the tail.
-    auto line = [&](std::int32_t time) {
+    TimeText timeText;
+    auto line = [&] {
         frameText.Next();
         char* at = out.Room(kMostLineChars);
         std::memcpy(at, frameText.room(), FrameNumberText::kRoom);
         at += frameText.size();
-        at = std::to_chars(at, at + kMostPerNumber, time).ptr;
+        std::memcpy(at, timeText.room(), TimeText::kRoom);
+        at += timeText.size();
         out.Wrote(tail.CopyTo(at));
     };
     while (frame <= frames) {
@@ -1121,7 +1169,8 @@ bool WriteTrace(const std::string& scratchPath, const std::string& csvPath, bool
         std::copy(std::begin(head), std::end(head), tailHead);
         tailWritten = count != 0;
         tailActed = acted;
-        line(head[0]);
+        timeText.Set(head[0]);
+        line();
         ++frame;
         // The frames of a run that repeat this one but for their time have its tail too, unless
         // this one wrote a slot (its marks differ) or had an action cell; they are written here,
@@ -1131,10 +1180,11 @@ bool WriteTrace(const std::string& scratchPath, const std::string& csvPath, bool
         const std::uint64_t most =
             std::min(frames + 1 - frame, (kPollFrames - frame % kPollFrames) % kPollFrames);
         const std::uint32_t repeats = in.TakeRepeats(static_cast<std::uint32_t>(most), step);
-        std::uint32_t time = static_cast<std::uint32_t>(head[0]);
-        for (std::uint32_t k = 0; k < repeats; ++k) line(static_cast<std::int32_t>(time += step));
+        for (std::uint32_t k = 0; k < repeats; ++k) {
+            timeText.Add(step);
+            line();
+        }
         frame += repeats;
-        tailHead[0] = static_cast<std::int32_t>(time);
     }
     std::string reason;
     failed = !out.Finish(reason) || failed;
