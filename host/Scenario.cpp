@@ -726,19 +726,4 @@ std::uint64_t FramesIn(const Statement& s) {
     return static_cast<std::uint64_t>(span / s.args[2]) + 1;
 }
 
-std::int32_t FrameTime(const Statement& s, std::uint64_t k) {
-    return static_cast<std::int32_t>(s.args[0] + static_cast<std::int64_t>(k) * s.args[2]);
-}
-
-float FrameSpeed(const Statement& s, std::uint64_t k, float lastSpeed) {
-    if (!s.hasSpeed) return lastSpeed;
-    if (!s.ramp || s.args[1] == s.args[0]) return s.speedFrom;
-    // In double, with IEEE arithmetic on both builds, so the two builds ramp identically.
-    const double fraction =
-        static_cast<double>(FrameTime(s, k) - static_cast<std::int64_t>(s.args[0])) /
-        (static_cast<double>(s.args[1]) - s.args[0]);
-    return static_cast<float>(s.speedFrom +
-                              (static_cast<double>(s.speedTo) - s.speedFrom) * fraction);
-}
-
 }  // namespace atshost
