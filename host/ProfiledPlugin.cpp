@@ -193,17 +193,6 @@ ats::HandleCommand ProfiledPlugin::Elapse(const ats::VehicleState& vehicle, std:
     return command;
 }
 
-ats::HandleCommand ProfiledPlugin::CallElapse(const ats::VehicleState& vehicle, std::int32_t* panel,
-                                              std::int32_t* sound) {
-    elapsed_ = false;
-    eventCount_ = 0;
-    if (!Live()) return last_;
-    // The host set its values back right after the last frame, whether or not it calls now.
-    sounds_.WriteBack(sound);
-    if (callsAsGiven_) return Called(plugin_.Elapse(vehicle, panel, sound), vehicle.time);
-    return CallAsProfiled(vehicle, panel, sound);
-}
-
 ats::HandleCommand ProfiledPlugin::CallAsProfiled(const ats::VehicleState& vehicle,
                                                   std::int32_t* panel, std::int32_t* sound) {
     if (profile_.skipsElapseWithoutTime && haveFrame_ && vehicle.time == lastTime_) {
@@ -230,15 +219,6 @@ ats::HandleCommand ProfiledPlugin::CallAsProfiled(const ats::VehicleState& vehic
         command = plugin_.Elapse(state, panel, sound);
     }
     return Called(command, vehicle.time);
-}
-
-ats::HandleCommand ProfiledPlugin::Called(ats::HandleCommand command, std::int32_t time) {
-    elapsed_ = true;
-    haveFrame_ = true;
-    lastTime_ = time;
-    if (profile_.checksHandles) CheckHandles(command);
-    last_ = command;
-    return command;
 }
 
 void ProfiledPlugin::NoteSoundValues() {

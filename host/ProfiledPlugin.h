@@ -45,8 +45,17 @@ class ProfiledPlugin final : public Plugin {
                               std::int32_t* sound) override;
     // Elapse in its two steps, for a run that compares the arrays itself: the call as this host
     // makes it, then (where it reached the plug-in) the host's reading of the sound array.
+    // Inline, as is Called: the run loop makes this call on every frame.
     ats::HandleCommand CallElapse(const ats::VehicleState& vehicle, std::int32_t* panel,
-                                  std::int32_t* sound);
+                                  std::int32_t* sound) {
+        elapsed_ = false;
+        eventCount_ = 0;
+        if (!Live()) return last_;
+        // The host set its values back right after the last frame, whether or not it calls now.
+        sounds_.WriteBack(sound);
+        if (callsAsGiven_) return Called(plugin_.Elapse(vehicle, panel, sound), vehicle.time);
+        return CallAsProfiled(vehicle, panel, sound);
+    }
     void ReadSounds(const std::int32_t* sound, Compared compared) {
         if (!elapsed_) return;
         eventCount_ = sounds_.Read(sound, events_, compared);
@@ -90,7 +99,14 @@ class ProfiledPlugin final : public Plugin {
     [[gnu::noinline]] ats::HandleCommand CallAsProfiled(const ats::VehicleState& vehicle,
                                                         std::int32_t* panel, std::int32_t* sound);
     // What the host keeps of a call that reached the plug-in, and makes of its answer.
-    ats::HandleCommand Called(ats::HandleCommand command, std::int32_t time);
+    ats::HandleCommand Called(ats::HandleCommand command, std::int32_t time) {
+        elapsed_ = true;
+        haveFrame_ = true;
+        lastTime_ = time;
+        if (profile_.checksHandles) CheckHandles(command);
+        last_ = command;
+        return command;
+    }
     // The state as this host passes it to Elapse: its time, and a current of 0 where it sends none.
     const ats::VehicleState& Passed(const ats::VehicleState& vehicle);
 
