@@ -79,4 +79,12 @@ std::int32_t HornValue(const HostProfile& profile, HornWord word);
 // The time this host passes to Elapse for a frame at time ms of the scenario.
 std::int32_t ElapseTime(const HostProfile& profile, std::int32_t time);
 
+// Whether this host calls Elapse with the state and arrays as it gets them and takes the answer
+// as it is. A field added to HostProfile that changes the call or its answer belongs here too.
+constexpr bool CallsElapseAsGiven(const HostProfile& profile) {
+    return !profile.skipsElapseWithoutTime && profile.setters != HandleSetters::HeldUntilElapse &&
+           profile.timeModulus == 0 && !profile.sendsNoCurrent &&
+           profile.arrays != Arrays::CopiedPerCall && !profile.checksHandles;
+}
+
 }  // namespace atshost

@@ -26,10 +26,7 @@ std::string Name(const HostProfile& profile) { return std::string(profile.name);
 ProfiledPlugin::ProfiledPlugin(const HostProfile& profile, Plugin& plugin, bool hasIgnored,
                                std::int32_t ignored)
     : profile_(profile),
-      callsAsGiven_(!profile.skipsElapseWithoutTime &&
-                    profile.setters != HandleSetters::HeldUntilElapse && profile.timeModulus == 0 &&
-                    !profile.sendsNoCurrent && profile.arrays != Arrays::CopiedPerCall &&
-                    !profile.checksHandles),
+      callsAsGiven_(CallsElapseAsGiven(profile)),
       plugin_(plugin),
       sounds_(profile.sounds, hasIgnored, ignored) {}
 

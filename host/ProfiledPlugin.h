@@ -111,8 +111,8 @@ class ProfiledPlugin final : public Plugin {
     const ats::VehicleState& Passed(const ats::VehicleState& vehicle);
 
     const HostProfile& profile_;
-    // Whether this host calls Elapse with the state and arrays as it gets them and takes the
-    // answer as it is, as most do: their frames need not ask the profile each thing.
+    // CallsElapseAsGiven of the profile, asked once: such hosts' frames (most) need not ask the
+    // profile each thing.
     const bool callsAsGiven_;
     Plugin& plugin_;
     SoundModel sounds_;
