@@ -84,10 +84,10 @@ bool WineReplacesDllNamed(const std::string& path) {
     if (ntdll == nullptr || GetProcAddress(ntdll, "wine_get_version") == nullptr) return false;
     const std::string name = path.substr(path.find_last_of("\\/") + 1);
     // Wine's own DLLs have their placeholders in the system folder.
-    char system[MAX_PATH] = {};
-    GetSystemDirectoryA(system, MAX_PATH);
-    const std::string own = std::string(system) + "\\" + name;
-    return GetFileAttributesA(own.c_str()) != INVALID_FILE_ATTRIBUTES;
+    wchar_t system[MAX_PATH] = {};
+    GetSystemDirectoryW(system, MAX_PATH);
+    const std::wstring own = std::wstring(system) + L"\\" + Wide(name);
+    return GetFileAttributesW(own.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 void* LoadPluginModule(const std::string& path, std::string& error) {

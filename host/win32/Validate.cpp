@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -20,6 +21,7 @@
 #include "host/win32/LoadedPlugin.h"
 #include "host/win32/PeFile.h"
 #include "host/win32/Supervisor.h"
+#include "host/win32/WideText.h"
 #include "host/win32/validate/Context.h"
 #include "host/win32/validate/Options.h"
 #include "host/win32/validate/Registry.h"
@@ -44,9 +46,9 @@ int Usage(const std::string& message) {
 // Whether two paths name the same existing file, however they are written.
 bool SameFile(const std::string& a, const std::string& b) {
     auto identity = [](const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
-        HANDLE f =
-            CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        HANDLE f = CreateFileW(Wide(path).c_str(), 0,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
         if (f == INVALID_HANDLE_VALUE) return false;
         const bool ok = GetFileInformationByHandle(f, &info) != 0;
         CloseHandle(f);
@@ -59,9 +61,9 @@ bool SameFile(const std::string& a, const std::string& b) {
 }
 
 std::string FullPath(const std::string& path) {
-    char full[MAX_PATH * 4] = {};
-    const DWORD n = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
-    return n > 0 && n < sizeof full ? std::string(full, n) : path;
+    wchar_t full[MAX_PATH * 4] = {};
+    const DWORD n = GetFullPathNameW(Wide(path).c_str(), std::size(full), full, nullptr);
+    return n > 0 && n < std::size(full) ? Utf8(std::wstring(full, n)) : path;
 }
 
 // Why a check cannot run, from the results so far: "needs exports, which failed", or the
@@ -88,16 +90,19 @@ std::string WhyNotPassed(const Result& r) {
 
 // A copy of the plug-in under a name of no DLL of Wine's own, in a folder of its own.
 bool LoadableCopy(const std::string& full, std::string& folder, std::string& copy) {
-    char temp[MAX_PATH] = {};
-    if (GetTempPathA(MAX_PATH, temp) == 0) return false;
-    folder = std::string(temp) + "atshost-validate-" + std::to_string(GetCurrentProcessId());
+    wchar_t temp[MAX_PATH + 1] = {};
+    const DWORD n = GetTempPathW(std::size(temp), temp);
+    if (n == 0 || n >= std::size(temp)) return false;
+    folder =
+        Utf8(std::wstring(temp, n)) + "atshost-validate-" + std::to_string(GetCurrentProcessId());
     copy = folder + "\\atshost-plugin-under-test.dll";
-    if (!CreateDirectoryA(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+    if (!CreateDirectoryW(Wide(folder).c_str(), nullptr) &&
+        GetLastError() != ERROR_ALREADY_EXISTS) {
         folder.clear();
         return false;
     }
-    if (!CopyFileA(full.c_str(), copy.c_str(), FALSE)) {
-        RemoveDirectoryA(folder.c_str());
+    if (!CopyFileW(Wide(full).c_str(), Wide(copy).c_str(), FALSE)) {
+        RemoveDirectoryW(Wide(folder).c_str());
         folder.clear();
         copy.clear();
         return false;
@@ -138,7 +143,7 @@ void RunChildJob(void* context) {
     }
     if (!o.loadFrom.empty()) {
         const std::string folder = o.path.substr(0, o.path.find_last_of("\\/") + 1);
-        SetDllDirectoryA(folder.empty() ? "." : folder.c_str());
+        SetDllDirectoryW(Wide(folder.empty() ? "." : folder).c_str());
     }
     Harness harness(o.loadFrom.empty() ? o.path : o.loadFrom, startsThreads);
     harness.PlanArrays(
@@ -363,8 +368,8 @@ int Validate(int argc, char** argv) {
     }
 
     if (!copyFolder.empty()) {
-        DeleteFileA(o.loadFrom.c_str());
-        RemoveDirectoryA(copyFolder.c_str());
+        DeleteFileW(Wide(o.loadFrom).c_str());
+        RemoveDirectoryW(Wide(copyFolder).c_str());
     }
     std::printf("%s\n", report.Summary().c_str());
     // A plug-in that could not be loaded here at all was not checked: that is no success.

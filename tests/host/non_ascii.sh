@@ -3,7 +3,8 @@
 # a scenario and a plug-in DLL that lie in a folder whose name is outside any Windows code page (é
 # and 日本語), through its supervised child, and writes its outputs there: the trace is the one the
 # same run writes in a plain folder, the summary names the DLL by its own name, a folder of
-# scenarios is found, and a fault names the faulty DLL by its own name.
+# scenarios is found, and a fault names the faulty DLL by its own name. atshost.exe validate checks
+# the DLL there, writes its report there, and refuses a report named like the DLL itself.
 set -u
 dir="$1" wine="$2" exe="$3" dll="$4" scenario="$5" faulty="$6" faults="$7"
 rm -rf "$dir"
@@ -37,6 +38,21 @@ fi
 output=$("$wine" "$exe" run "$odd" --plugin "$odd/プラグイン.dll" </dev/null 2>&1)
 if ! grep -q "é 日本語/走行.scenario: .* frames" <<<"$output"; then
     printf 'the folder run did not play 走行.scenario; output:\n%s\n' "$output"
+    fail=1
+fi
+output=$("$wine" "$exe" validate "$odd/プラグイン.dll" --json "$odd/報告.json" </dev/null 2>&1)
+status=$?
+if [ "$status" != 0 ] || ! grep -q '^Validating .*\\é 日本語\\プラグイン.dll' <<<"$output" ||
+    ! grep -q '"status": "PASS"' "$odd/報告.json"; then
+    printf 'validate: exit %s, expected 0, the DLL named and its report; output:\n%s\n' "$status" "$output"
+    fail=1
+fi
+output=$("$wine" "$exe" validate "$odd/プラグイン.dll" --json "$odd/プラグイン.dll" </dev/null 2>&1)
+status=$?
+if [ "$status" != 2 ] || ! grep -q 'is the plug-in itself' <<<"$output" ||
+    ! cmp -s "$dll" "$odd/プラグイン.dll"; then
+    printf 'validate with its report named like the DLL: exit %s, expected 2 and the DLL intact; output:\n%s\n' \
+        "$status" "$output"
     fail=1
 fi
 cp "$faulty" "$odd/故障.dll"
