@@ -26,14 +26,14 @@ void StepSweep() {
     if (s.sweepOn != 1) return;
     // The direction is read once, in the step's sign: a turn takes effect from the next frame.
     s.sweepValue += s.sweepStep;
-    s.panelImage[kPanelSweep] = s.sweepValue;
     if (s.sweepValue > kBottomTurn && s.sweepValue < kTopTurn) return;
     // At or past a limit the sweep heads back. A value below the bottom while rising, or above
     // the top while falling (after a change of rate), keeps its direction, as it must.
     const std::int32_t falling = s.sweepValue >= kTopTurn ? 1 : 0;
     if (falling == s.sweepFalling) return;
     s.sweepFalling = falling;
-    s.sweepStep = -s.sweepStep;  // the step follows the direction in its sign alone
+    // Looked up rather than negated, which lets every frame add the step straight from memory.
+    s.sweepStep = SweepStepOf(s.sweepRate, falling);
 }
 
 }  // namespace ats

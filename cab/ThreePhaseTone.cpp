@@ -8,9 +8,6 @@
 namespace ats {
 
 namespace {
-constexpr std::int32_t kToneIdle = 0;
-constexpr std::int32_t kToneAttack = 1;
-constexpr std::int32_t kToneSustain = 2;
 constexpr std::int32_t kLoopDelay = 421;      // ms from the most recent frame before the press
 constexpr std::int32_t kAttackOverlap = 100;  // ms the attack still sounds under the loop
 
@@ -26,6 +23,7 @@ void PressTone() {
         s.toneDeadline = SaturatingAdd(s.frameTime, kLoopDelay);
         s.toneAttackStop = SaturatingAdd(s.toneDeadline, kAttackOverlap);
         s.soundToneAttack.Set(kSoundPlayOnce);
+        s.toneDueFrom = ToneDueFrom(s.toneState, s.toneDeadline, s.toneAttackStop);
     }
 }
 
@@ -36,17 +34,21 @@ void ReleaseTone() {
         s.soundToneAttack.Set(kSoundStop);
         s.soundToneLoop.Set(kSoundStop);
         s.soundToneRelease.Set(kSoundPlayOnce);
+        s.toneDueFrom = ToneDueFrom(s.toneState, s.toneDeadline, s.toneAttackStop);
     }
 }
 
 void StepTone() {
     PluginState& s = pluginState;
-    // A held tone spends nearly all its frames in sustain, so that phase is tested first.
-    if (s.toneState == kToneSustain) {
-        StopAttackWhenDue(s);
+    if (s.frameTime < s.toneDueFrom) return;  // nothing due: every frame of an idle tone
+    // A held tone spends nearly all its frames in sustain past the attack's stop, where every
+    // frame sends the stop again: in sustain toneDueFrom is the stop's time, so it is due.
+    if (s.toneState == kToneSustain) [[likely]] {
+        s.soundToneAttack.Set(kSoundStop);
     } else if (s.toneState == kToneAttack && s.toneDeadline <= s.frameTime) {
         s.toneState = kToneSustain;
         s.soundToneLoop.Set(kSoundLoop);
+        s.toneDueFrom = ToneDueFrom(s.toneState, s.toneDeadline, s.toneAttackStop);
         // A late first frame starts the loop and stops the attack at once.
         StopAttackWhenDue(s);
     }

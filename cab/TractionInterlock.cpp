@@ -24,19 +24,22 @@ void ToggleTraction() {
         s.soundTractionOn.Set(kSoundStop);
         s.soundTractionOff.Set(kSoundPlayOnce);
         s.tractionEnabled = false;
-        s.panelImage[kPanelTraction] = Flag(false);
-        s.tractionPower = TractionPower(false, s.driverPower);
+        s.panelTraction = Flag(false);
+        s.commandBelowOverspeed.power = TractionPower(false, s.driverPower);
         s.tractionArmed = 0;
     }
+    DeriveTractionDue(s);
 }
 
 void StepTraction() {
     PluginState& s = pluginState;
+    if (s.frameTime < s.tractionDueFrom) return;  // nearly every frame
     if (s.tractionArmed == 1 && s.tractionDeadline <= s.frameTime && s.doorsClosed) {
         s.tractionArmed = 0;
+        DeriveTractionDue(s);
         s.tractionEnabled = true;
-        s.panelImage[kPanelTraction] = Flag(true);
-        s.tractionPower = TractionPower(true, s.driverPower);
+        s.panelTraction = Flag(true);
+        s.commandBelowOverspeed.power = TractionPower(true, s.driverPower);
         s.soundTractionReady.Set(kSoundPlayOnce);
     }
 }

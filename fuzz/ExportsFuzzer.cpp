@@ -67,16 +67,30 @@ void CheckState() {
     if (s.lowSpeedLampBelow != ats::LowSpeedLampBelow(s.driverPower)) {
         Broken("lowSpeedLampBelow follows driverPower");
     }
-    if (s.tractionPower != ats::TractionPower(s.tractionEnabled, s.driverPower)) {
-        Broken("tractionPower follows tractionEnabled and driverPower");
+    const ats::HandleCommand& below = s.commandBelowOverspeed;
+    if (below.power != ats::TractionPower(s.tractionEnabled, s.driverPower)) {
+        Broken("the command's power follows tractionEnabled and driverPower");
     }
-    if (s.panelImage != ats::PanelImageOf(s.atsPowered, s.overspeed, s.serviceStartLamp,
-                                          s.lowSpeedNotchLamp, s.sweepValue, s.tractionEnabled)) {
-        Broken("panelImage follows the ATS power, the lamps, the sweep and traction");
+    if (below.reverser != s.driverReverser || below.constantSpeed != ats::kConstantSpeedContinue) {
+        Broken("the command's reverser follows driverReverser, its fourth field is 0");
+    }
+    if (s.panelAtsPowered != ats::Flag(s.atsPowered) ||
+        s.panelAtsUnpowered != ats::Flag(!s.atsPowered) ||
+        s.panelOverspeed != ats::Flag(s.overspeed) ||
+        s.panelServiceStart != ats::Flag(s.serviceStartLamp) || s.panelDark != ats::kDark ||
+        s.panelTraction != ats::Flag(s.tractionEnabled)) {
+        Broken("the panel's slots follow the ATS power, the lamps and traction");
+    }
+    if (s.tractionDueFrom !=
+        ats::TractionDueFrom(s.tractionArmed, s.tractionDeadline, s.doorsClosed)) {
+        Broken("tractionDueFrom follows tractionArmed, tractionDeadline and doorsClosed");
+    }
+    if (s.toneDueFrom != ats::ToneDueFrom(s.toneState, s.toneDeadline, s.toneAttackStop)) {
+        Broken("toneDueFrom follows toneState, toneDeadline and toneAttackStop");
     }
     ats::PluginState derived = s;
     ats::DeriveSupervisedBrakes(derived);
-    if (derived.brakeBelowOverspeed != s.brakeBelowOverspeed ||
+    if (derived.commandBelowOverspeed.brake != below.brake ||
         derived.brakeAtOverspeed != s.brakeAtOverspeed) {
         Broken("the supervised brakes follow atsPowered, the notches and driverBrake");
     }

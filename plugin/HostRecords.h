@@ -45,6 +45,7 @@ struct HandleCommand {
     std::int32_t power;
     std::int32_t reverser;
     std::int32_t constantSpeed;  // one of the constant-speed codes below
+    friend bool operator==(const HandleCommand&, const HandleCommand&) = default;
 };
 
 // Passed by value to SetBeaconData when the train passes a beacon.

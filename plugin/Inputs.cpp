@@ -43,7 +43,7 @@ void StartRun(std::int32_t initialHandlePosition) {
 void RecordPower(std::int32_t notch) {
     pluginState.driverPower = notch;
     pluginState.lowSpeedLampBelow = LowSpeedLampBelow(notch);
-    pluginState.tractionPower = TractionPower(pluginState.tractionEnabled, notch);
+    pluginState.commandBelowOverspeed.power = TractionPower(pluginState.tractionEnabled, notch);
 }
 
 void RecordBrake(std::int32_t notch) {
@@ -51,10 +51,19 @@ void RecordBrake(std::int32_t notch) {
     DeriveSupervisedBrakes(pluginState);
 }
 
-void RecordReverser(std::int32_t position) { pluginState.driverReverser = position; }
+void RecordReverser(std::int32_t position) {
+    pluginState.driverReverser = position;
+    pluginState.commandBelowOverspeed.reverser = position;
+}
 
-void RecordDoorsOpen() { pluginState.doorsClosed = false; }
+void RecordDoorsOpen() {
+    pluginState.doorsClosed = false;
+    DeriveTractionDue(pluginState);
+}
 
-void RecordDoorsClosed() { pluginState.doorsClosed = true; }
+void RecordDoorsClosed() {
+    pluginState.doorsClosed = true;
+    DeriveTractionDue(pluginState);
+}
 
 }  // namespace ats

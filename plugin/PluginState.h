@@ -8,9 +8,9 @@
 // no frame has to.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <iterator>
+#include <limits>
 
 #include "plugin/Float32.h"
 #include "plugin/HostRecords.h"
@@ -54,6 +54,31 @@ constexpr std::int32_t TractionPower(bool tractionEnabled, std::int32_t driverPo
     return tractionEnabled ? driverPower : kPowerOff;
 }
 
+// The earliest frame time at which a deadline step can act: a frame before it passes the step by
+// with one comparison. This largest time stands for a step with nothing pending; a frame at that
+// very time makes the step's own tests, which then find nothing to do.
+inline constexpr std::int32_t kNothingDue = std::numeric_limits<std::int32_t>::max();
+
+// StepTraction can act from the deadline on while the interlock is armed and the doors are closed.
+constexpr std::int32_t TractionDueFrom(std::int32_t tractionArmed, std::int32_t tractionDeadline,
+                                       bool doorsClosed) {
+    return tractionArmed == 1 && doorsClosed ? tractionDeadline : kNothingDue;
+}
+
+// The three-phase tone's phases.
+inline constexpr std::int32_t kToneIdle = 0;
+inline constexpr std::int32_t kToneAttack = 1;  // the key held, the loop not yet started
+inline constexpr std::int32_t kToneSustain = 2;
+
+// StepTone acts from toneDeadline on in the attack (the loop starts) and from toneAttackStop on in
+// the sustain, where every frame stops the attack again; an idle tone has nothing due.
+constexpr std::int32_t ToneDueFrom(std::int32_t toneState, std::int32_t toneDeadline,
+                                   std::int32_t toneAttackStop) {
+    if (toneState == kToneAttack) return toneDeadline;
+    if (toneState == kToneSustain) return toneAttackStop;
+    return kNothingDue;
+}
+
 // Overspeed from the speed limit plus this margin, km/h.
 inline constexpr std::int32_t kOverspeedMargin = 2;
 
@@ -64,25 +89,6 @@ constexpr KeysAtOrAbove OverspeedFrom(std::int32_t speedLimit, bool atsPowered) 
     return AtOrAboveRange(WrappingAdd(speedLimit, kOverspeedMargin));
 }
 
-// The panel as the state shows it, slot by slot, so that a frame copies it in a few wide moves:
-// the ATS power, its negation and the start lamp, which change only at Initialize, the overspeed
-// and the low-speed lamp, which each frame decides, the sweep value and the traction lamp.
-using PanelImage = std::array<std::int32_t, kPanelSlotsUsed>;
-
-constexpr PanelImage PanelImageOf(bool atsPowered, bool overspeed, bool serviceStartLamp,
-                                  std::int32_t lowSpeedNotchLamp, std::int32_t sweepValue,
-                                  bool tractionEnabled) {
-    PanelImage image{};  // every other slot dark, the two that are never written included
-    image[kPanelAtsPowered] = Flag(atsPowered);
-    image[kPanelOverspeed] = Flag(overspeed);
-    image[kPanelServiceStart] = Flag(serviceStartLamp);
-    image[kPanelAtsUnpowered] = Flag(!atsPowered);
-    image[kPanelLowSpeedNotch] = lowSpeedNotchLamp;
-    image[kPanelSweep] = sweepValue;
-    image[kPanelTraction] = Flag(tractionEnabled);
-    return image;
-}
-
 struct PluginState {
     // Vehicle and driver inputs.
     std::int32_t maxServiceNotch = 0;
@@ -90,9 +96,6 @@ struct PluginState {
     std::int32_t driverPower = 0;
     KeysBelow lowSpeedLampBelow = LowSpeedLampBelow(0);  // follows driverPower
     std::int32_t driverBrake = 0;
-    // The power the train obeys lies before the reverser, as in the handle command, so that a
-    // frame copies both in one move.
-    std::int32_t tractionPower = TractionPower(false, 0);  // follows tractionEnabled, driverPower
     std::int32_t driverReverser = 0;
     bool doorsClosed = false;
 
@@ -106,22 +109,28 @@ struct PluginState {
     KeysAtOrAbove overspeedFrom = OverspeedFrom(0, false);  // follows speedLimit, atsPowered
     bool serviceStartLamp = false;
     bool overspeed = false;
-    std::int32_t lowSpeedNotchLamp = 0;
-    // The brake a frame commands below and at the overspeed threshold, worked out by
-    // DeriveSupervisedBrakes whenever the ATS power, the notches or the driver's brake change.
-    std::int32_t brakeBelowOverspeed = 0;  // driverBrake, or emergencyNotch while unpowered
-    std::int32_t brakeAtOverspeed = 0;     // the larger of driverBrake and maxServiceNotch
+    // The handle command of a frame below the overspeed threshold, whole, so that a frame copies
+    // it in one move and replaces only the brake at overspeed. Its brake is driverBrake, or
+    // emergencyNotch while unpowered, its power TractionPower, its reverser driverReverser; it
+    // follows them (the brake by DeriveSupervisedBrakes).
+    HandleCommand commandBelowOverspeed = {0, TractionPower(false, 0), 0, kConstantSpeedContinue};
+    // The brake at the threshold, the larger of driverBrake and maxServiceNotch: worked out with
+    // the one below it.
+    std::int32_t brakeAtOverspeed = 0;
 
     // Traction interlock.
     std::int32_t tractionSwitchOn = 0;
     std::int32_t tractionArmed = 0;
     std::int32_t tractionDeadline = 0;
     bool tractionEnabled = false;
+    // follows tractionArmed, tractionDeadline, doorsClosed (DeriveTractionDue)
+    std::int32_t tractionDueFrom = TractionDueFrom(0, 0, false);
 
-    // Three-phase tone: 0 idle, 1 attack, 2 sustain.
+    // Three-phase tone: kToneIdle, kToneAttack or kToneSustain.
     std::int32_t toneState = 0;
     std::int32_t toneDeadline = 0;
     std::int32_t toneAttackStop = 0;  // when the attack stops, set with toneDeadline
+    std::int32_t toneDueFrom = ToneDueFrom(kToneIdle, 0, 0);  // follows the three above
 
     // The sequence player's position, kept apart from its commands so that all twenty-one
     // one-shot commands lie together below and a frame resets them as one run.
@@ -148,16 +157,23 @@ struct PluginState {
         OneShotSound{kSoundStop}, OneShotSound{kSoundStop}, OneShotSound{kSoundStop},
     };
 
-    // Sweep indicator.
+    // Sweep indicator; its value is with the panel below.
     std::int32_t sweepOn = 0;
     std::int32_t sweepRate = kFirstSweepRate;
-    std::int32_t sweepValue = 0;
     std::int32_t sweepFalling = 0;
     std::int32_t sweepStep = SweepStepOf(kFirstSweepRate, 0);  // follows sweepRate, sweepFalling
 
-    // follows atsPowered, overspeed, serviceStartLamp, lowSpeedNotchLamp, sweepValue,
-    // tractionEnabled
-    PanelImage panelImage = PanelImageOf(false, false, false, 0, 0, false);
+    // The panel's slots 0 to 3 and 8 to 11, each run laid out as the panel has it, so that a frame
+    // copies it in one move. A flag of the state has its panel value here beside it (follows);
+    // the low-speed lamp and the sweep's value are held only here.
+    std::int32_t panelAtsPowered = Flag(false);    // slot 0, follows atsPowered
+    std::int32_t panelOverspeed = Flag(false);     // slot 1, follows overspeed
+    std::int32_t panelDark = kDark;                // slot 2, never lit
+    std::int32_t panelServiceStart = Flag(false);  // slot 3, follows serviceStartLamp
+    std::int32_t panelAtsUnpowered = Flag(true);   // slot 8, follows atsPowered
+    std::int32_t lowSpeedNotchLamp = 0;            // slot 9, decided on every frame
+    std::int32_t sweepValue = 0;                   // slot 10, the sweep indicator's value
+    std::int32_t panelTraction = Flag(false);      // slot 11, follows tractionEnabled
 
     // Whole states compare field by field, which lets a check say that an event changed nothing.
     friend bool operator==(const PluginState&, const PluginState&) = default;
@@ -165,22 +181,26 @@ struct PluginState {
 
 inline constinit PluginState pluginState{};
 
-// Sets brakeBelowOverspeed and brakeAtOverspeed from the fields they follow. While the ATS is
-// unpowered every frame commands the emergency notch (no speed counts as overspeed then); while it
-// is powered, overspeed commands the highest service notch unless the driver asks for more: the
-// supervision never weakens the driver's brake.
+// Sets the brake below the overspeed threshold and brakeAtOverspeed from the fields they follow.
+// While the ATS is unpowered every frame commands the emergency notch (no speed counts as overspeed
+// then); while it is powered, overspeed commands the highest service notch unless the driver asks
+// for more: the supervision never weakens the driver's brake.
 constexpr void DeriveSupervisedBrakes(PluginState& s) {
-    s.brakeBelowOverspeed = s.atsPowered ? s.driverBrake : s.emergencyNotch;
+    s.commandBelowOverspeed.brake = s.atsPowered ? s.driverBrake : s.emergencyNotch;
     s.brakeAtOverspeed = s.driverBrake > s.maxServiceNotch ? s.driverBrake : s.maxServiceNotch;
 }
 
-// Sets the panel image's slots that follow the ATS power and the start lamp, the ones Initialize
-// changes, one by one: no whole image has to be built on the stack.
+// Sets tractionDueFrom from the fields it follows.
+constexpr void DeriveTractionDue(PluginState& s) {
+    s.tractionDueFrom = TractionDueFrom(s.tractionArmed, s.tractionDeadline, s.doorsClosed);
+}
+
+// Sets the panel's slots that follow the ATS power and the start lamp, the ones Initialize
+// changes.
 constexpr void DeriveStartLamps(PluginState& s) {
-    const PanelImage image = PanelImageOf(s.atsPowered, s.overspeed, s.serviceStartLamp,
-                                          s.lowSpeedNotchLamp, s.sweepValue, s.tractionEnabled);
-    for (const int slot : {kPanelAtsPowered, kPanelServiceStart, kPanelAtsUnpowered})
-        s.panelImage[slot] = image[slot];
+    s.panelAtsPowered = Flag(s.atsPowered);
+    s.panelServiceStart = Flag(s.serviceStartLamp);
+    s.panelAtsUnpowered = Flag(!s.atsPowered);
 }
 
 }  // namespace ats

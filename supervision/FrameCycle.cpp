@@ -14,20 +14,40 @@ namespace {
 
 static_assert(kSoundFirstSequence + kSequencePositionCount == kSoundSlotsUsed);
 
-// Copies the slots first to last of the panel image, a run that the host's panel has alike.
-void CopyPanelRun(const PluginState& s, int first, int last, std::int32_t* panel) {
-    __builtin_memcpy(panel + first, &s.panelImage[first],
-                     (last - first + 1) * sizeof(std::int32_t));
-}
+// The panel's slots 0 to 3 and 8 to 11 lie in the state as two runs of fields in slot order.
+constexpr int kPanelRunA = kPanelServiceStart - kPanelAtsPowered + 1;
+constexpr int kPanelRunB = kPanelTraction - kPanelAtsUnpowered + 1;
+constexpr std::size_t kPanelRunAField = offsetof(PluginState, panelAtsPowered);
+constexpr std::size_t kPanelRunBField = offsetof(PluginState, panelAtsUnpowered);
 
-// The panel image holds every slot as this frame leaves it, so the panel is two runs of it; slots
-// 4 and 5, always dark, are written as such (a load less each for the 32-bit build, and one store
-// for the 64-bit one), and the two never written are left out.
+// Where the field of a slot lies, in the run whose first slot's field lies at runField.
+constexpr std::size_t SlotField(std::size_t runField, int runSlot, int slot) {
+    return runField + (slot - runSlot) * sizeof(std::int32_t);
+}
+static_assert(offsetof(PluginState, panelOverspeed) ==
+              SlotField(kPanelRunAField, kPanelAtsPowered, kPanelOverspeed));
+static_assert(offsetof(PluginState, panelDark) ==
+              SlotField(kPanelRunAField, kPanelAtsPowered, kPanelDarkA));
+static_assert(offsetof(PluginState, panelServiceStart) ==
+              SlotField(kPanelRunAField, kPanelAtsPowered, kPanelServiceStart));
+static_assert(offsetof(PluginState, lowSpeedNotchLamp) ==
+              SlotField(kPanelRunBField, kPanelAtsUnpowered, kPanelLowSpeedNotch));
+static_assert(offsetof(PluginState, sweepValue) ==
+              SlotField(kPanelRunBField, kPanelAtsUnpowered, kPanelSweep));
+static_assert(offsetof(PluginState, panelTraction) ==
+              SlotField(kPanelRunBField, kPanelAtsUnpowered, kPanelTraction));
+
+// The state holds every slot as this frame leaves it, so the panel is two copies of it; slots 4
+// and 5, always dark, are written as such (a load less each for the 32-bit build, and one store for
+// the 64-bit one), and the two never written are left out.
 void WritePanel(const PluginState& s, std::int32_t* panel) {
-    CopyPanelRun(s, kPanelAtsPowered, kPanelServiceStart, panel);
+    const auto* state = reinterpret_cast<const unsigned char*>(&s);
+    __builtin_memcpy(panel + kPanelAtsPowered, state + kPanelRunAField,
+                     kPanelRunA * sizeof(std::int32_t));
     panel[kPanelDarkB] = kDark;
     panel[kPanelDarkC] = kDark;
-    CopyPanelRun(s, kPanelAtsUnpowered, kPanelTraction, panel);
+    __builtin_memcpy(panel + kPanelAtsUnpowered, state + kPanelRunBField,
+                     kPanelRunB * sizeof(std::int32_t));
 }
 
 // The six commands of the traction interlock and the tone lie one after another in the state, in
@@ -69,18 +89,13 @@ HandleCommand RunFrame(const VehicleState& vehicle, std::int32_t* panel, std::in
     s.frameTime = vehicle.time;
 
     s.lowSpeedNotchLamp = Flag(Below(speedKey, s.lowSpeedLampBelow));
-    s.panelImage[kPanelLowSpeedNotch] = s.lowSpeedNotchLamp;
     s.overspeed = AtOrAbove(speedKey, s.overspeedFrom);  // no speed while the ATS is unpowered
-    s.panelImage[kPanelOverspeed] = Flag(s.overspeed);
+    s.panelOverspeed = Flag(s.overspeed);
 
-    // Power and reverser as they stand before the traction step, so traction reaches the train one
-    // frame after it enables. They lie side by side in the state as in the command and are taken
-    // before the brake, which lets the 64-bit build move both at once.
-    HandleCommand command{};
-    command.power = s.tractionPower;
-    command.reverser = s.driverReverser;
-    command.constantSpeed = kConstantSpeedContinue;
-    command.brake = s.overspeed ? s.brakeAtOverspeed : s.brakeBelowOverspeed;
+    // Power as it stands before the traction step, so traction reaches the train one frame after
+    // it enables.
+    HandleCommand command = s.commandBelowOverspeed;
+    if (s.overspeed) command.brake = s.brakeAtOverspeed;
 
     StepSweep();
     StepTraction();

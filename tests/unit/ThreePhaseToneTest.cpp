@@ -89,6 +89,23 @@ TEST_F(ToneTest, HeldAcrossARestartWaitsForTheOldClock) {
     ExpectFrames({{1430, -10000, -10000, 1}});
 }
 
+// In sustain every frame past the attack's stop sends it again, on whatever clock the frames come.
+TEST_F(ToneTest, AClockSetBackInSustainHoldsTheStopBackUntilItsTime) {
+    KeyDown(10);  // T = 1000
+    ExpectFrames({{1050, 1, 2, 2}, {1521, -10000, 0, 2}, {1600, -10000, 2, 2}});
+    Initialize(1);
+    ExpectFrames({{0, 2, 2, 2}, {1520, 2, 2, 2}, {1521, -10000, 2, 2}, {9000, -10000, 2, 2}});
+    Frame(1000);  // and back again, by a host that passes an earlier time
+    EXPECT_EQ(sound[10], 2);
+}
+
+TEST_F(ToneTest, AnIdleToneSendsNothingAtTheTopOfTheClock) {
+    ExpectFrames({{kIntMax, 2, 2, 2}});
+    KeyDown(10);
+    KeyUp(10);
+    ExpectFrames({{kIntMax, -10000, -10000, 1}, {kIntMax, 2, 2, 2}});
+}
+
 TEST_F(ToneTest, DeadlinesSaturateAtTheTopOfTheClock) {
     Frame(kIntMax - 10);
     KeyDown(10);

@@ -116,6 +116,23 @@ TEST_F(TractionTest, RestartKeepsTractionAndMeasuresFromTheOldRunsLastFrame) {
     EXPECT_EQ(command.power, 4);
 }
 
+TEST_F(TractionTest, NothingCompletesAtTheTopOfTheClockUnlessArmedWithTheDoorsClosed) {
+    Frame(0);
+    Frame(kIntMax);  // switched off
+    EXPECT_EQ(sound[9], 2);
+    EXPECT_EQ(panel[11], 0);
+    KeyDown(9);
+    DoorOpen();
+    Frame(kIntMax);
+    EXPECT_EQ(panel[11], 0);
+    DoorClose();
+    Frame(kIntMax);
+    EXPECT_EQ(sound[9], 1);
+    EXPECT_EQ(panel[11], 1);
+    Frame(kIntMax);  // enabled
+    EXPECT_EQ(sound[9], 2);
+}
+
 struct DeadlineCase {
     std::int32_t pressAfter;  // frame time before the press
     std::int32_t frame;
