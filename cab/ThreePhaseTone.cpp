@@ -23,7 +23,7 @@ void PressTone() {
         s.toneDeadline = SaturatingAdd(s.frameTime, kLoopDelay);
         s.toneAttackStop = SaturatingAdd(s.toneDeadline, kAttackOverlap);
         s.soundToneAttack.Set(kSoundPlayOnce);
-        s.toneDueFrom = ToneDueFrom(s.toneState, s.toneDeadline, s.toneAttackStop);
+        s.toneQuietUntil = ToneQuietUntil(s.toneState, s.toneDeadline, s.toneAttackStop);
     }
 }
 
@@ -34,24 +34,24 @@ void ReleaseTone() {
         s.soundToneAttack.Set(kSoundStop);
         s.soundToneLoop.Set(kSoundStop);
         s.soundToneRelease.Set(kSoundPlayOnce);
-        s.toneDueFrom = ToneDueFrom(s.toneState, s.toneDeadline, s.toneAttackStop);
+        s.toneQuietUntil = ToneQuietUntil(s.toneState, s.toneDeadline, s.toneAttackStop);
     }
 }
 
 void StepTone() {
     PluginState& s = pluginState;
-    if (s.frameTime < s.toneDueFrom) return;  // nothing due: every frame of an idle tone
-    // A held tone spends nearly all its frames in sustain past the attack's stop, where every
-    // frame sends the stop again: in sustain toneDueFrom is the stop's time, so it is due.
+    if (s.frameTime <= s.toneQuietUntil) return;  // every frame of an idle tone, among others
+    // Past it the tone sounds and its next step is due. A held tone spends nearly all its frames
+    // in sustain past the attack's stop, where every frame sends the stop again.
     if (s.toneState == kToneSustain) [[likely]] {
         s.soundToneAttack.Set(kSoundStop);
-    } else if (s.toneState == kToneAttack && s.toneDeadline <= s.frameTime) {
-        s.toneState = kToneSustain;
-        s.soundToneLoop.Set(kSoundLoop);
-        s.toneDueFrom = ToneDueFrom(s.toneState, s.toneDeadline, s.toneAttackStop);
-        // A late first frame starts the loop and stops the attack at once.
-        StopAttackWhenDue(s);
+        return;
     }
+    s.toneState = kToneSustain;
+    s.soundToneLoop.Set(kSoundLoop);
+    s.toneQuietUntil = ToneQuietUntil(s.toneState, s.toneDeadline, s.toneAttackStop);
+    // A late first frame starts the loop and stops the attack at once.
+    StopAttackWhenDue(s);
 }
 
 }  // namespace ats

@@ -28,20 +28,19 @@ void ToggleTraction() {
         s.commandBelowOverspeed.power = TractionPower(false, s.driverPower);
         s.tractionArmed = 0;
     }
-    DeriveTractionDue(s);
+    DeriveTractionQuiet(s);
 }
 
 void StepTraction() {
     PluginState& s = pluginState;
-    if (s.frameTime < s.tractionDueFrom) return;  // nearly every frame
-    if (s.tractionArmed == 1 && s.tractionDeadline <= s.frameTime && s.doorsClosed) {
-        s.tractionArmed = 0;
-        DeriveTractionDue(s);
-        s.tractionEnabled = true;
-        s.panelTraction = Flag(true);
-        s.commandBelowOverspeed.power = TractionPower(true, s.driverPower);
-        s.soundTractionReady.Set(kSoundPlayOnce);
-    }
+    // Past it the interlock is armed, the doors are closed and the deadline is reached.
+    if (s.frameTime <= s.tractionQuietUntil) return;
+    s.tractionArmed = 0;
+    DeriveTractionQuiet(s);
+    s.tractionEnabled = true;
+    s.panelTraction = Flag(true);
+    s.commandBelowOverspeed.power = TractionPower(true, s.driverPower);
+    s.soundTractionReady.Set(kSoundPlayOnce);
 }
 
 }  // namespace ats

@@ -81,12 +81,12 @@ void CheckState() {
         s.panelTraction != ats::Flag(s.tractionEnabled)) {
         Broken("the panel's slots follow the ATS power, the lamps and traction");
     }
-    if (s.tractionDueFrom !=
-        ats::TractionDueFrom(s.tractionArmed, s.tractionDeadline, s.doorsClosed)) {
-        Broken("tractionDueFrom follows tractionArmed, tractionDeadline and doorsClosed");
+    if (s.tractionQuietUntil !=
+        ats::TractionQuietUntil(s.tractionArmed, s.tractionDeadline, s.doorsClosed)) {
+        Broken("tractionQuietUntil follows tractionArmed, tractionDeadline and doorsClosed");
     }
-    if (s.toneDueFrom != ats::ToneDueFrom(s.toneState, s.toneDeadline, s.toneAttackStop)) {
-        Broken("toneDueFrom follows toneState, toneDeadline and toneAttackStop");
+    if (s.toneQuietUntil != ats::ToneQuietUntil(s.toneState, s.toneDeadline, s.toneAttackStop)) {
+        Broken("toneQuietUntil follows toneState, toneDeadline and toneAttackStop");
     }
     ats::PluginState derived = s;
     ats::DeriveSupervisedBrakes(derived);

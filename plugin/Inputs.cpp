@@ -58,12 +58,12 @@ void RecordReverser(std::int32_t position) {
 
 void RecordDoorsOpen() {
     pluginState.doorsClosed = false;
-    DeriveTractionDue(pluginState);
+    DeriveTractionQuiet(pluginState);
 }
 
 void RecordDoorsClosed() {
     pluginState.doorsClosed = true;
-    DeriveTractionDue(pluginState);
+    DeriveTractionQuiet(pluginState);
 }
 
 }  // namespace ats

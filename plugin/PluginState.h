@@ -54,15 +54,20 @@ constexpr std::int32_t TractionPower(bool tractionEnabled, std::int32_t driverPo
     return tractionEnabled ? driverPower : kPowerOff;
 }
 
-// The earliest frame time at which a deadline step can act: a frame before it passes the step by
-// with one comparison. This largest time stands for a step with nothing pending; a frame at that
-// very time makes the step's own tests, which then find nothing to do.
-inline constexpr std::int32_t kNothingDue = std::numeric_limits<std::int32_t>::max();
+// The last frame time at which a deadline step has nothing to do, so that a frame up to it passes
+// the step by with one comparison and a later one finds the step due without testing the time
+// again. A step with nothing pending is quiet for ever, since no time lies past the largest.
+inline constexpr std::int32_t kQuietForever = std::numeric_limits<std::int32_t>::max();
 
-// StepTraction can act from the deadline on while the interlock is armed and the doors are closed.
-constexpr std::int32_t TractionDueFrom(std::int32_t tractionArmed, std::int32_t tractionDeadline,
-                                       bool doorsClosed) {
-    return tractionArmed == 1 && doorsClosed ? tractionDeadline : kNothingDue;
+// Quiet up to the time before a deadline. Every deadline is a saturating sum of a positive delay,
+// so the earliest time, which has none before it, is never one.
+constexpr std::int32_t QuietBefore(std::int32_t deadline) { return SaturatingAdd(deadline, -1); }
+
+// StepTraction completes the interlock from the deadline on while it is armed and the doors are
+// closed.
+constexpr std::int32_t TractionQuietUntil(std::int32_t tractionArmed, std::int32_t tractionDeadline,
+                                          bool doorsClosed) {
+    return tractionArmed == 1 && doorsClosed ? QuietBefore(tractionDeadline) : kQuietForever;
 }
 
 // The three-phase tone's phases.
@@ -70,13 +75,13 @@ inline constexpr std::int32_t kToneIdle = 0;
 inline constexpr std::int32_t kToneAttack = 1;  // the key held, the loop not yet started
 inline constexpr std::int32_t kToneSustain = 2;
 
-// StepTone acts from toneDeadline on in the attack (the loop starts) and from toneAttackStop on in
-// the sustain, where every frame stops the attack again; an idle tone has nothing due.
-constexpr std::int32_t ToneDueFrom(std::int32_t toneState, std::int32_t toneDeadline,
-                                   std::int32_t toneAttackStop) {
-    if (toneState == kToneAttack) return toneDeadline;
-    if (toneState == kToneSustain) return toneAttackStop;
-    return kNothingDue;
+// StepTone starts the loop from toneDeadline on in the attack, and stops the attack from
+// toneAttackStop on in the sustain, again on every frame; an idle tone has nothing to do.
+constexpr std::int32_t ToneQuietUntil(std::int32_t toneState, std::int32_t toneDeadline,
+                                      std::int32_t toneAttackStop) {
+    if (toneState == kToneAttack) return QuietBefore(toneDeadline);
+    if (toneState == kToneSustain) return QuietBefore(toneAttackStop);
+    return kQuietForever;
 }
 
 // Overspeed from the speed limit plus this margin, km/h.
@@ -123,14 +128,14 @@ struct PluginState {
     std::int32_t tractionArmed = 0;
     std::int32_t tractionDeadline = 0;
     bool tractionEnabled = false;
-    // follows tractionArmed, tractionDeadline, doorsClosed (DeriveTractionDue)
-    std::int32_t tractionDueFrom = TractionDueFrom(0, 0, false);
+    // follows tractionArmed, tractionDeadline, doorsClosed (DeriveTractionQuiet)
+    std::int32_t tractionQuietUntil = TractionQuietUntil(0, 0, false);
 
     // Three-phase tone: kToneIdle, kToneAttack or kToneSustain.
     std::int32_t toneState = 0;
     std::int32_t toneDeadline = 0;
     std::int32_t toneAttackStop = 0;  // when the attack stops, set with toneDeadline
-    std::int32_t toneDueFrom = ToneDueFrom(kToneIdle, 0, 0);  // follows the three above
+    std::int32_t toneQuietUntil = ToneQuietUntil(kToneIdle, 0, 0);  // follows the three above
 
     // The sequence player's position, kept apart from its commands so that all twenty-one
     // one-shot commands lie together below and a frame resets them as one run.
@@ -190,9 +195,9 @@ constexpr void DeriveSupervisedBrakes(PluginState& s) {
     s.brakeAtOverspeed = s.driverBrake > s.maxServiceNotch ? s.driverBrake : s.maxServiceNotch;
 }
 
-// Sets tractionDueFrom from the fields it follows.
-constexpr void DeriveTractionDue(PluginState& s) {
-    s.tractionDueFrom = TractionDueFrom(s.tractionArmed, s.tractionDeadline, s.doorsClosed);
+// Sets tractionQuietUntil from the fields it follows.
+constexpr void DeriveTractionQuiet(PluginState& s) {
+    s.tractionQuietUntil = TractionQuietUntil(s.tractionArmed, s.tractionDeadline, s.doorsClosed);
 }
 
 // Sets the panel's slots that follow the ATS power and the start lamp, the ones Initialize

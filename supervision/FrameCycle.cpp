@@ -14,6 +14,19 @@ namespace {
 
 static_assert(kSoundFirstSequence + kSequencePositionCount == kSoundSlotsUsed);
 
+// The speed and the time lie side by side in the vehicle's record and in the state, so that a frame
+// records both in one move, as bytes.
+static_assert(offsetof(VehicleState, time) == offsetof(VehicleState, speed) + sizeof(float));
+static_assert(offsetof(PluginState, frameTime) ==
+              offsetof(PluginState, frameSpeed) + sizeof(float));
+
+void RecordFrame(const VehicleState& vehicle, PluginState& s) {
+    __builtin_memcpy(
+        reinterpret_cast<unsigned char*>(&s) + offsetof(PluginState, frameSpeed),
+        reinterpret_cast<const unsigned char*>(&vehicle) + offsetof(VehicleState, speed),
+        sizeof s.frameSpeed + sizeof s.frameTime);
+}
+
 // The panel's slots 0 to 3 and 8 to 11 lie in the state as two runs of fields in slot order.
 constexpr int kPanelRunA = kPanelServiceStart - kPanelAtsPowered + 1;
 constexpr int kPanelRunB = kPanelTraction - kPanelAtsUnpowered + 1;
@@ -83,10 +96,9 @@ void WriteSound(PluginState& s, std::int32_t* sound) {
 HandleCommand RunFrame(const VehicleState& vehicle, std::int32_t* panel, std::int32_t* sound) {
     PluginState& s = pluginState;
 
+    RecordFrame(vehicle, s);
     // The speed is only ever handled as its bits, so that no floating-point instruction sees it.
-    const std::uint32_t speedKey = OrderKey(FloatBits(vehicle.speed));
-    s.frameSpeed = vehicle.speed;
-    s.frameTime = vehicle.time;
+    const std::uint32_t speedKey = OrderKey(FloatBits(s.frameSpeed));
 
     s.lowSpeedNotchLamp = Flag(Below(speedKey, s.lowSpeedLampBelow));
     s.overspeed = AtOrAbove(speedKey, s.overspeedFrom);  // no speed while the ATS is unpowered
