@@ -6,6 +6,7 @@
 // last; on a processor with AVX2 (asked once, at start-up) the vectors are 32 bytes wide.
 #pragma once
 
+#include <immintrin.h>
 #include <cstdint>
 #include <cstring>
 
@@ -20,9 +21,22 @@ inline constexpr int kSparseBlock = 16;  // slots per block of a reference's zer
 // Vectors of 32 bytes halve the loads where the processor has them (glibc's memcmp makes the
 // same choice at run time).
 
+using SlotVector16 = std::uint32_t __attribute__((vector_size(16)));
+using SlotVector32 = std::uint32_t __attribute__((vector_size(32)));
+
+[[gnu::always_inline]] inline bool AllZero(SlotVector16 v) {
+    const __m128i x = reinterpret_cast<__m128i>(v);
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_setzero_si128())) == 0xFFFF;
+}
+[[gnu::target("avx2")]] inline bool AllZero(SlotVector32 v) {
+    const __m256i x = reinterpret_cast<__m256i>(v);
+    return _mm256_testz_si256(x, x) != 0;
+}
+
 template <typename Vector, int kCount>
-[[gnu::always_inline]] inline bool SameSlotsSparseBy(const std::int32_t* a, const std::int32_t* b,
-                                                     std::uint32_t nonzero) {
+[[gnu::always_inline]] inline std::uint32_t SameSlotsSparseBy(const std::int32_t* a,
+                                                              const std::int32_t* b,
+                                                              std::uint32_t nonzero, Vector& all) {
     constexpr int kLanes = sizeof(Vector) / sizeof *a;
     constexpr int kSteps = kSparseBlock / kLanes;
     static_assert(kCount % kSparseBlock == 0 && kCount / kSparseBlock <= 32);
@@ -37,6 +51,7 @@ template <typename Vector, int kCount>
             differs[k] |= x;
         }
     }
+    std::uint32_t any = 0;
     for (std::uint32_t rest = nonzero; rest != 0; rest &= rest - 1) {
         const int first = __builtin_ctz(rest) * kSparseBlock;
 #pragma GCC unroll 4
@@ -47,25 +62,22 @@ template <typename Vector, int kCount>
             differs[k] |= x ^ y;
         }
     }
-    Vector all = differs[0];
+    all = differs[0];
     for (int k = 1; k < kSteps; ++k) all |= differs[k];
-    std::uint32_t any = 0;
-    for (int lane = 0; lane < kLanes; ++lane) any |= all[lane];
-    return any == 0;
+    return any;
 }
-
-using SlotVector16 = std::uint32_t __attribute__((vector_size(16)));
-using SlotVector32 = std::uint32_t __attribute__((vector_size(32)));
 
 template <int kCount>
 [[gnu::target("avx2")]] bool SameSlotsSparseAvx2(const std::int32_t* a, const std::int32_t* b,
                                                  std::uint32_t nonzero) {
-    return SameSlotsSparseBy<SlotVector32, kCount>(a, b, nonzero);
+    SlotVector32 all;
+    return SameSlotsSparseBy<SlotVector32, kCount>(a, b, nonzero, all) == 0 && AllZero(all);
 }
 
 template <int kCount>
 bool SameSlotsSparseSse2(const std::int32_t* a, const std::int32_t* b, std::uint32_t nonzero) {
-    return SameSlotsSparseBy<SlotVector16, kCount>(a, b, nonzero);
+    SlotVector16 all;
+    return SameSlotsSparseBy<SlotVector16, kCount>(a, b, nonzero, all) == 0 && AllZero(all);
 }
 
 // Whether a holds what b holds, where bit k of nonzero is clear only if block k of b (slots

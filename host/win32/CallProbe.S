@@ -11,16 +11,19 @@
    stack and faults) records only those and the registers, puts the floating-point state back
    the cheap way when the callee left no exception pending (fnstenv and fninit cost more than a
    frame's own work) and restores the MXCSR an earlier call saved.
+   ProbeElapse is the same call with Elapse's argument area given by its parts (see CallProbe.h).
    The offsets below are those of ProbeResult in CallProbe.h. */
 
     .set CANARY_WORDS, 16
     .set CANARY, 0xCA11E5FE
     .set FRAME_BELOW_EBP, 12 + 4 * CANARY_WORDS  /* EBX, ESI, EDI, then the canaries */
     .set FILL_WORDS, 2048      /* stack the callee finds filled, below its arguments */
+    .set VEHICLE_WORDS, 10     /* ats::VehicleState */
+    .set ELAPSE_ARG_BYTES, 8 + 4 * VEHICLE_WORDS
 
-    .text
-    .globl _ProbeCall
-_ProbeCall:
+/* Everything up to the argument area, for a caller whose ProbeResult pointer is at
+   out(%ebp) and whose argument area is argBytes bytes (an operand). */
+.macro PROBE_ENTER out, argBytes
     pushl %ebp
     movl %esp, %ebp
     pushl %ebx
@@ -51,7 +54,8 @@ _ProbeCall:
 11:
 
     /* The floating-point settings for the call: as asked, or as they are. */
-    movl 20(%ebp), %edx        /* out */
+    movl \out(%ebp), %edx
+    movl %edx, probeOut
     movl 44(%edx), %eax        /* x87ControlIn */
     testl %eax, %eax
     jz 2f
@@ -79,26 +83,53 @@ _ProbeCall:
     testl %eax, %eax
     jz 4f
     movl %esp, %edi
-    subl 16(%ebp), %edi        /* argBytes */
+    subl \argBytes, %edi
     subl $4, %edi
     movl $FILL_WORDS, %ecx
     std
     rep stosl
     cld
 4:
+.endm
+
+    .text
+    .globl _ProbeCall
+_ProbeCall:
+    PROBE_ENTER 20, 16(%ebp)
     /* A few words: a loop costs less than starting a string move, and word by word the loads
        take their values straight from the caller's stores of them, which wider loads cannot. */
     movl 12(%ebp), %esi        /* args */
     movl 16(%ebp), %ecx        /* argBytes */
     subl %ecx, %esp
     shrl $2, %ecx
-    jz 42f
+    jz probeCallFn
 41: movl -4(%esi,%ecx,4), %eax
     movl %eax, -4(%esp,%ecx,4)
     decl %ecx
     jnz 41b
-42:
+    jmp probeCallFn
 
+/* Elapse's argument area put together from its parts, word by word: the result's address, the
+   vehicle's state straight from the caller's record, and the two arrays. */
+    .globl _ProbeElapse
+_ProbeElapse:
+    PROBE_ENTER 28, $ELAPSE_ARG_BYTES
+    subl $ELAPSE_ARG_BYTES, %esp
+    movl 12(%ebp), %eax        /* result */
+    movl %eax, 0(%esp)
+    movl 16(%ebp), %esi        /* vehicle */
+    .set word, 0
+    .rept VEHICLE_WORDS
+    movl 4 * word(%esi), %eax
+    movl %eax, 4 + 4 * word(%esp)
+    .set word, word + 1
+    .endr
+    movl 20(%ebp), %eax        /* panel */
+    movl %eax, 4 + 4 * VEHICLE_WORDS(%esp)
+    movl 24(%ebp), %eax        /* sound */
+    movl %eax, 8 + 4 * VEHICLE_WORDS(%esp)
+
+probeCallFn:
     movl 8(%ebp), %eax
     movl %eax, probeFn
     movl %ebp, probeFrame
@@ -111,8 +142,8 @@ _ProbeCall:
     movl $0xD1D1D1D2, %edi
     movl $0xEBEBEBE0, %ebp
     call *probeFn
-    movl %esp, probeEspAfter
     movl %ebp, probeEbp
+    movl %esp, %edx
     movl probeFrame, %ebp
     /* Below the canaries, where only the callee's own arguments were; moves and lea leave the
        callee's flags as they are. */
@@ -125,19 +156,16 @@ _ProbeCall:
 7:  pushfl
     popl probeFlags
     cld
-8:  movl %eax, probeEax
-
-    movl 20(%ebp), %eax        /* out */
-    movl probeEax, %ecx
-    movl %ecx, 0(%eax)
-    movl probeEspAfter, %ecx
-    subl probeEspBefore, %ecx
-    movl %ecx, 4(%eax)
-    movl %ebx, 8(%eax)
-    movl %esi, 12(%eax)
-    movl %edi, 16(%eax)
-    movl probeEbp, %ecx
-    movl %ecx, 20(%eax)
+8:  subl probeEspBefore, %edx
+    movl probeOut, %ecx
+    movl %eax, 0(%ecx)
+    movl %edx, 4(%ecx)
+    movl %ebx, 8(%ecx)
+    movl %esi, 12(%ecx)
+    movl %edi, 16(%ecx)
+    movl probeEbp, %edx
+    movl %edx, 20(%ecx)
+    movl %ecx, %eax
     cmpl $0, _probeLean
     jne probeLeanRestore
     movl probeFlags, %ecx
@@ -203,9 +231,8 @@ _probeLean:     .long 0
 probeFn:        .long 0
 probeFrame:     .long 0
 probeEspBefore: .long 0
-probeEspAfter:  .long 0
+probeOut:       .long 0
 probeEbp:       .long 0
-probeEax:       .long 0
 probeFlags:     .long 0
 probeFill:      .long 0
 probeSeh:       .long 0

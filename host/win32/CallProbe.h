@@ -75,7 +75,15 @@ void ProbeRecover();
 // Pushes argBytes (a multiple of 4) bytes from args as the argument area, first byte at the
 // lowest address, and calls fn with them.
 void __cdecl ProbeCall(const void* fn, const void* args, std::uint32_t argBytes, ProbeResult* out);
+
+// ProbeCall with Elapse's argument area (an ElapseArguments) laid out from its parts, so that the
+// vehicle's state is copied once, from *vehicle straight onto the stack, as a run's every frame
+// wants it.
+void __cdecl ProbeElapse(const void* fn, ats::HandleCommand* result,
+                         const ats::VehicleState* vehicle, std::int32_t* panel, std::int32_t* sound,
+                         ProbeResult* out);
 }
+static_assert(sizeof(ats::VehicleState) == 40);  // VEHICLE_WORDS in CallProbe.S
 
 inline bool KeptRegisters(const ProbeResult& r) {
     return r.ebx == kProbeEbx && r.esi == kProbeEsi && r.edi == kProbeEdi && r.ebp == kProbeEbp;

@@ -22,15 +22,13 @@ namespace {
 constexpr SIZE_T kJobStackBytes = 1 << 20;
 
 // Without a supervisor (a test that drives a plug-in in process, say) the block is local.
-ChildStatus localStatus = {0, 0, kNoIndex, kNoIndex, 0, 0, {}, {}, {}};
-ChildStatus* status = &localStatus;
+using child::status;
 HANDLE pipe = nullptr;
 HANDLE parent = nullptr;  // the supervising process, whose end ends this one
 DWORD jobThread = 0;
 DWORD watchThread = 0;  // the thread that started the job and waits for it
 volatile LONG jobReturned = 0;
-// The lasting name status->call holds, if it holds one.
-const char* lastingName = nullptr;
+using child::lastingName;
 
 // Called before every call into the plug-in with a short name: a byte loop costs less than
 // measuring the text and starting a string move.
@@ -207,12 +205,7 @@ void ChildSide::LetPluginThreadsSettle() {
 std::uint32_t ChildSide::JobThread() { return jobThread; }
 
 void ChildSide::BeginLoaderCall(const char* call) { Begin(call, true, false); }
-void ChildSide::BeginCall(const char* call, bool lasting) { Begin(call, false, lasting); }
-
-void ChildSide::EndCall() {
-    status->inCall = 0;
-    status->sequence = status->sequence + 1;
-}
+void ChildSide::BeginNamedCall(const char* call, bool lasting) { Begin(call, false, lasting); }
 
 const char* ChildSide::CurrentCall() { return status->call; }
 bool ChildSide::InCall() { return status->inCall != 0; }
@@ -220,11 +213,6 @@ bool ChildSide::InCall() { return status->inCall != 0; }
 void ChildSide::SetLabel(const std::string& label) {
     CopyInto(status->label, sizeof status->label, label.c_str());
     status->labelSequence = status->sequence;
-}
-
-void ChildSide::SetPosition(std::int32_t line, std::int32_t frame) {
-    status->line = line;
-    status->frame = frame;
 }
 
 }  // namespace atshost

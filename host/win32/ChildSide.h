@@ -5,12 +5,22 @@
 // with kChildFaulted, since nothing in the process can be trusted after it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
 #include "host/win32/Supervisor.h"
 
 namespace atshost {
+
+namespace child {
+// The status block the child writes (a local one until Attach maps the parent's), and the
+// lasting name its call field holds, if it holds one; here, so that a frame's call is bracketed
+// inline.
+inline ChildStatus localStatus = {0, 0, kNoIndex, kNoIndex, 0, 0, {}, {}, {}};
+inline ChildStatus* status = &localStatus;
+inline const char* lastingName = nullptr;
+}  // namespace child
 
 // How long the plug-in's own threads get to fault after a job's last call.
 inline constexpr std::uint32_t kSettleMs = 100;
@@ -38,10 +48,22 @@ class ChildSide {
     // times it and names it if the child dies or hangs inside it. A lasting name (text that
     // never changes, a literal) is not copied again when the last call had the same one, as
     // a run's Elapse on every frame.
-    static void BeginCall(const char* call, bool lasting = false);
+    // Inline, as a run brackets every frame's Elapse so: a lasting name the block already holds
+    // only moves the sequence.
+    static void BeginCall(const char* call, bool lasting = false) {
+        if (!lasting || call != child::lastingName) return BeginNamedCall(call, lasting);
+        // Ordered as Begin in ChildSide.cpp orders it: the compiler's order is all x86 needs.
+        std::atomic_thread_fence(std::memory_order_release);
+        child::status->sequence = child::status->sequence + 1;
+        std::atomic_thread_fence(std::memory_order_release);
+        child::status->inCall = 1;
+    }
     // The same for the loader's calls, which the parent gives more time.
     static void BeginLoaderCall(const char* call);
-    static void EndCall();
+    static void EndCall() {
+        child::status->inCall = 0;
+        child::status->sequence = child::status->sequence + 1;
+    }
 
     // Runs job(context) on a thread of its own (the thread that calls the plug-in) while this
     // thread watches it: when job returns the child finishes; when the thread ends any other
@@ -61,7 +83,13 @@ class ChildSide {
 
     // The job's unit of work (a check id, say) and, for a scenario, the line and frame played.
     static void SetLabel(const std::string& label);
-    static void SetPosition(std::int32_t line, std::int32_t frame);
+    static void SetPosition(std::int32_t line, std::int32_t frame) {
+        child::status->line = line;
+        child::status->frame = frame;
+    }
+
+  private:
+    static void BeginNamedCall(const char* call, bool lasting);
 };
 
 }  // namespace atshost

@@ -147,8 +147,12 @@ CallOutcome GuardedCall(const void* fn, const void* args, std::uint32_t argBytes
     return o;
 }
 
-void GuardedCall(CallOutcome& o, const void* fn, const void* args, std::uint32_t argBytes,
-                 const char* call, const CallSettings& settings) {
+namespace {
+
+// A guarded call around probe(), which calls fn through the probe into o.r.
+template <typename Probe>
+[[gnu::always_inline]] inline void Guard(CallOutcome& o, const void* fn, const char* call,
+                                         const CallSettings& settings, Probe probe) {
     static const PVOID handler = AddVectoredExceptionHandler(1, OnFirstChance);
     (void)handler;
     o.faulted = false;
@@ -166,12 +170,7 @@ void GuardedCall(CallOutcome& o, const void* fn, const void* args, std::uint32_t
     ChildSide::BeginCall(call, settings.lastingName);
     probeLean = settings.lean ? 1 : 0;
     guarding = 1;
-#if defined(__x86_64__)
-    const X64Arguments x64(args, argBytes);
-    ProbeCall(fn, x64.registers, &o.r);
-#else
-    ProbeCall(fn, args, argBytes, &o.r);
-#endif
+    probe();
     guarding = 0;
     ChildSide::EndCall();
     if (faulted) {
@@ -179,6 +178,42 @@ void GuardedCall(CallOutcome& o, const void* fn, const void* args, std::uint32_t
         o.fault = lastFault;
         if (o.fault.code == EXCEPTION_STACK_OVERFLOW) RestoreStackGuard();
     }
+}
+
+}  // namespace
+
+void GuardedCall(CallOutcome& o, const void* fn, const void* args, std::uint32_t argBytes,
+                 const char* call, const CallSettings& settings) {
+    Guard(o, fn, call, settings, [&] {
+#if defined(__x86_64__)
+        const X64Arguments x64(args, argBytes);
+        ProbeCall(fn, x64.registers, &o.r);
+#else
+        ProbeCall(fn, args, argBytes, &o.r);
+#endif
+    });
+}
+
+void GuardedElapse(CallOutcome& o, const void* fn, ats::HandleCommand* result,
+                   const ats::VehicleState& vehicle, std::int32_t* panel, std::int32_t* sound) {
+    static constexpr CallSettings kFrame = [] {
+        CallSettings settings;
+        settings.lean = true;
+        settings.lastingName = true;
+        return settings;
+    }();
+    Guard(o, fn, kElapseName, kFrame, [&] {
+#if defined(__x86_64__)
+        // The plug-in's own copy of the state, which it may change.
+        const ats::VehicleState copy = vehicle;
+        const std::uint64_t registers[kProbeArgumentRegisters] = {
+            reinterpret_cast<std::uintptr_t>(result), reinterpret_cast<std::uintptr_t>(&copy),
+            reinterpret_cast<std::uintptr_t>(panel), reinterpret_cast<std::uintptr_t>(sound)};
+        ProbeCall(fn, registers, &o.r);
+#else
+        ProbeElapse(fn, result, &vehicle, panel, sound, &o.r);
+#endif
+    });
 }
 
 std::string DescribeFault(const Fault& fault) {

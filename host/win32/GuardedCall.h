@@ -51,6 +51,13 @@ CallOutcome GuardedCall(const void* fn, const void* args, std::uint32_t argBytes
 void GuardedCall(CallOutcome& o, const void* fn, const void* args, std::uint32_t argBytes,
                  const char* call, const CallSettings& settings);
 
+// Elapse as a run calls it on every frame: lean, named kElapseName (a lasting name), the
+// arguments given by their parts so that the vehicle's state is copied once, into the argument
+// area (32-bit) or the copy the plug-in gets (x64).
+inline constexpr const char kElapseName[] = "Elapse";
+void GuardedElapse(CallOutcome& o, const void* fn, ats::HandleCommand* result,
+                   const ats::VehicleState& vehicle, std::int32_t* panel, std::int32_t* sound);
+
 // Whether the call left the stack as its convention says (32-bit: it removed exactly argBytes;
 // x64: RSP is back where it was), and, when not, what it did for a message.
 inline bool KeptStack(const CallOutcome& o, std::uint32_t argBytes) {

@@ -21,13 +21,6 @@ constexpr CallSettings kRunCall = [] {
     return settings;
 }();
 
-// Elapse on every frame, by its name alone.
-constexpr CallSettings kRunElapse = [] {
-    CallSettings settings = kRunCall;
-    settings.lastingName = true;
-    return settings;
-}();
-
 // The outcome of each run call, kept from call to call: the calls of a process follow one
 // another on one thread, and a fresh outcome per frame would clear its whole record each time.
 CallOutcome runOutcome;
@@ -105,11 +98,10 @@ ats::HandleCommand GuardedPlugin::Elapse(const ats::VehicleState& vehicle, std::
 ats::HandleCommand GuardedPlugin::CallElapse(const ats::VehicleState& vehicle, std::int32_t* panel,
                                              std::int32_t* sound) {
     ats::HandleCommand result{};
-    const ElapseArguments args{&result, vehicle, panel, sound};
     if (position_)
         ChildSide::SetPosition(position_->line, static_cast<std::int32_t>(position_->frame));
     CallOutcome& o = runOutcome;
-    GuardedCall(o, fn_[kElapse], &args, kExportArgBytes[kElapse], "Elapse", kRunElapse);
+    GuardedElapse(o, fn_[kElapse], &result, vehicle, panel, sound);
     if (o.faulted || !KeptStack(o, kExportArgBytes[kElapse])) ThrowElapse(vehicle, o);
     return result;
 }
