@@ -14,7 +14,7 @@ std::int32_t ATS_CALL GetPluginVersion() { return kInterfaceVersion; }
 void ATS_CALL SetVehicleSpec(VehicleSpec spec) { RecordVehicleSpec(spec); }
 void ATS_CALL Initialize(std::int32_t initialHandlePosition) { StartRun(initialHandlePosition); }
 // The panel and sound arrays are the host's, never anything else Elapse touches (restrict): told
-// so, the compiler copies the state's panel image and runs of one-shot commands in wide moves.
+// so, the compiler copies the state's runs of panel slots and one-shot commands in wide moves.
 [[gnu::flatten]] HandleCommand ATS_CALL Elapse(VehicleState vehicle, std::int32_t* __restrict panel,
                                                std::int32_t* __restrict sound) {
     return RunFrame(vehicle, panel, sound);
