@@ -1,8 +1,9 @@
-// Sections: temporary files (on Windows, ones that remove themselves); opening files; writing in
-// blocks on a thread; atomic and scratch files; what a path names; interrupts; the output set;
-// reading.
+// Sections: temporary files (on Windows, ones that remove themselves); opening files (and reading
+// at offsets); writing in parts on threads; atomic and scratch files; what a path names;
+// interrupts; the output set; reading.
 #include "host/Files.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -210,6 +211,70 @@ std::FILE* OpenStream(const std::string& path, const char* mode) {
 #endif
 }
 
+FileAtOffsets::FileAtOffsets(const std::string& path) {
+#ifdef _WIN32
+    HANDLE h = INVALID_HANDLE_VALUE;
+    if (const HANDLE keeper = KeeperOf(path)) {
+        if (!DuplicateHandle(GetCurrentProcess(), keeper, GetCurrentProcess(), &h, 0, FALSE,
+                             DUPLICATE_SAME_ACCESS)) {
+            h = INVALID_HANDLE_VALUE;
+        }
+    } else {
+        h = CreateFileW(Wide(path).c_str(), GENERIC_READ,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
+    if (h == INVALID_HANDLE_VALUE) {
+        SetErrno(GetLastError());
+        return;
+    }
+    handle_ = h;
+    LARGE_INTEGER size{};
+    ok_ = GetFileSizeEx(h, &size) != 0;
+    size_ = static_cast<std::uint64_t>(size.QuadPart);
+#else
+    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    ok_ = fd_ != -1 && fstat(fd_, &st) == 0;
+    size_ = ok_ ? static_cast<std::uint64_t>(st.st_size) : 0;
+#endif
+}
+
+FileAtOffsets::~FileAtOffsets() {
+#ifdef _WIN32
+    if (handle_ != nullptr) CloseHandle(handle_);
+#else
+    if (fd_ != -1) close(fd_);
+#endif
+}
+
+bool FileAtOffsets::ReadAt(std::uint64_t offset, void* to, std::size_t size) const {
+    if (!ok_) return false;
+    char* into = static_cast<char*>(to);
+    while (size > 0) {
+#ifdef _WIN32
+        // A read that says its offset reads there, on a handle of any kind.
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset);
+        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        constexpr std::size_t kMostRead = std::size_t{1} << 30;
+        DWORD got = 0;
+        if (!ReadFile(handle_, into, static_cast<DWORD>(std::min(size, kMostRead)), &got, &at)) {
+            return false;
+        }
+#else
+        const ssize_t got = pread(fd_, into, size, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+#endif
+        if (got == 0) return false;
+        into += got;
+        offset += static_cast<std::uint64_t>(got);
+        size -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
 bool ReadLine(std::FILE* f, std::string& line) {
     line.clear();
     char buffer[4096];
@@ -238,26 +303,35 @@ bool CopyFileInto(const std::string& from, const std::string& to, std::string& e
     return ok;
 }
 
-// ---- Writing in blocks on a thread ----
+// ---- Writing in parts on threads ----
 
 namespace {
 
-// The writer's thread and the two counts it and the maker of the blocks wait on. (The Windows
+// The threads that make the parts, and the counts they and the writing wait on. (The Windows
 // compilers' C++ library has no threads of its own, so there they come from the system.)
 #ifdef _WIN32
+// A lock and a condition variable, not a semaphore: under Wine those wait in the process itself,
+// a semaphore by a call to the Wine server.
 class Count {
   public:
-    explicit Count(long initial) : handle_(CreateSemaphoreW(nullptr, initial, kMost, nullptr)) {}
-    ~Count() {
-        if (handle_ != nullptr) CloseHandle(handle_);
+    explicit Count(long initial) : count_(initial) {}
+    void Take() {
+        AcquireSRWLockExclusive(&lock_);
+        while (count_ == 0) SleepConditionVariableSRW(&given_, &lock_, INFINITE, 0);
+        --count_;
+        ReleaseSRWLockExclusive(&lock_);
     }
-    bool ok() const { return handle_ != nullptr; }
-    void Take() { WaitForSingleObject(handle_, INFINITE); }
-    void Give() { ReleaseSemaphore(handle_, 1, nullptr); }
+    void Give() {
+        AcquireSRWLockExclusive(&lock_);
+        ++count_;
+        ReleaseSRWLockExclusive(&lock_);
+        WakeConditionVariable(&given_);
+    }
 
   private:
-    static constexpr long kMost = 64;
-    HANDLE handle_;
+    SRWLOCK lock_ = SRWLOCK_INIT;
+    CONDITION_VARIABLE given_ = CONDITION_VARIABLE_INIT;
+    long count_;
 };
 
 // Runs work(argument) on a thread of its own, if one can be started.
@@ -291,7 +365,6 @@ class Worker {
 class Count {
   public:
     explicit Count(long initial) : count_(initial) {}
-    bool ok() const { return true; }
     void Take() { count_.acquire(); }
     void Give() { count_.release(); }
 
@@ -319,87 +392,193 @@ class Worker {
 };
 #endif
 
+// How many threads the machine runs at once.
+int HardwareThreads() {
+#ifdef _WIN32
+    SYSTEM_INFO info{};
+    GetSystemInfo(&info);
+    return static_cast<int>(info.dwNumberOfProcessors);
+#else
+    return static_cast<int>(std::thread::hardware_concurrency());
+#endif
+}
+
 }  // namespace
 
-// The blocks go round: the maker fills one while the thread writes the others in turn. A block
-// handed over with kEnd as its size tells the thread to stop.
-struct BlockWriter::Shared {
-    static constexpr int kBlocks = 3;
-    static constexpr std::size_t kEnd = ~std::size_t{0};
-
-    explicit Shared(std::FILE* file) : out(file) {
-        if (free.ok() && full.ok())
-            worker.Start([](void* s) { static_cast<Shared*>(s)->Run(); }, this);
+// What the writing and its makers share: the stream, and whether the writing has stopped.
+struct PartWriter::Shared {
+    Shared(std::FILE* file, const MakePart& maker, std::uint64_t count)
+        : out(file), make(maker), parts(count) {}
+    bool stopped() const { return stop.load(std::memory_order_acquire); }
+    void Stop() { stop.store(true, std::memory_order_release); }
+    // Writes a block; false, having stopped the writing, if the write failed.
+    bool Put(const char* data, std::size_t size) {
+        Reserve(size);
+        if (size == 0 || std::fwrite(data, 1, size, out) == size) return (written += size, true);
+        error = errno != 0 ? errno : EIO;
+        Stop();
+        return false;
     }
 
-    void Run() {
-        for (int next = 0;; next = (next + 1) % kBlocks) {
-            full.Take();
-            if (used[next] == kEnd) return;
-            Write(next);
-            free.Give();
+#ifdef _WIN32
+    void Reserve(std::size_t) {}
+    void ReleaseReserve() {}
+#else
+    // Natively the file's space is reserved ahead of the writes, kReserveBytes at a time, without
+    // changing its size: ext4 then copies the blocks into the file's pages faster than when each
+    // write must also find room for them. (Wine has no such call.) A failed reservation is only a
+    // slower write.
+    static constexpr std::uint64_t kReserveBytes = std::uint64_t{32} << 20;
+    void Reserve(std::size_t size) {
+        if (written + size <= reserved) return;
+        if (fallocate(fileno(out), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(reserved),
+                      static_cast<off_t>(kReserveBytes)) != 0) {
+            return;
+        }
+        reserved += kReserveBytes;
+    }
+    // Gives back the space reserved past the end.
+    void ReleaseReserve() {
+        if (reserved > written && ftruncate(fileno(out), static_cast<off_t>(written)) == 0) {
+            reserved = written;
         }
     }
-    void Write(int index) {
-        const std::size_t size = used[index];
-        if (failed.load(std::memory_order_relaxed) || size == 0) return;
-        if (std::fwrite(Block(index), 1, size, out) != size) {
-            error = errno != 0 ? errno : EIO;
-            failed.store(true, std::memory_order_release);
-        }
-    }
-    char* Block(int index) { return &memory[static_cast<std::size_t>(index) * kBlockBytes]; }
+#endif
 
     std::FILE* out;
-    std::unique_ptr<char[]> memory{
-        new char[kBlocks * kBlockBytes]};  // not cleared: filled before written
-    std::size_t used[kBlocks] = {};
-    Count free{kBlocks - 1};  // the blocks written and not yet refilled; the maker holds one
-    Count full{0};            // the blocks handed over and not yet written
-    std::atomic<bool> failed{false};
-    int error = 0;  // the first failed write's errno, read once the thread has ended
-    int filling = 0;
-    bool finished = false;
+    const MakePart& make;
+    std::uint64_t parts;
+    std::atomic<bool> stop{false};
+    int error = 0;  // the failed write's errno
+    std::uint64_t written = 0, reserved = 0;
+};
+
+// One thread's share of the parts, or (direct) the calling thread's when it makes them all. Its
+// blocks go round: the thread fills one while the writing takes the others in turn.
+struct PartWriter::Maker {
+    static constexpr int kRing = 3;
+
+    Maker(Shared& writing, bool writesItself) : shared(writing), direct(writesItself) {}
+
+    char* Block(int index) { return &memory[static_cast<std::size_t>(index) * kBlockBytes]; }
+
+    // Hands the block being filled over with its first used bytes, and returns the next one.
+    char* Hand(std::size_t used, bool last, bool made) {
+        if (shared.stopped()) return Block(filling);
+        if (direct) {
+            if (shared.Put(Block(filling), used) && Interrupted()) shared.Stop();
+            return Block(filling);
+        }
+        handed[filling] = {used, last, made};
+        full.Give();
+        filling = (filling + 1) % kRing;
+        free.Take();
+        return Block(filling);
+    }
+
+    // The thread: every stride-th part from first on, until the writing stops.
+    void Run() {
+        go.Take();
+        for (std::uint64_t part = first; part < shared.parts && !shared.stopped(); part += stride) {
+            Blocks blocks(*this);
+            const bool made = shared.make(part, blocks);
+            Hand(static_cast<std::size_t>(blocks.at_ - blocks.start_), true, made);
+            if (!made) return;
+        }
+    }
+
+    struct Handed {
+        std::size_t used;
+        bool last;  // of its part
+        bool made;  // false: its part could not be made
+    };
+    Shared& shared;
+    bool direct;
+    std::unique_ptr<char[]> memory{new char[kRing * kBlockBytes]};  // not cleared: filled first
+    Handed handed[kRing] = {};
+    Count free{kRing - 1};  // the blocks written and not yet refilled; the thread fills one
+    Count full{0};          // the blocks handed over and not yet written
+    Count go{0};            // given once the thread knows its parts
+    int filling = 0;        // the block the thread fills
+    int taking = 0;         // the next block to write
+    std::uint64_t first = 0, stride = 1;
     Worker worker;
 };
 
-BlockWriter::BlockWriter(std::FILE* out) : shared_(std::make_unique<Shared>(out)) {
+PartWriter::Blocks::Blocks(Maker& maker)
+    : maker_(maker), start_(maker.Block(maker.filling)), at_(start_) {}
+
+void PartWriter::Blocks::Hand(bool last) {
+    start_ = at_ = maker_.Hand(static_cast<std::size_t>(at_ - start_), last, true);
+}
+
+void PartWriter::Blocks::Put(const char* text, std::size_t size) {
+    while (size > 0) {
+        const std::size_t n = std::min(size, kBlockBytes);
+        std::memcpy(Room(n), text, n);
+        at_ += n;
+        text += n;
+        size -= n;
+    }
+}
+
+int PartWriter::Threads() { return std::clamp(HardwareThreads() - 1, 1, kMostThreads); }
+
+PartWriter::Outcome PartWriter::Write(std::FILE* out, std::uint64_t parts, const MakePart& make,
+                                      const std::function<void(std::uint64_t part)>& progress,
+                                      std::string& reason, int threads) {
     // The blocks are as large as a write gets: the stream's own buffer would only copy them.
     std::setvbuf(out, nullptr, _IONBF, 0);
-    block_ = shared_->Block(0);
-}
-
-BlockWriter::~BlockWriter() {
-    std::string ignored;
-    if (!shared_->finished) Finish(0, ignored);
-}
-
-char* BlockWriter::Hand(std::size_t used) {
-    Shared& s = *shared_;
-    s.used[s.filling] = used;
-    if (!s.worker.started()) {
-        s.Write(s.filling);
-        return block_;
+    Shared shared(out, make, parts);
+    bool made = true;
+    std::vector<std::unique_ptr<Maker>> makers;
+    while (makers.size() < std::min(static_cast<std::uint64_t>(threads), parts)) {
+        auto maker = std::make_unique<Maker>(shared, false);
+        maker->worker.Start([](void* m) { static_cast<Maker*>(m)->Run(); }, maker.get());
+        if (!maker->worker.started()) break;
+        makers.push_back(std::move(maker));
     }
-    s.full.Give();
-    s.filling = (s.filling + 1) % Shared::kBlocks;
-    s.free.Take();
-    return block_ = s.Block(s.filling);
-}
-
-bool BlockWriter::failed() const { return shared_->failed.load(std::memory_order_acquire); }
-
-bool BlockWriter::Finish(std::size_t used, std::string& reason) {
-    Shared& s = *shared_;
-    if (used != 0) Hand(used);
-    if (s.worker.started()) {
-        s.used[s.filling] = Shared::kEnd;
-        s.full.Give();
+    if (makers.empty()) {
+        Maker self(shared, true);
+        for (std::uint64_t part = 0; part < parts && made && !shared.stopped(); ++part) {
+            progress(part);
+            Blocks blocks(self);
+            made = make(part, blocks);
+            if (made) blocks.Hand(true);
+        }
+    } else {
+        const std::uint64_t stride = makers.size();
+        for (std::uint64_t i = 0; i < stride; ++i) {
+            makers[i]->first = i;
+            makers[i]->stride = stride;
+            makers[i]->go.Give();
+        }
+        for (std::uint64_t part = 0; part < parts && made && !shared.stopped(); ++part) {
+            progress(part);
+            Maker& m = *makers[part % stride];
+            for (bool last = false; !last && made && !shared.stopped();) {
+                m.full.Take();
+                const Maker::Handed handed = m.handed[m.taking];
+                if (handed.made && shared.Put(m.Block(m.taking), handed.used) && Interrupted()) {
+                    shared.Stop();
+                }
+                m.taking = (m.taking + 1) % Maker::kRing;
+                m.free.Give();
+                last = handed.last;
+                made = handed.made;
+            }
+        }
+        // A thread that waits for a free block is let go, and makes nothing more.
+        shared.Stop();
+        for (const auto& m : makers) {
+            for (int k = 0; k < Maker::kRing; ++k) m->free.Give();
+            m->worker.Join();
+        }
     }
-    s.worker.Join();
-    s.finished = true;
-    if (!s.failed.load(std::memory_order_acquire)) return true;
-    return (reason = std::strerror(s.error), false);
+    shared.ReleaseReserve();
+    if (shared.error != 0) return (reason = std::strerror(shared.error), Outcome::WriteFailed);
+    if (!made) return Outcome::Unmade;
+    return Interrupted() ? Outcome::Interrupted : Outcome::Written;
 }
 
 #ifdef _WIN32

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -114,33 +115,83 @@ class OutputSet {
 // use them one after the other.
 std::FILE* OpenStream(const std::string& path, const char* mode);
 
-// Writes a stream in large blocks on a thread of its own, in the order they are handed over, so
-// that the system's copying of one block into the file overlaps the making of the next. The
-// stream must be fresh (nothing written to it yet) and is the caller's to close after Finish.
-// Where no thread can be started, each block is written as it is handed over.
-class BlockWriter {
+// A file read at the offsets asked for, by several threads at once: each read says where it
+// reads, so that no read moves a position another relies on. On Windows the path is UTF-8, and a
+// temporary file of this process (or one handed down) is read through its handle.
+class FileAtOffsets {
+  public:
+    explicit FileAtOffsets(const std::string& path);
+    ~FileAtOffsets();
+    FileAtOffsets(const FileAtOffsets&) = delete;
+    FileAtOffsets& operator=(const FileAtOffsets&) = delete;
+
+    bool ok() const { return ok_; }
+    // The file's size when it was opened.
+    std::uint64_t size() const { return size_; }
+    // Reads size bytes at offset into to; false if the file ends first or a read fails.
+    bool ReadAt(std::uint64_t offset, void* to, std::size_t size) const;
+
+  private:
+#ifdef _WIN32
+    void* handle_ = nullptr;
+#else
+    int fd_ = -1;
+#endif
+    bool ok_ = false;
+    std::uint64_t size_ = 0;
+};
+
+// Writes a stream that is made in parts, several at once on threads of their own: each thread
+// makes every n-th part into blocks of its own, and the calling thread writes the blocks in the
+// order of the parts, so that the file is as if made in one pass while the system's copying of
+// one block overlaps the making of the next parts. A thread whose blocks are all full waits until
+// the writing reaches its part. Where no thread can be started, the calling thread makes and
+// writes the parts in turn. The stream must be fresh and is the caller's to close.
+class PartWriter {
+    struct Shared;
+    struct Maker;
+
   public:
     static constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 
-    explicit BlockWriter(std::FILE* out);
-    ~BlockWriter();  // waits for the writes handed over, as Finish does
-    BlockWriter(const BlockWriter&) = delete;
-    BlockWriter& operator=(const BlockWriter&) = delete;
+    // Where one part is made: its text goes into blocks, which are handed over as they fill.
+    class Blocks {
+      public:
+        // Where the next size bytes (at most kBlockBytes) go; then Wrote(their end).
+        char* Room(std::size_t size) {
+            if (static_cast<std::size_t>(start_ + kBlockBytes - at_) < size) Hand();
+            return at_;
+        }
+        void Wrote(char* end) { at_ = end; }
+        void Put(const char* text, std::size_t size);
 
-    // The block to fill: kBlockBytes of room.
-    char* block() const { return block_; }
-    // Hands the block's first used bytes over and returns the next block, once one is free.
-    char* Hand(std::size_t used);
-    // Whether a write failed; what is handed over after that is dropped.
-    bool failed() const;
-    // Hands the block's first used bytes over and waits until all is written; false with the
-    // reason of the first write that failed.
-    bool Finish(std::size_t used, std::string& reason);
+      private:
+        friend class PartWriter;
+        explicit Blocks(Maker& maker);
+        void Hand(bool last = false);
 
-  private:
-    struct Shared;
-    std::unique_ptr<Shared> shared_;
-    char* block_;
+        Maker& maker_;
+        char* start_;
+        char* at_;
+    };
+
+    // Makes a part into blocks; false if it cannot be made, which ends the writing.
+    using MakePart = std::function<bool(std::uint64_t part, Blocks& blocks)>;
+
+    enum class Outcome { Written, WriteFailed, Unmade, Interrupted };
+
+    // Writes parts parts, made by make, to out, on up to threads threads of their own (none: on
+    // the calling thread alone); progress is told each part as its writing begins. A write that
+    // fails, a part that cannot be made and Ctrl+C end the writing (with WriteFailed the reason is
+    // the failed write's).
+    static Outcome Write(std::FILE* out, std::uint64_t parts, const MakePart& make,
+                         const std::function<void(std::uint64_t part)>& progress,
+                         std::string& reason, int threads = Threads());
+
+    // One fewer than the machine runs at once (the calling thread writes), from 1 to
+    // kMostThreads: beyond that the writing, not the making, is what the parts wait for.
+    static int Threads();
+    static constexpr int kMostThreads = 4;
 };
 
 // An open file, closed when it goes out of scope.

@@ -45,7 +45,11 @@ class Progress {
         : enabled_(enabled), total_(total), doing_(doing) {}
 
     void Frame(std::uint64_t index) {
-        if (!enabled_ || (index & 0xFFFF) != 0) return;
+        if ((index & 0xFFFF) == 0) Show(index);
+    }
+    // Shows index as the frame reached, at most once a second.
+    void Show(std::uint64_t index) {
+        if (!enabled_) return;
         const auto now = std::chrono::steady_clock::now();
         if (now - start_ < std::chrono::seconds(1)) return;
         shown_ = true;
@@ -75,11 +79,18 @@ class Progress {
 // number and value, and with kTraceActions the number of sound actions of the host, each as slot,
 // action and volume. Most frames differ from the one before only in their time: a run record of
 // a count and a step stands for that many frames that repeat the last one, each later by the
-// step (in uint32 arithmetic, so that any two times give one). A trailer of kTrailerBytes ends
-// the file: a byte per slot that got a value column, a byte per sound slot the host acted on, the
-// number of frames, and kTrailerMark, so that the CSV is written in one pass.
+// step (in uint32 arithmetic, so that any two times give one).
+//
+// The frames come in parts of kPartFrames, so that the CSV can be made a part on each of several
+// threads at once: a part starts with a part record, the number of slots that hold anything but
+// zero and each as its slot number and value, which is all a line needs of the frames before,
+// and its first frame is a frame record. The file ends with the offset of each part (uint64),
+// then a trailer of kTrailerBytes: a byte per slot that got a value column, a byte per sound
+// slot the host acted on, the number of frames (which gives the number of parts), and
+// kTrailerMark.
 constexpr std::uint8_t kTraceActions = 1;
-enum TraceRecord : std::uint8_t { kFrameRecord, kRunRecord };
+enum TraceRecord : std::uint8_t { kFrameRecord, kRunRecord, kPartRecord };
+constexpr std::uint64_t kPartFrames = 8192;
 constexpr std::uint32_t kLongestRun = std::numeric_limits<std::uint32_t>::max();
 constexpr std::uint32_t kTrailerMark = 0x54535441;  // "ATST"
 struct TraceTrailer {
@@ -88,8 +99,10 @@ struct TraceTrailer {
     std::uint64_t frames;
     std::uint32_t mark;
 };
-constexpr long kTrailerBytes =
+constexpr std::uint64_t kTrailerBytes =
     kAllSlots + ats::kHostArraySize + sizeof(std::uint64_t) + sizeof(std::uint32_t);
+
+std::uint64_t PartsOf(std::uint64_t frames) { return (frames + kPartFrames - 1) / kPartFrames; }
 
 constexpr std::size_t kScratchBuffer = 1 << 16;  // bytes of the scratch trace per read or write
 
@@ -99,7 +112,7 @@ class TraceRecorder {
     TraceRecorder(const std::string& scratchPath, bool actions)
         : path_(scratchPath), actions_(actions), file_(OpenStream(scratchPath, "wb")) {
         const std::uint8_t flags = actions ? kTraceActions : 0;
-        if (file_ != nullptr) std::fwrite(&flags, sizeof flags, 1, file_);
+        if (file_ != nullptr) Put(&flags, sizeof flags);
     }
     ~TraceRecorder() {
         if (file_ == nullptr) return;
@@ -115,6 +128,7 @@ class TraceRecorder {
         const ats::HandleCommand& c = f.command;
         std::int32_t head[6] = {f.time, 0, c.brake, c.power, c.reverser, c.constantSpeed};
         std::memcpy(&head[1], &f.speed, sizeof(float));
+        if (trailer_.frames % kPartFrames == 0) StartPart();
         ++trailer_.frames;
         const bool quiet = f.touchedCount == 0 && (!actions_ || f.soundEventCount == 0);
         if (quiet && Repeats(head)) return;
@@ -131,6 +145,7 @@ class TraceRecorder {
             Put(&slot, sizeof slot);
             Put(&value, sizeof value);
             trailer_.column[slot] = 1;
+            values_[slot] = value;
         }
         if (!actions_) return;
         const std::uint16_t events = static_cast<std::uint16_t>(f.soundEventCount);
@@ -147,6 +162,7 @@ class TraceRecorder {
 
     bool Close(std::string& error) {
         EndRun();
+        Put(parts_.data(), parts_.size() * sizeof parts_[0]);
         trailer_.mark = kTrailerMark;
         Put(trailer_.column, sizeof trailer_.column);
         Put(trailer_.acted, sizeof trailer_.acted);
@@ -161,6 +177,21 @@ class TraceRecorder {
     }
 
   private:
+    // Before the part's first frame, which is a frame record.
+    void StartPart() {
+        EndRun();
+        haveLast_ = false;
+        parts_.push_back(flushed_ + used_);
+        PutKind(kPartRecord);
+        std::uint16_t count = 0;
+        for (const std::int32_t value : values_) count += value != 0;
+        Put(&count, sizeof count);
+        for (std::uint16_t slot = 0; slot < kAllSlots; ++slot) {
+            if (values_[slot] == 0) continue;
+            Put(&slot, sizeof slot);
+            Put(&values_[slot], sizeof values_[slot]);
+        }
+    }
     // Whether a frame with nothing touched and no actions, of this head, extends the current run.
     bool Repeats(const std::int32_t (&head)[6]) {
         // Nearly every frame repeats: one test for the five fields, not a branch each.
@@ -189,12 +220,22 @@ class TraceRecorder {
     void PutKind(TraceRecord kind) { Put(&kind, sizeof kind); }
     // A frame is a dozen small records: they go to the file in large writes, not one call each.
     void Put(const void* data, std::size_t size) {
-        if (buffer_.size() - used_ < size) Flush();
-        std::memcpy(buffer_.data() + used_, data, size);
+        const char* from = static_cast<const char*>(data);
+        // Only the parts' offsets, at the end, may be more than the buffer holds.
+        while (buffer_.size() - used_ < size) {
+            const std::size_t n = buffer_.size() - used_;
+            std::memcpy(buffer_.data() + used_, from, n);
+            used_ += n;
+            from += n;
+            size -= n;
+            Flush();
+        }
+        std::memcpy(buffer_.data() + used_, from, size);
         used_ += size;
     }
     void Flush() {
         if (used_ != 0) std::fwrite(buffer_.data(), 1, used_, file_);
+        flushed_ += used_;
         used_ = 0;
     }
 
@@ -202,44 +243,43 @@ class TraceRecorder {
     bool actions_;
     std::FILE* file_;
     TraceTrailer trailer_{};
+    std::int32_t values_[kAllSlots] = {};  // each slot's value as the frames so far left it
+    std::vector<std::uint64_t> parts_;     // the offset of each part's record
     std::int32_t last_[6] = {};  // the last frame record's head, with the run's latest time
     bool haveLast_ = false;
     std::uint32_t run_ = 0;  // frames of the current run, not yet written
     std::uint32_t step_ = 0;
     std::vector<char> buffer_ = std::vector<char>(kScratchBuffer);
     std::size_t used_ = 0;
+    std::uint64_t flushed_ = 0;  // bytes handed to the file
 };
 
-// A scratch trace read back frame by frame.
+// One part of a scratch trace, read back frame by frame; several parts can be read at once.
 class TraceReader {
   public:
-    explicit TraceReader(const std::string& path) : file_(OpenStream(path, "rb")) {
-        std::uint8_t flags = 0;
-        if (file_ != nullptr && std::fread(&flags, sizeof flags, 1, file_) != 1) damaged_ = true;
-        actions_ = (flags & kTraceActions) != 0;
-    }
-    ~TraceReader() {
-        if (file_ != nullptr) std::fclose(file_);
-    }
+    // The part from offset begin to offset end, with the host's actions if actions.
+    TraceReader(const FileAtOffsets& file, bool actions, std::uint64_t begin, std::uint64_t end)
+        : file_(file), actions_(actions), at_(begin), end_(end) {}
     TraceReader(const TraceReader&) = delete;
     TraceReader& operator=(const TraceReader&) = delete;
-    bool ok() const { return file_ != nullptr && !damaged_; }
-    bool actions() const { return actions_; }
 
-    // Reads the trailer, then goes back to the first frame.
-    bool Trailer(TraceTrailer& t) {
-#ifdef _WIN32
-        const bool found = _fseeki64(file_, -kTrailerBytes, SEEK_END) == 0;
-#else
-        const bool found = fseeko(file_, -static_cast<off_t>(kTrailerBytes), SEEK_END) == 0;
-#endif
-        const bool read = found && std::fread(t.column, sizeof t.column, 1, file_) == 1 &&
-                          std::fread(t.acted, sizeof t.acted, 1, file_) == 1 &&
-                          std::fread(&t.frames, sizeof t.frames, 1, file_) == 1 &&
-                          std::fread(&t.mark, sizeof t.mark, 1, file_) == 1;
-        const bool back = std::fseek(file_, 1, SEEK_SET) == 0;
-        next_ = end_ = 0;
-        return read && back && t.mark == kTrailerMark;
+    // Reads the part record into values, which are all zero before: false if it is damaged.
+    bool Part(std::int32_t* values) {
+        std::uint8_t kind;
+        std::uint16_t count;
+        if (!Read(&kind, sizeof kind) || kind != kPartRecord || !Read(&count, sizeof count) ||
+            count > kAllSlots) {
+            return (damaged_ = true, false);
+        }
+        for (int i = 0; i < count; ++i) {
+            std::uint16_t slot;
+            std::int32_t value;
+            if (!Read(&slot, sizeof slot) || !Read(&value, sizeof value) || slot >= kAllSlots) {
+                return (damaged_ = true, false);
+            }
+            values[slot] = value;
+        }
+        return true;
     }
 
     // The next frame: false at the end, with damaged() when the file ends inside one. With
@@ -311,7 +351,10 @@ class TraceReader {
         last_[0] = static_cast<std::int32_t>(static_cast<std::uint32_t>(last_[0]) + n * step_);
         return n;
     }
-    bool damaged() const { return damaged_ || (file_ != nullptr && std::ferror(file_) != 0); }
+    // Whether the part ended inside a record or a run, or could not be read.
+    bool damaged() const { return damaged_; }
+    // Whether the part has been read to its end.
+    bool ended() const { return run_ == 0 && next_ == used_ && at_ == end_; }
 
   private:
     // Empties the action cells the frame before set, and no others.
@@ -324,12 +367,17 @@ class TraceReader {
     bool Read(void* to, std::size_t size) {
         char* out = static_cast<char*>(to);
         while (size > 0) {
-            if (next_ == end_) {
+            if (next_ == used_) {
                 next_ = 0;
-                end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
-                if (end_ == 0) return false;
+                used_ =
+                    static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size(), end_ - at_));
+                if (used_ == 0) return false;
+                if (!file_.ReadAt(at_, buffer_.data(), used_)) {
+                    return (used_ = 0, damaged_ = true, false);
+                }
+                at_ += used_;
             }
-            const std::size_t n = std::min(size, end_ - next_);
+            const std::size_t n = std::min(size, used_ - next_);
             std::memcpy(out, buffer_.data() + next_, n);
             next_ += n;
             out += n;
@@ -338,8 +386,10 @@ class TraceReader {
         return true;
     }
 
-    std::FILE* file_;
-    bool actions_ = false;
+    const FileAtOffsets& file_;
+    bool actions_;
+    std::uint64_t at_;   // of the next read
+    std::uint64_t end_;  // of the part
     bool damaged_ = false;
     std::int32_t last_[6] = {};  // the last frame's head
     bool haveLast_ = false;
@@ -350,7 +400,7 @@ class TraceReader {
     int filledCount_ = 0;
     std::vector<char> buffer_ = std::vector<char>(kScratchBuffer);
     std::size_t next_ = 0;
-    std::size_t end_ = 0;
+    std::size_t used_ = 0;
 };
 
 // Each expect statement's outcome, one record per line, so that CI reports need no memory per
@@ -904,6 +954,10 @@ class FrameNumberText {
   public:
     static constexpr std::size_t kRoom = 24;
 
+    void Set(std::uint64_t number) {
+        digits_ = static_cast<int>(std::to_chars(text_, text_ + kRoom, number).ptr - text_);
+        text_[digits_] = ',';
+    }
     void Next() {
         int i = digits_ - 1;
         for (; i >= 0 && text_[i] == '9'; --i) text_[i] = '0';
@@ -974,7 +1028,7 @@ constexpr std::size_t kSpeedRoom = 1 + kMostPerNumber;  // the speed cell and it
 constexpr std::size_t kShortTail = 128;
 constexpr std::size_t kMostLineChars =
     FrameNumberText::kRoom + TimeText::kRoom + std::max(kShortTail, kSpeedRoom + kMostRestChars);
-static_assert(kMostLineChars <= BlockWriter::kBlockBytes);
+static_assert(kMostLineChars <= PartWriter::kBlockBytes);
 
 // The cells of a line after its time, kept from line to line, since most lines repeat the last
 // one's speed, handles and slots: the speed ends where the rest begins, so the two are one copy.
@@ -1033,87 +1087,30 @@ char* FormatRest(char* rest, const std::int32_t (&head)[6], const std::int32_t* 
     return rest;
 }
 
-// The CSV goes straight into the writer's blocks: a line is made in place, in a block with room
-// for the longest line.
-class CsvBlocks {
-  public:
-    explicit CsvBlocks(BlockWriter& writer)
-        : writer_(writer), start_(writer.block()), at_(start_) {}
-
-    // Where the next size bytes (at most a block) go.
-    char* Room(std::size_t size) {
-        if (static_cast<std::size_t>(start_ + BlockWriter::kBlockBytes - at_) < size) {
-            start_ = at_ = writer_.Hand(used());
-        }
-        return at_;
-    }
-    void Wrote(char* end) { at_ = end; }
-    void Put(const char* text, std::size_t size) {
-        while (size > 0) {
-            const std::size_t n = std::min(size, BlockWriter::kBlockBytes);
-            std::memcpy(Room(n), text, n);
-            at_ += n;
-            text += n;
-            size -= n;
-        }
-    }
-    bool Finish(std::string& reason) { return writer_.Finish(used(), reason); }
-
-  private:
-    std::size_t used() const { return static_cast<std::size_t>(at_ - start_); }
-
-    BlockWriter& writer_;
-    char* start_;
-    char* at_;
+// The value and action columns of a trace, in order, so that a line costs its cells and not a
+// pass over every slot.
+struct TraceColumns {
+    std::vector<int> valueSlots, actionSlots;
+    bool markUnwritten;
 };
 
-}  // namespace
-
-bool WriteTrace(const std::string& scratchPath, const std::string& csvPath, bool markUnwritten,
-                bool showProgress, std::string& error) {
+// Makes the lines of one part, its frames first to last, straight into the writer's blocks (a
+// line is made in place, in a block with room for the longest line); false if the part is
+// damaged.
+bool FormatPart(TraceReader& in, std::uint64_t first, std::uint64_t last,
+                const TraceColumns& columns, PartWriter::Blocks& out) {
     std::uint16_t slots[kAllSlots];
     std::int32_t changes[kAllSlots];
     std::int32_t head[6];
     std::uint16_t count;
     char cells[ats::kHostArraySize][kActionCellChars] = {};
-    TraceReader in(scratchPath);
-    TraceTrailer trailer;
-    if (!in.ok() || !in.Trailer(trailer)) {
-        return (error = scratchPath + ": the scratch trace is damaged or incomplete", false);
-    }
-    const std::uint64_t frames = trailer.frames;
-    bool column[kAllSlots];
-    for (int slot = 0; slot < kAllSlots; ++slot) column[slot] = trailer.column[slot] != 0;
-    std::string header = "frame,time,speed,brake,power,reverser,reserved";
-    for (int slot = 0; slot < kAllSlots; ++slot) {
-        if (column[slot]) header += "," + SlotColumnName(slot);
-    }
-    // What the host did, only for the slots the plug-in changed, as the value columns.
-    bool actionColumn[ats::kHostArraySize] = {};
-    for (int slot = 0; slot < ats::kHostArraySize; ++slot) {
-        actionColumn[slot] = trailer.acted[slot] != 0 && column[kSoundBase + slot];
-        if (actionColumn[slot]) header += ",sound[" + std::to_string(slot) + "] host";
-    }
-    header += '\n';
-    // The columns in order, so that a line costs its cells and not a pass over every slot.
-    std::vector<int> valueSlots, actionSlots;
-    for (int slot = 0; slot < kAllSlots; ++slot) {
-        if (column[slot]) valueSlots.push_back(slot);
-    }
-    for (int slot = 0; slot < ats::kHostArraySize; ++slot) {
-        if (actionColumn[slot]) actionSlots.push_back(slot);
-    }
-    std::FILE* o = OpenStream(csvPath, "wb");
-    if (o == nullptr) {
-        return (error = csvPath + ": cannot write the trace: " + std::strerror(errno), false);
-    }
-    Progress progress(showProgress, frames, "writing the trace,");
     std::int32_t values[kAllSlots] = {};
     bool written[kAllSlots] = {};
-    BlockWriter writer(o);
-    CsvBlocks out(writer);
-    out.Put(header.data(), header.size());
+    if (!in.Part(values)) return false;
+    const bool markUnwritten = columns.markUnwritten;
+    const bool anyActions = !columns.actionSlots.empty();
     FrameNumberText frameText;
+    frameText.Set(first - 1);
     LineTail tail;
     // What the tail was made from. Most frames repeat the last one's speed, handles and slots,
     // and the float and integer formatting of those cells is most of a line's cost: they are
@@ -1122,9 +1119,7 @@ bool WriteTrace(const std::string& scratchPath, const std::string& csvPath, bool
     std::int32_t tailHead[6] = {};
     bool tailWritten = false;  // whether a slot was written on the tail's frame
     bool tailActed = false;    // whether the host acted on a sound on the tail's frame
-    bool stopped = false, failed = false;
-    constexpr std::uint64_t kPollFrames = 0x10000;  // frames between looks at Ctrl+C and errors
-    std::uint64_t frame = 1;
+    std::uint64_t frame = first;
     // A line per frame: frame number, time, and the tail.
     TimeText timeText;
     auto line = [&] {
@@ -1136,14 +1131,7 @@ bool WriteTrace(const std::string& scratchPath, const std::string& csvPath, bool
         at += timeText.size();
         out.Wrote(tail.CopyTo(at));
     };
-    while (frame <= frames) {
-        if (frame % kPollFrames == 0) {
-            progress.Frame(frame);
-            if (Interrupted() || writer.failed()) {
-                (writer.failed() ? failed : stopped) = true;
-                break;
-            }
-        }
+    while (frame <= last) {
         if (!in.Next(head, count, slots, changes, cells)) break;
         if (markUnwritten && tailWritten) std::memset(written, 0, sizeof written);
         for (int i = 0; i < count; ++i) {
@@ -1158,12 +1146,12 @@ bool WriteTrace(const std::string& scratchPath, const std::string& csvPath, bool
         }
         // The rest changes with the handles, a slot written, an unwritten mark, an action cell.
         const bool sameRest = haveTail && count == 0 && (!markUnwritten || !tailWritten) &&
-                              (actionSlots.empty() || (!acted && !tailActed)) &&
-                              head[2] == tailHead[2] && head[3] == tailHead[3] &&
-                              head[4] == tailHead[4] && head[5] == tailHead[5];
+                              (!anyActions || (!acted && !tailActed)) && head[2] == tailHead[2] &&
+                              head[3] == tailHead[3] && head[4] == tailHead[4] &&
+                              head[5] == tailHead[5];
         if (!sameRest) {
-            tail.RestEnds(FormatRest(tail.rest(), head, values, written, markUnwritten, valueSlots,
-                                     actionSlots, cells));
+            tail.RestEnds(FormatRest(tail.rest(), head, values, written, markUnwritten,
+                                     columns.valueSlots, columns.actionSlots, cells));
         }
         haveTail = true;
         std::copy(std::begin(head), std::end(head), tailHead);
@@ -1174,26 +1162,117 @@ bool WriteTrace(const std::string& scratchPath, const std::string& csvPath, bool
         ++frame;
         // The frames of a run that repeat this one but for their time have its tail too, unless
         // this one wrote a slot (its marks differ) or had an action cell; they are written here,
-        // a frame number, a time and a copy each, up to the next look at Ctrl+C.
-        if ((markUnwritten && tailWritten) || (!actionSlots.empty() && tailActed)) continue;
+        // a frame number, a time and a copy each.
+        if ((markUnwritten && tailWritten) || (anyActions && tailActed)) continue;
         std::uint32_t step;
-        const std::uint64_t most =
-            std::min(frames + 1 - frame, (kPollFrames - frame % kPollFrames) % kPollFrames);
-        const std::uint32_t repeats = in.TakeRepeats(static_cast<std::uint32_t>(most), step);
+        const auto most = static_cast<std::uint32_t>(last + 1 - frame);
+        const std::uint32_t repeats = in.TakeRepeats(most, step);
         for (std::uint32_t k = 0; k < repeats; ++k) {
             timeText.Add(step);
             line();
         }
         frame += repeats;
     }
+    return frame == last + 1 && in.ended() && !in.damaged();
+}
+
+// Reads the flags, the trailer and where each part starts (with, last, where the parts end);
+// false if the scratch trace is damaged or incomplete.
+bool ReadLayout(const FileAtOffsets& file, std::uint8_t& flags, TraceTrailer& t,
+                std::vector<std::uint64_t>& parts) {
+    const std::uint64_t size = file.size();
+    if (!file.ok() || size < 1 + kTrailerBytes) return false;
+    const std::uint64_t trailer = size - kTrailerBytes;
+    std::uint64_t at = trailer;
+    auto read = [&](void* to, std::size_t bytes) {
+        const bool ok = file.ReadAt(at, to, bytes);
+        at += bytes;
+        return ok;
+    };
+    if (!file.ReadAt(0, &flags, sizeof flags) || !read(t.column, sizeof t.column) ||
+        !read(t.acted, sizeof t.acted) || !read(&t.frames, sizeof t.frames) ||
+        !read(&t.mark, sizeof t.mark) || t.mark != kTrailerMark) {
+        return false;
+    }
+    const std::uint64_t count = PartsOf(t.frames);
+    if (count > (trailer - 1) / sizeof(std::uint64_t)) return false;
+    const std::uint64_t index = trailer - count * sizeof(std::uint64_t);
+    parts.resize(count + 1);
+    parts[count] = index;
+    if (!file.ReadAt(index, parts.data(), count * sizeof(std::uint64_t))) return false;
+    if (count > 0 && parts[0] != sizeof flags) return false;
+    for (std::uint64_t k = 0; k < count; ++k) {
+        if (parts[k] >= parts[k + 1]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool WriteTrace(const std::string& scratchPath, const std::string& csvPath, bool markUnwritten,
+                bool showProgress, std::string& error) {
+    const FileAtOffsets scratch(scratchPath);
+    std::uint8_t flags = 0;
+    TraceTrailer trailer;
+    std::vector<std::uint64_t> parts;
+    if (!ReadLayout(scratch, flags, trailer, parts)) {
+        return (error = scratchPath + ": the scratch trace is damaged or incomplete", false);
+    }
+    const bool actions = (flags & kTraceActions) != 0;
+    const std::uint64_t frames = trailer.frames;
+    bool column[kAllSlots];
+    for (int slot = 0; slot < kAllSlots; ++slot) column[slot] = trailer.column[slot] != 0;
+    std::string header = "frame,time,speed,brake,power,reverser,reserved";
+    for (int slot = 0; slot < kAllSlots; ++slot) {
+        if (column[slot]) header += "," + SlotColumnName(slot);
+    }
+    // What the host did, only for the slots the plug-in changed, as the value columns.
+    bool actionColumn[ats::kHostArraySize] = {};
+    for (int slot = 0; slot < ats::kHostArraySize; ++slot) {
+        actionColumn[slot] = trailer.acted[slot] != 0 && column[kSoundBase + slot];
+        if (actionColumn[slot]) header += ",sound[" + std::to_string(slot) + "] host";
+    }
+    header += '\n';
+    TraceColumns columns{{}, {}, markUnwritten};
+    for (int slot = 0; slot < kAllSlots; ++slot) {
+        if (column[slot]) columns.valueSlots.push_back(slot);
+    }
+    for (int slot = 0; slot < ats::kHostArraySize; ++slot) {
+        if (actionColumn[slot]) columns.actionSlots.push_back(slot);
+    }
+    std::FILE* o = OpenStream(csvPath, "wb");
+    if (o == nullptr) {
+        return (error = csvPath + ": cannot write the trace: " + std::strerror(errno), false);
+    }
+    // The header is the CSV's first part, then come the frames' parts.
+    const auto make = [&](std::uint64_t part, PartWriter::Blocks& out) {
+        if (part == 0) return (out.Put(header.data(), header.size()), true);
+        const std::uint64_t k = part - 1;
+        TraceReader in(scratch, actions, parts[k], parts[k + 1]);
+        return FormatPart(in, k * kPartFrames + 1, std::min(frames, (k + 1) * kPartFrames), columns,
+                          out);
+    };
+    Progress progress(showProgress, frames, "writing the trace,");
     std::string reason;
-    failed = !out.Finish(reason) || failed;
+    const PartWriter::Outcome outcome = PartWriter::Write(
+        o, parts.size(), make,
+        [&](std::uint64_t part) {
+            if (part > 0) progress.Show((part - 1) * kPartFrames);
+        },
+        reason);
     const bool closed = std::fclose(o) == 0;
     if (!closed && reason.empty()) reason = std::strerror(errno);
-    const bool damaged = in.damaged() || (!stopped && !failed && frame <= frames);
-    if (stopped) return (error = "interrupted", false);
-    if (failed || !closed) return (error = csvPath + ": cannot write the trace: " + reason, false);
-    if (damaged) return (error = scratchPath + ": the scratch trace is damaged", false);
+    switch (outcome) {
+        case PartWriter::Outcome::Interrupted:
+            return (error = "interrupted", false);
+        case PartWriter::Outcome::WriteFailed:
+            return (error = csvPath + ": cannot write the trace: " + reason, false);
+        case PartWriter::Outcome::Unmade:
+            return (error = scratchPath + ": the scratch trace is damaged", false);
+        case PartWriter::Outcome::Written:
+            break;
+    }
+    if (!closed) return (error = csvPath + ": cannot write the trace: " + reason, false);
     return true;
 }
 

@@ -1,12 +1,16 @@
 // A run's outputs: checked before the run, never replacing what the run reads, another output,
-// or anything but a regular file, and put in place together or not at all.
+// or anything but a regular file, and put in place together or not at all. A stream made in
+// parts on several threads, written in order, and its errors.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "host/Files.h"
@@ -111,6 +115,98 @@ TEST_F(OutputSetTest, CommitsTogetherOrLeavesOldFilesWhole) {
     std::ifstream again(dir_ / "old.csv");
     std::getline(again, line);
     EXPECT_EQ(line, "new");
+}
+
+class PartWriterTest : public OutputSetTest {};
+
+// Part p's text: empty, shorter or longer than a block, or exactly one, as lines or at once.
+std::string PartText(std::uint64_t p) {
+    constexpr std::size_t kBlock = PartWriter::kBlockBytes;
+    const std::size_t sizes[] = {0, 100, kBlock - 7, kBlock, 2 * kBlock + 12345, 70000};
+    std::string text;
+    const std::string line = "part " + std::to_string(p) + "\n";
+    while (text.size() < sizes[p % std::size(sizes)]) text += line;
+    return text.substr(0, sizes[p % std::size(sizes)]);
+}
+
+// Makes part p from PartText, in lines of up to 13 bytes for odd parts and in one piece for
+// even ones; false for the part unmade.
+PartWriter::MakePart Maker(std::uint64_t unmade = ~std::uint64_t{0}) {
+    return [unmade](std::uint64_t p, PartWriter::Blocks& blocks) {
+        const std::string text = PartText(p);
+        if (p % 2 == 0) {
+            blocks.Put(text.data(), text.size());
+        } else {
+            for (std::size_t at = 0; at < text.size(); at += 13) {
+                const std::size_t n = std::min<std::size_t>(13, text.size() - at);
+                char* room = blocks.Room(n);
+                std::memcpy(room, text.data() + at, n);
+                blocks.Wrote(room + n);
+            }
+        }
+        return p != unmade;
+    };
+}
+
+TEST_F(PartWriterTest, PartsAreWrittenInOrderOnAnyNumberOfThreads) {
+    constexpr std::uint64_t kParts = 23;
+    std::string expected;
+    for (std::uint64_t p = 0; p < kParts; ++p) expected += PartText(p);
+    for (const int threads : {0, 1, 3, 8}) {
+        std::FILE* out = std::fopen(P("parts").c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        std::vector<std::uint64_t> told;
+        std::string reason;
+        EXPECT_EQ(
+            PartWriter::Write(
+                out, kParts, Maker(), [&](std::uint64_t p) { told.push_back(p); }, reason, threads),
+            PartWriter::Outcome::Written)
+            << threads << " threads: " << reason;
+        std::fclose(out);
+        std::ifstream in(P("parts"), std::ios::binary);
+        std::stringstream got;
+        got << in.rdbuf();
+        EXPECT_TRUE(got.str() == expected)
+            << threads << " threads: " << got.str().size() << " bytes, not " << expected.size();
+        ASSERT_EQ(told.size(), kParts) << threads << " threads";
+        for (std::uint64_t p = 0; p < kParts; ++p) EXPECT_EQ(told[p], p);
+        // The space reserved ahead of the writes is not left past the end.
+        struct stat st {};
+        ASSERT_EQ(stat(P("parts").c_str(), &st), 0);
+        EXPECT_LE(static_cast<std::uint64_t>(st.st_blocks) * 512, expected.size() + (1 << 20));
+
+        // Read back at offsets, as several threads read one file.
+        const FileAtOffsets file(P("parts"));
+        ASSERT_TRUE(file.ok());
+        EXPECT_EQ(file.size(), expected.size());
+        char bytes[9];
+        const std::uint64_t at = expected.size() - sizeof bytes;
+        ASSERT_TRUE(file.ReadAt(at, bytes, sizeof bytes));
+        EXPECT_EQ(std::string(bytes, sizeof bytes), expected.substr(at));
+        EXPECT_FALSE(file.ReadAt(at + 1, bytes, sizeof bytes));
+    }
+}
+
+TEST_F(PartWriterTest, StopsAtAPartNotMadeOrAFailedWrite) {
+    for (const int threads : {0, 3}) {
+        std::FILE* out = std::fopen(P("parts").c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        std::string reason;
+        EXPECT_EQ(PartWriter::Write(
+                      out, 40, Maker(9), [](std::uint64_t) {}, reason, threads),
+                  PartWriter::Outcome::Unmade)
+            << threads << " threads";
+        std::fclose(out);
+
+        std::FILE* full = std::fopen("/dev/full", "wb");
+        ASSERT_NE(full, nullptr);
+        EXPECT_EQ(PartWriter::Write(
+                      full, 40, Maker(), [](std::uint64_t) {}, reason, threads),
+                  PartWriter::Outcome::WriteFailed)
+            << threads << " threads";
+        EXPECT_EQ(reason, std::strerror(ENOSPC));
+        std::fclose(full);
+    }
 }
 
 }  // namespace

@@ -273,8 +273,10 @@ class StretchPlugin final : public QuietPlugin {
     std::int32_t frames_ = 0;
 };
 
-// Long enough for many write blocks, several looks at Ctrl+C and a frame number that gains
-// digits, mostly frames that repeat the last but for their time: each line as printf makes it.
+// Long enough for many write blocks and parts made on several threads (a slot's value carried
+// into parts that do not change it, a run of repeated frames across parts) and a frame number
+// that gains digits, mostly frames that repeat the last but for their time: each line as printf
+// makes it.
 TEST_F(RunTest, ALongTraceHasEveryLineInOrder) {
     constexpr int kFrames = 200000;
     for (const bool mark : {false, true}) {
@@ -312,6 +314,33 @@ TEST_F(RunTest, AFailedTraceWriteIsReportedWithItsReason) {
     std::string error;
     EXPECT_FALSE(WriteTrace(options.traceScratchPath, "/dev/full", false, false, error));
     EXPECT_EQ(error, "/dev/full: cannot write the trace: " + std::string(std::strerror(ENOSPC)));
+}
+
+// The scratch trace is checked as it is read, however it was damaged: never a trace made of it.
+TEST_F(RunTest, ADamagedScratchTraceIsNamedAsSuch) {
+    StretchPlugin plugin;
+    RunOptions options;
+    options.traceScratchPath = (dir_ / "frames.scratch").string();
+    RunReport report;
+    ASSERT_TRUE(PlayScenario(Parse("frames 0 1600000 16\n"), plugin, options, report));
+    const std::string scratch = Read(options.traceScratchPath);
+    // A byte out of the first part's frames: it ends short, and the next parts start amiss.
+    const std::string cut = scratch.substr(0, 10) + scratch.substr(11);
+    struct Case {
+        std::string bytes, error;
+    };
+    const Case cases[] = {
+        {"", "the scratch trace is damaged or incomplete"},
+        {scratch.substr(0, scratch.size() - 1), "the scratch trace is damaged or incomplete"},
+        {cut, "the scratch trace is damaged"},
+    };
+    for (const Case& c : cases) {
+        Write(options.traceScratchPath, c.bytes);
+        std::string error;
+        EXPECT_FALSE(
+            WriteTrace(options.traceScratchPath, (dir_ / "t.csv").string(), false, false, error));
+        EXPECT_EQ(error, options.traceScratchPath + ": " + c.error) << c.bytes.size() << " bytes";
+    }
 }
 
 // A plug-in that faults in its third Elapse, as a guarded call reports it.
