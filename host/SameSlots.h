@@ -33,10 +33,10 @@ using SlotVector32 = std::uint32_t __attribute__((vector_size(32)));
     return _mm256_testz_si256(x, x) != 0;
 }
 
+// The differences of a from b, OR-ed into all: zero where the two hold the same values.
 template <typename Vector, int kCount>
-[[gnu::always_inline]] inline std::uint32_t SameSlotsSparseBy(const std::int32_t* a,
-                                                              const std::int32_t* b,
-                                                              std::uint32_t nonzero, Vector& all) {
+[[gnu::always_inline]] inline void SlotDifferences(const std::int32_t* a, const std::int32_t* b,
+                                                   std::uint32_t nonzero, Vector& all) {
     constexpr int kLanes = sizeof(Vector) / sizeof *a;
     constexpr int kSteps = kSparseBlock / kLanes;
     static_assert(kCount % kSparseBlock == 0 && kCount / kSparseBlock <= 32);
@@ -51,7 +51,6 @@ template <typename Vector, int kCount>
             differs[k] |= x;
         }
     }
-    std::uint32_t any = 0;
     for (std::uint32_t rest = nonzero; rest != 0; rest &= rest - 1) {
         const int first = __builtin_ctz(rest) * kSparseBlock;
 #pragma GCC unroll 4
@@ -64,20 +63,22 @@ template <typename Vector, int kCount>
     }
     all = differs[0];
     for (int k = 1; k < kSteps; ++k) all |= differs[k];
-    return any;
 }
 
+// Each tests the differences at once, with one vector test rather than by folding the lanes.
 template <int kCount>
 [[gnu::target("avx2")]] bool SameSlotsSparseAvx2(const std::int32_t* a, const std::int32_t* b,
                                                  std::uint32_t nonzero) {
     SlotVector32 all;
-    return SameSlotsSparseBy<SlotVector32, kCount>(a, b, nonzero, all) == 0 && AllZero(all);
+    SlotDifferences<SlotVector32, kCount>(a, b, nonzero, all);
+    return AllZero(all);
 }
 
 template <int kCount>
 bool SameSlotsSparseSse2(const std::int32_t* a, const std::int32_t* b, std::uint32_t nonzero) {
     SlotVector16 all;
-    return SameSlotsSparseBy<SlotVector16, kCount>(a, b, nonzero, all) == 0 && AllZero(all);
+    SlotDifferences<SlotVector16, kCount>(a, b, nonzero, all);
+    return AllZero(all);
 }
 
 // Whether a holds what b holds, where bit k of nonzero is clear only if block k of b (slots
