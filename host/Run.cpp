@@ -125,14 +125,15 @@ class TraceRecorder {
     bool ok() const { return file_ != nullptr; }
 
     void Frame(const FrameView& f) {
+        if (partLeft_ == 0) StartPart();
+        --partLeft_;
         const ats::HandleCommand& c = f.command;
-        std::int32_t head[6] = {f.time, 0, c.brake, c.power, c.reverser, c.constantSpeed};
-        std::memcpy(&head[1], &f.speed, sizeof(float));
-        if (trailer_.frames % kPartFrames == 0) StartPart();
-        ++trailer_.frames;
+        std::int32_t speed;
+        std::memcpy(&speed, &f.speed, sizeof speed);
         const bool quiet = f.touchedCount == 0 && (!actions_ || f.soundEventCount == 0);
-        if (quiet && Repeats(head)) return;
+        if (quiet && Repeats(f.time, speed, c)) return;
         EndRun();
+        const std::int32_t head[6] = {f.time, speed, c.brake, c.power, c.reverser, c.constantSpeed};
         std::memcpy(last_, head, sizeof head);
         haveLast_ = true;
         std::uint16_t count = static_cast<std::uint16_t>(f.touchedCount);
@@ -163,6 +164,7 @@ class TraceRecorder {
     bool Close(std::string& error) {
         EndRun();
         Put(parts_.data(), parts_.size() * sizeof parts_[0]);
+        trailer_.frames = parts_.size() * kPartFrames - partLeft_;
         trailer_.mark = kTrailerMark;
         Put(trailer_.column, sizeof trailer_.column);
         Put(trailer_.acted, sizeof trailer_.acted);
@@ -180,6 +182,7 @@ class TraceRecorder {
     // Before the part's first frame, which is a frame record.
     void StartPart() {
         EndRun();
+        partLeft_ = kPartFrames;
         haveLast_ = false;
         parts_.push_back(flushed_ + used_);
         PutKind(kPartRecord);
@@ -192,21 +195,19 @@ class TraceRecorder {
             Put(&values_[slot], sizeof values_[slot]);
         }
     }
-    // Whether a frame with nothing touched and no actions, of this head, extends the current run.
-    bool Repeats(const std::int32_t (&head)[6]) {
+    // Whether a frame with nothing touched and no actions extends the current run.
+    bool Repeats(std::int32_t time, std::int32_t speed, const ats::HandleCommand& c) {
         // Nearly every frame repeats: one test for the five fields, not a branch each.
-        std::uint32_t differs = 0;
-#pragma GCC unroll 5
-        for (int field = 1; field < 6; ++field) {
-            differs |= static_cast<std::uint32_t>(head[field] ^ last_[field]);
-        }
+        const auto differs = static_cast<std::uint32_t>(
+            (speed ^ last_[1]) | (c.brake ^ last_[2]) | (c.power ^ last_[3]) |
+            (c.reverser ^ last_[4]) | (c.constantSpeed ^ last_[5]));
         if (!haveLast_ || differs != 0) return false;
         const std::uint32_t step =
-            static_cast<std::uint32_t>(head[0]) - static_cast<std::uint32_t>(last_[0]);
+            static_cast<std::uint32_t>(time) - static_cast<std::uint32_t>(last_[0]);
         if (run_ > 0 && (step != step_ || run_ == kLongestRun)) return false;
         step_ = step;
         ++run_;
-        last_[0] = head[0];
+        last_[0] = time;
         return true;
     }
     void EndRun() {
@@ -245,6 +246,7 @@ class TraceRecorder {
     TraceTrailer trailer_{};
     std::int32_t values_[kAllSlots] = {};  // each slot's value as the frames so far left it
     std::vector<std::uint64_t> parts_;     // the offset of each part's record
+    std::uint32_t partLeft_ = 0;           // frames the current part has room for
     std::int32_t last_[6] = {};  // the last frame record's head, with the run's latest time
     bool haveLast_ = false;
     std::uint32_t run_ = 0;  // frames of the current run, not yet written
