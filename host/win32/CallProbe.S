@@ -8,10 +8,11 @@
    with it. Between the arguments and the probe's own saved registers lies a zone of canary
    words, so that a callee writing past its arguments into its caller's frame is seen rather
    than corrupting the caller. A lean call (a run's, which looks at nothing but the result, the
-   stack and faults) records only those and the registers, puts the floating-point state back
+   stack and faults) records only those, puts the floating-point state back
    the cheap way when the callee left no exception pending (fnstenv and fninit cost more than a
    frame's own work) and restores the MXCSR an earlier call saved.
-   ProbeElapse is the same call with Elapse's argument area given by its parts (see CallProbe.h).
+   ProbeElapse is the same call, always lean, with Elapse's argument area given by its parts (see
+   CallProbe.h).
    The offsets below are those of ProbeResult in CallProbe.h. */
 
     .set CANARY_WORDS, 16
@@ -22,8 +23,9 @@
     .set ELAPSE_ARG_BYTES, 8 + 4 * VEHICLE_WORDS
 
 /* Everything up to the argument area, for a caller whose ProbeResult pointer is at
-   out(%ebp) and whose argument area is argBytes bytes (an operand). */
-.macro PROBE_ENTER out, argBytes
+   out(%ebp) and whose argument area is argBytes bytes (an operand); a frame's call (frame 1)
+   is lean with the settings in effect and no fill, and reads none of them from out. */
+.macro PROBE_ENTER out, argBytes, frame=0
     pushl %ebp
     movl %esp, %ebp
     pushl %ebx
@@ -43,19 +45,21 @@
     movl %fs:0, %eax
     movl %eax, probeSeh
     fnstcw probeHostCw
-    /* A lean caller keeps its MXCSR from call to call (see CallProbe.h), so the one saved by an
-       earlier call stands: reading MXCSR costs as much as a fifth of a frame's own work. */
+    movl \out(%ebp), %edx
+    movl %edx, probeOut
+.if \frame == 0
     cmpl $0, _probeLean
     je 1f
+.endif
+    /* A lean caller keeps its MXCSR from call to call (see CallProbe.h), so the one saved by an
+       earlier call stands: reading MXCSR costs as much as a fifth of a frame's own work. */
     cmpl $0, probeHostMxcsrSaved
     jne 11f
 1:  stmxcsr probeHostMxcsr
     movl $1, probeHostMxcsrSaved
 11:
-
+.if \frame == 0
     /* The floating-point settings for the call: as asked, or as they are. */
-    movl \out(%ebp), %edx
-    movl %edx, probeOut
     movl 44(%edx), %eax        /* x87ControlIn */
     testl %eax, %eax
     jz 2f
@@ -90,6 +94,24 @@
     rep stosl
     cld
 4:
+.endif
+.endm
+
+/* The call with the argument area in place: the registers filled with fill (an operand) and the
+   markers, the own frame and stack pointer kept where the callee cannot change them. */
+.macro PROBE_CALL_FN fill
+    movl 8(%ebp), %eax
+    movl %eax, probeFn
+    movl %ebp, probeFrame
+    movl %esp, probeEspBefore
+    movl \fill, %eax
+    movl \fill, %ecx
+    movl \fill, %edx
+    movl $0xB0B0B0B1, %ebx
+    movl $0x51515152, %esi
+    movl $0xD1D1D1D2, %edi
+    movl $0xEBEBEBE0, %ebp
+    call *probeFn
 .endm
 
     .text
@@ -110,10 +132,11 @@ _ProbeCall:
     jmp probeCallFn
 
 /* Elapse's argument area put together from its parts, word by word: the result's address, the
-   vehicle's state straight from the caller's record, and the two arrays. */
+   vehicle's state straight from the caller's record, and the two arrays; then the call, and as a
+   lean call records, only the result and the stack bytes removed. */
     .globl _ProbeElapse
 _ProbeElapse:
-    PROBE_ENTER 28, $ELAPSE_ARG_BYTES
+    PROBE_ENTER 28, $ELAPSE_ARG_BYTES, 1
     subl $ELAPSE_ARG_BYTES, %esp
     movl 12(%ebp), %eax        /* result */
     movl %eax, 0(%esp)
@@ -128,20 +151,19 @@ _ProbeElapse:
     movl %eax, 4 + 4 * VEHICLE_WORDS(%esp)
     movl 24(%ebp), %eax        /* sound */
     movl %eax, 8 + 4 * VEHICLE_WORDS(%esp)
+    PROBE_CALL_FN $0
+    movl %esp, %edx
+    movl probeFrame, %ebp
+    leal -FRAME_BELOW_EBP(%ebp), %esp
+    cld
+    subl probeEspBefore, %edx
+    movl probeOut, %ecx
+    movl %eax, 0(%ecx)
+    movl %edx, 4(%ecx)
+    jmp probeLeanRestore
 
 probeCallFn:
-    movl 8(%ebp), %eax
-    movl %eax, probeFn
-    movl %ebp, probeFrame
-    movl %esp, probeEspBefore
-    movl probeFill, %eax
-    movl probeFill, %ecx
-    movl probeFill, %edx
-    movl $0xB0B0B0B1, %ebx
-    movl $0x51515152, %esi
-    movl $0xD1D1D1D2, %edi
-    movl $0xEBEBEBE0, %ebp
-    call *probeFn
+    PROBE_CALL_FN probeFill
     movl %ebp, probeEbp
     movl %esp, %edx
     movl probeFrame, %ebp
@@ -160,14 +182,14 @@ probeCallFn:
     movl probeOut, %ecx
     movl %eax, 0(%ecx)
     movl %edx, 4(%ecx)
+    movl %ecx, %eax
+    cmpl $0, _probeLean
+    jne probeLeanRestore
     movl %ebx, 8(%ecx)
     movl %esi, 12(%ecx)
     movl %edi, 16(%ecx)
     movl probeEbp, %edx
     movl %edx, 20(%ecx)
-    movl %ecx, %eax
-    cmpl $0, _probeLean
-    jne probeLeanRestore
     movl probeFlags, %ecx
     movl %ecx, 24(%eax)
     fnstenv probeEnv           /* control, status and tag words, 4 bytes apart */

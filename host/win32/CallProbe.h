@@ -61,8 +61,8 @@ inline constexpr std::uint32_t kProbeEdi = 0xD1D1D1D2u;
 inline constexpr std::uint32_t kProbeEbp = 0xEBEBEBE0u;
 
 extern "C" {
-// Set by the caller before ProbeCall: 1 makes the call lean, recording only eax, bytesRemoved
-// and the four registers and leaving the other fields of the result as they were. A lean caller
+// Set by the caller before ProbeCall: 1 makes the call lean, recording only eax and bytesRemoved
+// and leaving the other fields of the result as they were. A lean caller
 // keeps its own MXCSR from call to call: a lean call puts back the one an earlier call found
 // rather than reading it again. (Kept out of ProbeResult so that the frames below the caller,
 // which a plug-in reading stack it never wrote sees, stay as they are.)
@@ -78,7 +78,8 @@ void __cdecl ProbeCall(const void* fn, const void* args, std::uint32_t argBytes,
 
 // ProbeCall with Elapse's argument area (an ElapseArguments) laid out from its parts, so that the
 // vehicle's state is copied once, from *vehicle straight onto the stack, as a run's every frame
-// wants it.
+// wants it. Always lean, whatever probeLean says, with the floating-point settings in effect and
+// no fill: out's ...In fields and fillIn are not read.
 void __cdecl ProbeElapse(const void* fn, ats::HandleCommand* result,
                          const ats::VehicleState* vehicle, std::int32_t* panel, std::int32_t* sound,
                          ProbeResult* out);

@@ -149,12 +149,24 @@ CallOutcome GuardedCall(const void* fn, const void* args, std::uint32_t argBytes
 
 namespace {
 
-// A guarded call around probe(), which calls fn through the probe into o.r.
-template <typename Probe>
-[[gnu::always_inline]] inline void Guard(CallOutcome& o, const void* fn, const char* call,
-                                         const CallSettings& settings, Probe probe) {
+// The handler goes in with the first guarded call, ahead of every handler installed before it.
+[[gnu::always_inline]] inline void InstallHandler() {
     static const PVOID handler = AddVectoredExceptionHandler(1, OnFirstChance);
     (void)handler;
+}
+
+// After a call: the fault the handler caught, if it caught one.
+void TakeFault(CallOutcome& o) {
+    o.faulted = true;
+    o.fault = lastFault;
+    if (o.fault.code == EXCEPTION_STACK_OVERFLOW) RestoreStackGuard();
+}
+
+}  // namespace
+
+void GuardedCall(CallOutcome& o, const void* fn, const void* args, std::uint32_t argBytes,
+                 const char* call, const CallSettings& settings) {
+    InstallHandler();
     o.faulted = false;
     o.fault = Fault{};
     o.r.x87ControlIn = settings.x87Control;
@@ -170,50 +182,46 @@ template <typename Probe>
     ChildSide::BeginCall(call, settings.lastingName);
     probeLean = settings.lean ? 1 : 0;
     guarding = 1;
-    probe();
+#if defined(__x86_64__)
+    const X64Arguments x64(args, argBytes);
+    ProbeCall(fn, x64.registers, &o.r);
+#else
+    ProbeCall(fn, args, argBytes, &o.r);
+#endif
     guarding = 0;
     ChildSide::EndCall();
-    if (faulted) {
-        o.faulted = true;
-        o.fault = lastFault;
-        if (o.fault.code == EXCEPTION_STACK_OVERFLOW) RestoreStackGuard();
-    }
+    if (faulted) TakeFault(o);
 }
 
-}  // namespace
-
-void GuardedCall(CallOutcome& o, const void* fn, const void* args, std::uint32_t argBytes,
-                 const char* call, const CallSettings& settings) {
-    Guard(o, fn, call, settings, [&] {
-#if defined(__x86_64__)
-        const X64Arguments x64(args, argBytes);
-        ProbeCall(fn, x64.registers, &o.r);
-#else
-        ProbeCall(fn, args, argBytes, &o.r);
-#endif
-    });
-}
-
+// As GuardedCall, storing only what changes from frame to frame: a frame's every store waits
+// its turn behind the plug-in's own.
 void GuardedElapse(CallOutcome& o, const void* fn, ats::HandleCommand* result,
                    const ats::VehicleState& vehicle, std::int32_t* panel, std::int32_t* sound) {
-    static constexpr CallSettings kFrame = [] {
-        CallSettings settings;
-        settings.lean = true;
-        settings.lastingName = true;
-        return settings;
-    }();
-    Guard(o, fn, kElapseName, kFrame, [&] {
+    InstallHandler();
+    o.faulted = false;
+    faulted = 0;
+    const DWORD thread = CallingThread();
+    if (guardedThread != thread) guardedThread = thread;
+    if (guardedFn != fn) guardedFn = fn;
+    ChildSide::BeginCall(kElapseName, true);
+    guarding = 1;
 #if defined(__x86_64__)
-        // The plug-in's own copy of the state, which it may change.
-        const ats::VehicleState copy = vehicle;
-        const std::uint64_t registers[kProbeArgumentRegisters] = {
-            reinterpret_cast<std::uintptr_t>(result), reinterpret_cast<std::uintptr_t>(&copy),
-            reinterpret_cast<std::uintptr_t>(panel), reinterpret_cast<std::uintptr_t>(sound)};
-        ProbeCall(fn, registers, &o.r);
+    o.r.x87ControlIn = 0;
+    o.r.mxcsrIn = 0;
+    o.r.fillIn = 0;
+    probeLean = 1;
+    // The plug-in's own copy of the state, which it may change.
+    const ats::VehicleState copy = vehicle;
+    const std::uint64_t registers[kProbeArgumentRegisters] = {
+        reinterpret_cast<std::uintptr_t>(result), reinterpret_cast<std::uintptr_t>(&copy),
+        reinterpret_cast<std::uintptr_t>(panel), reinterpret_cast<std::uintptr_t>(sound)};
+    ProbeCall(fn, registers, &o.r);
 #else
-        ProbeElapse(fn, result, &vehicle, panel, sound, &o.r);
+    ProbeElapse(fn, result, &vehicle, panel, sound, &o.r);
 #endif
-    });
+    guarding = 0;
+    ChildSide::EndCall();
+    if (faulted) TakeFault(o);
 }
 
 std::string DescribeFault(const Fault& fault) {

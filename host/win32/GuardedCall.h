@@ -51,9 +51,10 @@ CallOutcome GuardedCall(const void* fn, const void* args, std::uint32_t argBytes
 void GuardedCall(CallOutcome& o, const void* fn, const void* args, std::uint32_t argBytes,
                  const char* call, const CallSettings& settings);
 
-// Elapse as a run calls it on every frame: lean, named kElapseName (a lasting name), the
-// arguments given by their parts so that the vehicle's state is copied once, into the argument
-// area (32-bit) or the copy the plug-in gets (x64).
+// Elapse as a run calls it on every frame: lean, with the floating-point settings in effect and
+// no fill, named kElapseName (a lasting name), the arguments given by their parts so that the
+// vehicle's state is copied once, into the argument area (32-bit) or the copy the plug-in gets
+// (x64). o.fault is set only when the call faults.
 inline constexpr const char kElapseName[] = "Elapse";
 void GuardedElapse(CallOutcome& o, const void* fn, ats::HandleCommand* result,
                    const ats::VehicleState& vehicle, std::int32_t* panel, std::int32_t* sound);
