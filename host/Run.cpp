@@ -45,11 +45,7 @@ class Progress {
         : enabled_(enabled), total_(total), doing_(doing) {}
 
     void Frame(std::uint64_t index) {
-        if ((index & 0xFFFF) == 0) Show(index);
-    }
-    // Shows index as the frame reached, at most once a second.
-    void Show(std::uint64_t index) {
-        if (!enabled_) return;
+        if (!enabled_ || (index & 0xFFFF) != 0) return;
         const auto now = std::chrono::steady_clock::now();
         if (now - start_ < std::chrono::seconds(1)) return;
         shown_ = true;
@@ -90,7 +86,7 @@ class Progress {
 // kTrailerMark.
 constexpr std::uint8_t kTraceActions = 1;
 enum TraceRecord : std::uint8_t { kFrameRecord, kRunRecord, kPartRecord };
-constexpr std::uint64_t kPartFrames = 8192;
+constexpr std::uint64_t kPartFrames = 8192;  // divides 65536, the frames between progress lines
 constexpr std::uint32_t kLongestRun = std::numeric_limits<std::uint32_t>::max();
 constexpr std::uint32_t kTrailerMark = 0x54535441;  // "ATST"
 struct TraceTrailer {
@@ -1259,7 +1255,7 @@ bool WriteTrace(const std::string& scratchPath, const std::string& csvPath, bool
     const PartWriter::Outcome outcome = PartWriter::Write(
         o, parts.size(), make,
         [&](std::uint64_t part) {
-            if (part > 0) progress.Show((part - 1) * kPartFrames);
+            if (part > 0) progress.Frame((part - 1) * kPartFrames);
         },
         reason);
     const bool closed = std::fclose(o) == 0;
