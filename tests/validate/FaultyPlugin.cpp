@@ -130,6 +130,15 @@ EXPORT ats::HandleCommand* __stdcall Elapse(ats::HandleCommand* result, ats::Veh
     result[1].brake = 1;  // the word after the record
     return result;
 }
+#elif defined(FAULT_ELAPSE_CONVENTION)
+// Elapse as a C function, which leaves its arguments on the stack for a caller that never removes
+// them: the host's stack moves on every frame.
+EXPORT ats::HandleCommand __cdecl Elapse(ats::VehicleState, std::int32_t* panel,
+                                         std::int32_t* sound) {
+    panel[0] = power;
+    sound[0] = 2;
+    return {};
+}
 #else
 EXPORT ats::HandleCommand __stdcall Elapse(ats::VehicleState vehicle, std::int32_t* panel,
                                            std::int32_t* sound) {
