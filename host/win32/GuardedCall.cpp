@@ -179,7 +179,7 @@ void GuardedCall(CallOutcome& o, const void* fn, const void* args, std::uint32_t
     faulted = 0;
     guardedThread = CallingThread();
     guardedFn = fn;
-    ChildSide::BeginCall(call, settings.lastingName);
+    ChildSide::BeginCall(call);
     probeLean = settings.lean ? 1 : 0;
     guarding = 1;
 #if defined(__x86_64__)

@@ -34,8 +34,6 @@ struct CallSettings {
     // Records only the result, the stack and faults (probeLean), for a caller that looks
     // at nothing else, as a run does on every frame.
     bool lean = false;
-    // The call's name is text that never changes (a literal), named once for calls in a row.
-    bool lastingName = false;
 };
 
 // Calls fn with argBytes bytes of args as its stack arguments; call names it in the status block
