@@ -23,7 +23,7 @@ void PressTone() {
         s.toneDeadline = SaturatingAdd(s.frameTime, kLoopDelay);
         s.toneAttackStop = SaturatingAdd(s.toneDeadline, kAttackOverlap);
         s.soundToneAttack.Set(kSoundPlayOnce);
-        s.toneQuietUntil = ToneQuietUntil(s.toneState, s.toneDeadline, s.toneAttackStop);
+        DeriveToneQuiet(s);
     }
 }
 
@@ -34,7 +34,7 @@ void ReleaseTone() {
         s.soundToneAttack.Set(kSoundStop);
         s.soundToneLoop.Set(kSoundStop);
         s.soundToneRelease.Set(kSoundPlayOnce);
-        s.toneQuietUntil = ToneQuietUntil(s.toneState, s.toneDeadline, s.toneAttackStop);
+        DeriveToneQuiet(s);
     }
 }
 
@@ -49,7 +49,7 @@ void StepTone() {
     }
     s.toneState = kToneSustain;
     s.soundToneLoop.Set(kSoundLoop);
-    s.toneQuietUntil = ToneQuietUntil(s.toneState, s.toneDeadline, s.toneAttackStop);
+    DeriveToneQuiet(s);
     // A late first frame starts the loop and stops the attack at once.
     StopAttackWhenDue(s);
 }

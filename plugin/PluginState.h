@@ -135,7 +135,8 @@ struct PluginState {
     std::int32_t toneState = 0;
     std::int32_t toneDeadline = 0;
     std::int32_t toneAttackStop = 0;  // when the attack stops, set with toneDeadline
-    std::int32_t toneQuietUntil = ToneQuietUntil(kToneIdle, 0, 0);  // follows the three above
+    // follows toneState, toneDeadline, toneAttackStop (DeriveToneQuiet)
+    std::int32_t toneQuietUntil = ToneQuietUntil(kToneIdle, 0, 0);
 
     // The sequence player's position, kept apart from its commands so that all twenty-one
     // one-shot commands lie together below and a frame resets them as one run.
@@ -198,6 +199,11 @@ constexpr void DeriveSupervisedBrakes(PluginState& s) {
 // Sets tractionQuietUntil from the fields it follows.
 constexpr void DeriveTractionQuiet(PluginState& s) {
     s.tractionQuietUntil = TractionQuietUntil(s.tractionArmed, s.tractionDeadline, s.doorsClosed);
+}
+
+// Sets toneQuietUntil from the fields it follows.
+constexpr void DeriveToneQuiet(PluginState& s) {
+    s.toneQuietUntil = ToneQuietUntil(s.toneState, s.toneDeadline, s.toneAttackStop);
 }
 
 // Sets the panel's slots that follow the ATS power and the start lamp, the ones Initialize
