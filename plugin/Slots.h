@@ -3,6 +3,7 @@
 // them.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "plugin/HostRecords.h"
@@ -39,6 +40,15 @@ inline constexpr int kSoundSlotsUsed = kSoundLastSequence + 1;  // the host must
 inline constexpr std::int32_t kDark = 0;  // also the value of a slot that is written but never lit
 inline constexpr std::int32_t kLit = 1;
 constexpr std::int32_t Flag(bool on) { return on ? kLit : kDark; }
+
+// Sets a slot that only ever holds kDark or kLit, and so 0 in every byte but its lowest, by that
+// byte alone: one byte store, where the whole value would first be widened from the flag.
+inline void SetFlagSlot(std::int32_t& slot, bool on) {
+    static_assert(std::endian::native == std::endian::little, "the lowest byte comes first");
+    static_assert(kDark == 0 && kLit > 0 && kLit <= 0xFF, "both values fit in that byte");
+    const unsigned char lowest = on ? kLit : kDark;
+    __builtin_memcpy(&slot, &lowest, sizeof lowest);
+}
 
 static_assert(kPanelSlotsUsed <= kHostArraySize && kSoundSlotsUsed <= kHostArraySize);
 

@@ -100,7 +100,7 @@ HandleCommand RunFrame(const VehicleState& vehicle, std::int32_t* panel, std::in
     // The speed is only ever handled as its bits, so that no floating-point instruction sees it.
     const std::uint32_t speedKey = OrderKey(FloatBits(s.frameSpeed));
 
-    s.lowSpeedNotchLamp = Flag(Below(speedKey, s.lowSpeedLampBelow));
+    SetFlagSlot(s.lowSpeedNotchLamp, Below(speedKey, s.lowSpeedLampBelow));
     s.overspeed = AtOrAbove(speedKey, s.overspeedFrom);  // no speed while the ATS is unpowered
     s.panelOverspeed = Flag(s.overspeed);
 
