@@ -1,39 +1,38 @@
 #include "cab/SweepIndicator.h"
 
-#include <cstdint>
-
 #include "plugin/PluginState.h"
 
 namespace ats {
 
-namespace {
-
-constexpr std::int32_t kTopTurn = 400;
-constexpr std::int32_t kBottomTurn = 0;
-
-}  // namespace
-
-void ToggleSweep() { pluginState.sweepOn = pluginState.sweepOn == 0 ? 1 : 0; }
+void ToggleSweep() {
+    PluginState& s = pluginState;
+    s.sweepOn = s.sweepOn == 0 ? 1 : 0;
+    DeriveSweep(s);
+}
 
 void CycleSweepRate() {
     PluginState& s = pluginState;
     s.sweepRate = s.sweepRate >= kLastSweepRate ? kFirstSweepRate : s.sweepRate + 1;
-    s.sweepStep = SweepStepOf(s.sweepRate, s.sweepFalling);
+    DeriveSweep(s);
 }
 
 void StepSweep() {
     PluginState& s = pluginState;
-    if (s.sweepOn != 1) return;
-    // The direction is read once, in the step's sign: a turn takes effect from the next frame.
+    // Off, the step is 0: the value stands. The direction is read once, in the step's sign: a turn
+    // takes effect from the next frame. About one frame in twenty of a running sweep turns.
     s.sweepValue += s.sweepStep;
-    if (s.sweepValue > kBottomTurn && s.sweepValue < kTopTurn) return;
-    // At or past a limit the sweep heads back. A value below the bottom while rising, or above
-    // the top while falling (after a change of rate), keeps its direction, as it must.
-    const std::int32_t falling = s.sweepValue >= kTopTurn ? 1 : 0;
-    if (falling == s.sweepFalling) return;
-    s.sweepFalling = falling;
-    // Looked up rather than negated, which lets every frame add the step straight from memory.
-    s.sweepStep = SweepStepOf(s.sweepRate, falling);
+    if (--s.sweepFramesToTurn != 0) [[likely]]
+        return;
+    if (s.sweepOn != 1) {  // an off sweep's count ran out
+        s.sweepFramesToTurn = kSweepNeverTurns;
+        return;
+    }
+    // This step reached or passed the limit the sweep headed for: it heads back. A value below
+    // the bottom while rising, or above the top while falling (after a change of rate), kept its
+    // direction, as the count only runs out at the limit ahead.
+    s.sweepFalling = s.sweepFalling == 0 ? 1 : 0;
+    s.sweepStep = -s.sweepStep;
+    s.sweepFramesToTurn = s.sweepLegFrames;
 }
 
 }  // namespace ats

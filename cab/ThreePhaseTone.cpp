@@ -10,10 +10,6 @@ namespace ats {
 namespace {
 constexpr std::int32_t kLoopDelay = 421;      // ms from the most recent frame before the press
 constexpr std::int32_t kAttackOverlap = 100;  // ms the attack still sounds under the loop
-
-void StopAttackWhenDue(PluginState& s) {
-    if (s.toneAttackStop <= s.frameTime) s.soundToneAttack.Set(kSoundStop);
-}
 }  // namespace
 
 void PressTone() {
@@ -40,18 +36,17 @@ void ReleaseTone() {
 
 void StepTone() {
     PluginState& s = pluginState;
-    if (s.frameTime <= s.toneQuietUntil) return;  // every frame of an idle tone, among others
-    // Past it the tone sounds and its next step is due. A held tone spends nearly all its frames
-    // in sustain past the attack's stop, where every frame sends the stop again.
-    if (s.toneState == kToneSustain) [[likely]] {
-        s.soundToneAttack.Set(kSoundStop);
-        return;
+    // The first comparison is the one StepTraction has just made: a frame at which neither
+    // deadline is due passes both steps by with it.
+    if (s.frameTime > s.deadlinesQuietUntil && s.frameTime > s.toneQuietUntil) {
+        s.toneState = kToneSustain;
+        s.soundToneLoop.Set(kSoundLoop);
+        DeriveToneQuiet(s);
     }
-    s.toneState = kToneSustain;
-    s.soundToneLoop.Set(kSoundLoop);
-    DeriveToneQuiet(s);
-    // A late first frame starts the loop and stops the attack at once.
-    StopAttackWhenDue(s);
+    // Past it the tone is sustained and the attack's stop due, on every frame, a late first frame
+    // of the sustain included. A held tone spends nearly all its frames here.
+    if (s.frameTime > s.toneStopQuietUntil) [[likely]]
+        s.soundToneAttack.Set(kSoundStop);
 }
 
 }  // namespace ats

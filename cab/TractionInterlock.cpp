@@ -33,8 +33,9 @@ void ToggleTraction() {
 
 void StepTraction() {
     PluginState& s = pluginState;
-    // Past it the interlock is armed, the doors are closed and the deadline is reached.
-    if (s.frameTime <= s.tractionQuietUntil) return;
+    // Past the second the interlock is armed, the doors are closed and the deadline is reached;
+    // the first, up to which neither this nor the tone's deadline is due, passes most frames by.
+    if (s.frameTime <= s.deadlinesQuietUntil || s.frameTime <= s.tractionQuietUntil) return;
     s.tractionArmed = 0;
     DeriveTractionQuiet(s);
     s.tractionEnabled = true;

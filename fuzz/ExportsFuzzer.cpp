@@ -2,6 +2,7 @@
 // after every call, checks what the plug-in promises: its state stays within its documented
 // ranges, every frame writes exactly the documented slots, and the version never changes. The
 // sanitizers catch any undefined behaviour on the way.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -61,9 +62,19 @@ void CheckState() {
     }
     if (s.toneState < 0 || s.toneState > 2) Broken("toneState 0, 1 or 2");
     if (s.sweepRate < 1 || s.sweepRate > 3) Broken("sweepRate 1 to 3");
-    if (s.sweepStep != ats::SweepStepOf(s.sweepRate, s.sweepFalling)) {
-        Broken("sweepStep follows sweepRate and sweepFalling");
+    if (s.sweepStep != ats::SweepStepOf(s.sweepOn, s.sweepRate, s.sweepFalling)) {
+        Broken("sweepStep follows sweepOn, sweepRate and sweepFalling");
     }
+    // Worked out afresh from where the sweep stands, its counts are the ones the frames counted
+    // down to; an off sweep counts down from never, to no effect.
+    ats::PluginState sweep = s;
+    ats::DeriveSweep(sweep);
+    if (s.sweepOn == 1 ? s.sweepFramesToTurn != sweep.sweepFramesToTurn ||
+                             s.sweepLegFrames != sweep.sweepLegFrames
+                       : s.sweepFramesToTurn < 1) {
+        Broken("the sweep's counts follow sweepValue and sweepStep");
+    }
+    if (s.sweepValue < -24 || s.sweepValue > 424) Broken("sweepValue between -24 and 424");
     if (s.lowSpeedLampBelow != ats::LowSpeedLampBelow(s.driverPower)) {
         Broken("lowSpeedLampBelow follows driverPower");
     }
@@ -85,8 +96,12 @@ void CheckState() {
         ats::TractionQuietUntil(s.tractionArmed, s.tractionDeadline, s.doorsClosed)) {
         Broken("tractionQuietUntil follows tractionArmed, tractionDeadline and doorsClosed");
     }
-    if (s.toneQuietUntil != ats::ToneQuietUntil(s.toneState, s.toneDeadline, s.toneAttackStop)) {
-        Broken("toneQuietUntil follows toneState, toneDeadline and toneAttackStop");
+    if (s.toneQuietUntil != ats::ToneQuietUntil(s.toneState, s.toneDeadline) ||
+        s.toneStopQuietUntil != ats::ToneStopQuietUntil(s.toneState, s.toneAttackStop)) {
+        Broken("the tone's quiet times follow toneState, toneDeadline and toneAttackStop");
+    }
+    if (s.deadlinesQuietUntil != std::min(s.tractionQuietUntil, s.toneQuietUntil)) {
+        Broken("deadlinesQuietUntil follows tractionQuietUntil and toneQuietUntil");
     }
     ats::PluginState derived = s;
     ats::DeriveSupervisedBrakes(derived);

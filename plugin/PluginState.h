@@ -30,11 +30,32 @@ inline constexpr std::int32_t kSweepSteps[] = {12, 18, 25};
 inline constexpr std::int32_t kFirstSweepRate = 1;
 inline constexpr std::int32_t kLastSweepRate = kFirstSweepRate + std::size(kSweepSteps) - 1;
 
-// The sweep's step at a rate and in a direction (falling 0 or 1), signed so that a frame only adds
-// it: worked out when the rate or the direction changes, never on a frame.
-constexpr std::int32_t SweepStepOf(std::int32_t rate, std::int32_t falling) {
+// The sweep turns on the first step that reaches the top or more rising, the bottom or less
+// falling.
+inline constexpr std::int32_t kSweepTopTurn = 400;
+inline constexpr std::int32_t kSweepBottomTurn = 0;
+
+// The sweep's step a frame, signed so that a frame only adds it: the rate's step in its direction
+// (falling 0 or 1) while the sweep is on, and 0 while it is off, so that an off sweep stands
+// without a test. Worked out when the switch, the rate or the direction changes, never on a frame.
+constexpr std::int32_t SweepStepOf(std::int32_t on, std::int32_t rate, std::int32_t falling) {
+    if (on != 1) return 0;
     const std::int32_t step = kSweepSteps[rate - kFirstSweepRate];
     return falling == 0 ? step : -step;
+}
+
+// An off sweep never turns: its count of frames starts at the largest and starts again if it ever
+// runs out.
+inline constexpr std::int32_t kSweepNeverTurns = std::numeric_limits<std::int32_t>::max();
+
+// How many frames the sweep takes, stepping from value by step (not 0), up to the one whose step
+// reaches or passes the limit it heads for. At least 1: a value already at or past that limit
+// turns on the next step.
+constexpr std::int32_t SweepFramesToTurn(std::int32_t value, std::int32_t step) {
+    const std::int32_t distance = step > 0 ? kSweepTopTurn - value : value - kSweepBottomTurn;
+    const std::int32_t magnitude = step > 0 ? step : -step;
+    if (distance <= magnitude) return 1;
+    return (distance + magnitude - 1) / magnitude;
 }
 
 // The low-speed notch lamp lights at this power notch or above while the speed is below 40 km/h.
@@ -75,13 +96,14 @@ inline constexpr std::int32_t kToneIdle = 0;
 inline constexpr std::int32_t kToneAttack = 1;  // the key held, the loop not yet started
 inline constexpr std::int32_t kToneSustain = 2;
 
-// StepTone starts the loop from toneDeadline on in the attack, and stops the attack from
-// toneAttackStop on in the sustain, again on every frame; an idle tone has nothing to do.
-constexpr std::int32_t ToneQuietUntil(std::int32_t toneState, std::int32_t toneDeadline,
-                                      std::int32_t toneAttackStop) {
-    if (toneState == kToneAttack) return QuietBefore(toneDeadline);
-    if (toneState == kToneSustain) return QuietBefore(toneAttackStop);
-    return kQuietForever;
+// StepTone starts the loop from toneDeadline on in the attack.
+constexpr std::int32_t ToneQuietUntil(std::int32_t toneState, std::int32_t toneDeadline) {
+    return toneState == kToneAttack ? QuietBefore(toneDeadline) : kQuietForever;
+}
+
+// StepTone stops the attack from toneAttackStop on in the sustain, again on every frame.
+constexpr std::int32_t ToneStopQuietUntil(std::int32_t toneState, std::int32_t toneAttackStop) {
+    return toneState == kToneSustain ? QuietBefore(toneAttackStop) : kQuietForever;
 }
 
 // Overspeed from the speed limit plus this margin, km/h.
@@ -135,8 +157,13 @@ struct PluginState {
     std::int32_t toneState = 0;
     std::int32_t toneDeadline = 0;
     std::int32_t toneAttackStop = 0;  // when the attack stops, set with toneDeadline
-    // follows toneState, toneDeadline, toneAttackStop (DeriveToneQuiet)
-    std::int32_t toneQuietUntil = ToneQuietUntil(kToneIdle, 0, 0);
+    // follow toneState with toneDeadline and toneAttackStop (DeriveToneQuiet)
+    std::int32_t toneQuietUntil = ToneQuietUntil(kToneIdle, 0);
+    std::int32_t toneStopQuietUntil = ToneStopQuietUntil(kToneIdle, 0);
+
+    // The smaller of tractionQuietUntil and toneQuietUntil (follows them): up to it neither
+    // deadline is due, which the two steps find with one comparison between them.
+    std::int32_t deadlinesQuietUntil = kQuietForever;
 
     // The sequence player's position, kept apart from its commands so that all twenty-one
     // one-shot commands lie together below and a frame resets them as one run.
@@ -167,7 +194,11 @@ struct PluginState {
     std::int32_t sweepOn = 0;
     std::int32_t sweepRate = kFirstSweepRate;
     std::int32_t sweepFalling = 0;
-    std::int32_t sweepStep = SweepStepOf(kFirstSweepRate, 0);  // follows sweepRate, sweepFalling
+    // follow sweepOn, sweepRate, sweepFalling and sweepValue (DeriveSweep): the step a frame,
+    // the frames to the next turn, and those from one turn to the next
+    std::int32_t sweepStep = SweepStepOf(0, kFirstSweepRate, 0);
+    std::int32_t sweepFramesToTurn = kSweepNeverTurns;
+    std::int32_t sweepLegFrames = 0;
 
     // The panel's slots 0 to 3 and 8 to 11, each run laid out as the panel has it, so that a frame
     // copies it in one move. A flag of the state has its panel value here beside it (follows);
@@ -177,7 +208,7 @@ struct PluginState {
     std::int32_t panelDark = kDark;                // slot 2, never lit
     std::int32_t panelServiceStart = Flag(false);  // slot 3, follows serviceStartLamp
     std::int32_t panelAtsUnpowered = Flag(true);   // slot 8, follows atsPowered
-    std::int32_t lowSpeedNotchLamp = 0;            // slot 9, decided on every frame
+    std::int32_t lowSpeedNotchLamp = kDark;        // slot 9, decided on every frame
     std::int32_t sweepValue = 0;                   // slot 10, the sweep indicator's value
     std::int32_t panelTraction = Flag(false);      // slot 11, follows tractionEnabled
 
@@ -196,14 +227,39 @@ constexpr void DeriveSupervisedBrakes(PluginState& s) {
     s.brakeAtOverspeed = s.driverBrake > s.maxServiceNotch ? s.driverBrake : s.maxServiceNotch;
 }
 
-// Sets tractionQuietUntil from the fields it follows.
-constexpr void DeriveTractionQuiet(PluginState& s) {
-    s.tractionQuietUntil = TractionQuietUntil(s.tractionArmed, s.tractionDeadline, s.doorsClosed);
+// Sets deadlinesQuietUntil from the two it follows.
+constexpr void DeriveDeadlinesQuiet(PluginState& s) {
+    s.deadlinesQuietUntil =
+        s.tractionQuietUntil < s.toneQuietUntil ? s.tractionQuietUntil : s.toneQuietUntil;
 }
 
-// Sets toneQuietUntil from the fields it follows.
+// Sets tractionQuietUntil, with deadlinesQuietUntil, from the fields it follows.
+constexpr void DeriveTractionQuiet(PluginState& s) {
+    s.tractionQuietUntil = TractionQuietUntil(s.tractionArmed, s.tractionDeadline, s.doorsClosed);
+    DeriveDeadlinesQuiet(s);
+}
+
+// Sets the tone's quiet times, with deadlinesQuietUntil, from the fields they follow.
 constexpr void DeriveToneQuiet(PluginState& s) {
-    s.toneQuietUntil = ToneQuietUntil(s.toneState, s.toneDeadline, s.toneAttackStop);
+    s.toneQuietUntil = ToneQuietUntil(s.toneState, s.toneDeadline);
+    s.toneStopQuietUntil = ToneStopQuietUntil(s.toneState, s.toneAttackStop);
+    DeriveDeadlinesQuiet(s);
+}
+
+// Sets the sweep's step and its counts of frames from the fields they follow. From its first turn
+// on, a running sweep swings between two turning values that only a change of rate moves (each
+// step keeps the value's remainder by the step), so every leg from one turn to the next takes the
+// same count of frames, worked out here; a turn only takes it up again. Out of line, so that the
+// two key operations share one copy of its divisions.
+[[gnu::noinline]] constexpr void DeriveSweep(PluginState& s) {
+    s.sweepStep = SweepStepOf(s.sweepOn, s.sweepRate, s.sweepFalling);
+    if (s.sweepStep == 0) {
+        s.sweepFramesToTurn = kSweepNeverTurns;
+        return;
+    }
+    s.sweepFramesToTurn = SweepFramesToTurn(s.sweepValue, s.sweepStep);
+    const std::int32_t turn = s.sweepValue + s.sweepFramesToTurn * s.sweepStep;
+    s.sweepLegFrames = SweepFramesToTurn(turn, -s.sweepStep);
 }
 
 // Sets the panel's slots that follow the ATS power and the start lamp, the ones Initialize

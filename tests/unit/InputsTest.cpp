@@ -10,7 +10,7 @@ TEST_F(PluginTest, LoadValuesHoldBeforeAnyCall) {
     const PluginState& s = State();
     EXPECT_EQ(s.sequenceIndex, 11);
     EXPECT_EQ(s.sweepRate, 1);
-    EXPECT_EQ(s.sweepStep, 12);
+    EXPECT_EQ(s.sweepStep, 0);  // an off sweep stands
     for (const ats::OneShotSound& command : s.sequenceSlots) {
         EXPECT_EQ(command.Pending(), ats::kSoundStop);
     }

@@ -129,5 +129,35 @@ TEST_F(SweepTest, ValueStaysWithinItsBoundsUnderRandomRateChanges) {
     EXPECT_GT(high, 400);
 }
 
+// The rule itself, a frame at a time, against the plug-in over long legs: switches and rate
+// changes at random frames, so that legs start anywhere and run through many turns.
+TEST_F(SweepTest, EveryFrameShowsWhatTheStepAndTurnRuleGives) {
+    constexpr std::int32_t kSteps[] = {12, 18, 25};
+    std::mt19937 random(20261221);
+    bool on = false;
+    int rate = 0;
+    bool falling = false;
+    std::int32_t value = 0;
+    for (int frame = 0; frame < 50000; ++frame) {
+        if (random() % 97 == 0) {
+            Press(7);
+            on = !on;
+        }
+        if (random() % 89 == 0) {
+            Press(8);
+            rate = (rate + 1) % 3;
+        }
+        if (on && !falling) {
+            value += kSteps[rate];
+            falling = value >= 400;
+        } else if (on) {
+            value -= kSteps[rate];
+            falling = value > 0;
+        }
+        Frame(clock_ += 16);
+        ASSERT_EQ(panel[10], value) << "frame " << frame;
+    }
+}
+
 }  // namespace
 }  // namespace atstest
