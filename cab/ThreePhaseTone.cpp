@@ -42,9 +42,12 @@ void StepTone() {
         s.toneState = kToneSustain;
         s.soundToneLoop.Set(kSoundLoop);
         DeriveToneQuiet(s);
+        // A late first frame of the sustain stops the attack at once.
+        if (s.frameTime > s.toneStopQuietUntil) s.soundToneAttack.Set(kSoundStop);
+        return;
     }
-    // Past it the tone is sustained and the attack's stop due, on every frame, a late first frame
-    // of the sustain included. A held tone spends nearly all its frames here.
+    // Past it the tone is sustained and the attack's stop due, on every frame: a held tone spends
+    // nearly all its frames here.
     if (s.frameTime > s.toneStopQuietUntil) [[likely]]
         s.soundToneAttack.Set(kSoundStop);
 }
