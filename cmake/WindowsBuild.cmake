@@ -158,7 +158,8 @@ target_link_options(host_ratio PRIVATE ${HALVERN_WINDOWS_PROGRAM_LINK})
 # after the fault are link options; LIBS names the system libraries the fault calls.
 if(HALVERN_WIN64)
     # x64: a sound one, one for each kind of kept register the x64 convention has, one that
-    # writes past its home space, and eight of the 32-bit plug-ins' cases built for x64.
+    # writes past its home space, one whose Elapse moves the stack pointer, and eight of the
+    # 32-bit plug-ins' cases built for x64.
     # Arguments after the fault name the system libraries the fault calls.
     function(add_faulty_plugin64 name source fault)
         add_library(${name} SHARED ${source})
@@ -174,6 +175,7 @@ if(HALVERN_WIN64)
     add_faulty_plugin64(clobbers_xmm6 tests/validate/FaultyPlugin64.cpp FAULT_CLOBBER_XMM6)
     add_faulty_plugin64(writes_caller_stack tests/validate/FaultyPlugin64.cpp
         FAULT_WRITES_CALLER_STACK)
+    add_faulty_plugin64(elapse_moves_rsp tests/validate/FaultyPlugin64.cpp FAULT_ELAPSE_MOVES_RSP)
     add_faulty_plugin64(direction_flag tests/validate/FaultyPlugin.cpp FAULT_DIRECTION_FLAG)
     add_faulty_plugin64(past_panel tests/validate/FaultyPlugin.cpp FAULT_PAST_PANEL)
     add_faulty_plugin64(nan_crash tests/validate/FaultyPlugin.cpp FAULT_NAN_CRASH)

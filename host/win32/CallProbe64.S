@@ -9,9 +9,9 @@
    stack, so that a callee writing past its home space is seen. The unwind directives describe
    the frame, so that an exception raised inside fn can be dispatched through it to the
    program's handlers. A lean call (a run's, which looks at nothing but the result, the stack and
-   faults) records only those, puts the floating-point state back the cheap way when the callee
-   left no exception pending (fnstenv and fninit cost more than a frame's own work) and restores
-   the MXCSR an earlier call saved. The
+   faults) records only those, with no canaries, markers, fill or settings of its own, puts the
+   floating-point state back the cheap way when the callee left no exception pending (fnstenv and
+   fninit cost more than a frame's own work) and restores the MXCSR an earlier call saved. The
    offsets below are those of ProbeResult in CallProbe64.h. */
 
     .set HOME_BYTES, 32
@@ -93,10 +93,12 @@ ProbeCall:
     cmpl $0, probeLean(%rip)
     je 1f
     cmpl $0, probeHostMxcsrSaved(%rip)
-    jne 11f
+    jne probeLeanCall
+    stmxcsr probeHostMxcsr(%rip)
+    movl $1, probeHostMxcsrSaved(%rip)
+    jmp probeLeanCall
 1:  stmxcsr probeHostMxcsr(%rip)
     movl $1, probeHostMxcsrSaved(%rip)
-11:
     /* The canaries two to a store. */
     movq $CANARY, %rax
     movq %rax, %xmm0
@@ -262,6 +264,26 @@ probeRestoreSettings:
     popq %rbx
     popq %rbp
     ret
+
+/* A lean call records nothing that the canaries, the markers, a fill or the settings asked for
+   would show, so it makes the call with none of them, and records the result and how far RSP
+   moved straight from registers. */
+probeLeanCall:
+    cld
+    movq %rdx, %r10            /* registers */
+    movq 0(%r10), %rcx
+    movq 8(%r10), %rdx
+    movq 16(%r10), %r8
+    movq 24(%r10), %r9
+    call *probeFn(%rip)
+    movq %rsp, %r11
+    movq probeFrame(%rip), %rsp
+    cld
+    subq %rsp, %r11
+    movq probeOut(%rip), %r10
+    movq %rax, OUT_RAX(%r10)
+    movl %eax, OUT_EAX(%r10)
+    movq %r11, OUT_STACK_MOVED(%r10)
 
 /* With no exception flag set (EMMS would raise a pending one) and the x87 stack's top where it
    was, emptying the stack and loading the host's settings leaves what fninit would leave. */

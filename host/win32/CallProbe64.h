@@ -84,8 +84,9 @@ static_assert(offsetof(ProbeResult, kept) == 72);
 
 extern "C" {
 // Set by the caller before ProbeCall: 1 makes the call lean, recording only rax, eax and
-// stackMoved and leaving the other fields of the result as they were; a lean caller keeps its
-// own MXCSR from call to call (as for the 32-bit probe).
+// stackMoved and leaving the other fields of the result as they were. A lean call is made with
+// the floating-point settings in effect, no fill and no markers (the ...In fields are not read),
+// and a lean caller keeps its own MXCSR from call to call (as for the 32-bit probe).
 extern std::uint32_t probeLean;
 
 // The values the probe loads into the kept registers before each call.

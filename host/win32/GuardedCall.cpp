@@ -180,7 +180,10 @@ void GuardedCall(CallOutcome& o, const void* fn, const void* args, std::uint32_t
     guardedThread = CallingThread();
     guardedFn = fn;
     ChildSide::BeginCall(call);
-    probeLean = settings.lean ? 1 : 0;
+    // The lean probe takes the machine as it finds it, so a call that asks for settings or a
+    // fill is made in full.
+    const bool asIs = settings.x87Control == 0 && settings.mxcsr == 0 && settings.fill == 0;
+    probeLean = settings.lean && asIs ? 1 : 0;
     guarding = 1;
 #if defined(__x86_64__)
     const X64Arguments x64(args, argBytes);
@@ -206,10 +209,7 @@ void GuardedElapse(CallOutcome& o, const void* fn, ats::HandleCommand* result,
     ChildSide::BeginCall(kElapseName, true);
     guarding = 1;
 #if defined(__x86_64__)
-    o.r.x87ControlIn = 0;
-    o.r.mxcsrIn = 0;
-    o.r.fillIn = 0;
-    probeLean = 1;
+    probeLean = 1;  // with the settings in effect and no fill, which a lean call takes
     // The plug-in's own copy of the state, which it may change.
     const ats::VehicleState copy = vehicle;
     const std::uint64_t registers[kProbeArgumentRegisters] = {

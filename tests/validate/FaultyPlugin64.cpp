@@ -1,7 +1,9 @@
 // A small 64-bit plug-in with at most one deliberate fault, chosen by a FAULT_ definition, for the
 // tests of the x64 call checks: SetPower changes RBX (FAULT_CLOBBER_RBX) or XMM6
 // (FAULT_CLOBBER_XMM6), both of which the x64 convention says a callee must keep, or writes its
-// caller's stack just above the 32 bytes of home space it owns (FAULT_WRITES_CALLER_STACK).
+// caller's stack just above the 32 bytes of home space it owns (FAULT_WRITES_CALLER_STACK); or
+// Elapse returns with 16 bytes of its caller's stack removed, as a 32-bit stdcall habit would
+// (FAULT_ELAPSE_MOVES_RSP).
 #include <cstdint>
 
 #include "plugin/HostRecords.h"
@@ -31,11 +33,24 @@ void Dispose() {}
 std::int32_t GetPluginVersion() { return ats::kInterfaceVersion; }
 void SetVehicleSpec(ats::VehicleSpec) {}
 void Initialize(std::int32_t) {}
+#if defined(FAULT_ELAPSE_MOVES_RSP)
+}
+// RCX holds the address of the result, which goes back in RAX.
+extern "C" ats::HandleCommand Elapse(ats::VehicleState, std::int32_t*, std::int32_t*);
+asm(".globl Elapse\n"
+    "Elapse:\n"
+    "    movq $0, (%rcx)\n"
+    "    movq $0, 8(%rcx)\n"
+    "    movq %rcx, %rax\n"
+    "    ret $16\n");
+extern "C" {
+#else
 ats::HandleCommand Elapse(ats::VehicleState, std::int32_t* panel, std::int32_t* sound) {
     panel[0] = 0;
     sound[0] = ats::kSoundStop;
     return {0, 0, 0, 0};
 }
+#endif
 void SetBrake(std::int32_t) {}
 void SetReverser(std::int32_t) {}
 void KeyDown(std::int32_t) {}
