@@ -31,16 +31,19 @@
     pushl %ebx
     pushl %esi
     pushl %edi
-    /* The canaries four to a store: the same words as pushed one by one, in fewer steps. */
+    subl $4 * CANARY_WORDS, %esp
+.if \frame == 0
+    /* The canaries four to a store: the same words as pushed one by one, in fewer steps. A
+       frame's call, which is lean, checks none of them, and leaves the zone as it finds it. */
     movl $CANARY, %eax
     movd %eax, %xmm0
     pshufd $0, %xmm0, %xmm0
-    subl $4 * CANARY_WORDS, %esp
     .set word, 0
     .rept CANARY_WORDS / 4
     movdqu %xmm0, 16 * word(%esp)
     .set word, word + 1
     .endr
+.endif
 
     movl %fs:0, %eax
     movl %eax, probeSeh
