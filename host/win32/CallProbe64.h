@@ -92,10 +92,10 @@ extern std::uint32_t probeLean;
 // The values the probe loads into the kept registers before each call.
 extern const ProbeKept kProbeMarkers;
 
-// Loads registers[0] to [3] into RCX, RDX, R8 and R9 and the markers into the kept registers, calls
-// fn with 32 bytes of home space and a 16-byte aligned stack, clears the direction flag first, and
-// fills *out. A fault inside fn is resumed at ProbeRecover, which returns from ProbeCall with
-// *out's results left unfilled.
+// Loads registers[0] to [3] into RCX, RDX, R8 and R9 and (unless lean) the markers into the kept
+// registers, calls fn with 32 bytes of home space and a 16-byte aligned stack, clears the
+// direction flag first, and fills *out. A fault inside fn is resumed at ProbeRecover, which
+// returns from ProbeCall with *out's results left unfilled.
 void ProbeCall(const void* fn, const std::uint64_t* registers, ProbeResult* out);
 void ProbeRecover();
 }
