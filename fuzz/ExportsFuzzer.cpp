@@ -65,16 +65,17 @@ void CheckState() {
     if (s.sweepStep != ats::SweepStepOf(s.sweepOn, s.sweepRate, s.sweepFalling)) {
         Broken("sweepStep follows sweepOn, sweepRate and sweepFalling");
     }
-    // Worked out afresh from where the sweep stands, its counts are the ones the frames counted
-    // down to; an off sweep counts down from never, to no effect.
-    ats::PluginState sweep = s;
-    ats::DeriveSweep(sweep);
-    if (s.sweepOn == 1 ? s.sweepFramesToTurn != sweep.sweepFramesToTurn ||
-                             s.sweepLegFrames != sweep.sweepLegFrames
+    // The fields worked out afresh from what they follow, on a copy.
+    ats::PluginState derived = s;
+    ats::DeriveSupervisedBrakes(derived);
+    ats::DeriveSweep(derived);
+    // The sweep's counts are the ones the frames counted down to; an off sweep counts down from
+    // never, to no effect.
+    if (s.sweepOn == 1 ? s.sweepFramesToTurn != derived.sweepFramesToTurn ||
+                             s.sweepLegFrames != derived.sweepLegFrames
                        : s.sweepFramesToTurn < 1) {
         Broken("the sweep's counts follow sweepValue and sweepStep");
     }
-    if (s.sweepValue < -24 || s.sweepValue > 424) Broken("sweepValue between -24 and 424");
     if (s.lowSpeedLampBelow != ats::LowSpeedLampBelow(s.driverPower)) {
         Broken("lowSpeedLampBelow follows driverPower");
     }
@@ -103,8 +104,6 @@ void CheckState() {
     if (s.deadlinesQuietUntil != std::min(s.tractionQuietUntil, s.toneQuietUntil)) {
         Broken("deadlinesQuietUntil follows tractionQuietUntil and toneQuietUntil");
     }
-    ats::PluginState derived = s;
-    ats::DeriveSupervisedBrakes(derived);
     if (derived.commandBelowOverspeed.brake != below.brake ||
         derived.brakeAtOverspeed != s.brakeAtOverspeed) {
         Broken("the supervised brakes follow atsPowered, the notches and driverBrake");

@@ -180,8 +180,8 @@ void GuardedCall(CallOutcome& o, const void* fn, const void* args, std::uint32_t
     guardedThread = CallingThread();
     guardedFn = fn;
     ChildSide::BeginCall(call);
-    // The lean probe takes the machine as it finds it, so a call that asks for settings or a
-    // fill is made in full.
+    // A lean call is made with the machine as it finds it (the 64-bit probe reads no settings or
+    // fill for one), so a call that asks for settings or a fill is made in full.
     const bool asIs = settings.x87Control == 0 && settings.mxcsr == 0 && settings.fill == 0;
     probeLean = settings.lean && asIs ? 1 : 0;
     guarding = 1;
