@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "host/Plugin.h"
-#include "plugin/HostRecords.h"
+#include "host/calls/Plugin.h"
+#include "abi/HostRecords.h"
 
 namespace atsbench {
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "bench/Drives.h"
-#include "host/LinkedPlugin.h"
-#include "host/Run.h"
-#include "host/Scenario.h"
-#include "plugin/LinkedLoad.h"
+#include "host/linked/LinkedPlugin.h"
+#include "host/run/Run.h"
+#include "host/scenario/Scenario.h"
+#include "state/LoadValues.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstdlib>
 
 #include "bench/Drives.h"
-#include "host/LinkedPlugin.h"
-#include "plugin/LinkedLoad.h"
+#include "host/linked/LinkedPlugin.h"
+#include "state/LoadValues.h"
 
 int main(int argc, char** argv) {
     atsbench::Drive drive{};

@@ -2,7 +2,7 @@
 // only the stores every frame must make, written out one by one with no loop, branch or decision:
 // the four fields of the handle command, the ten panel slots, the twenty-three sound slots and
 // the twenty-one one-shot commands set back to continue. The other fifteen exports do nothing.
-#include "plugin/Exports.h"
+#include "abi/Exports.h"
 
 namespace {
 

@@ -21,10 +21,10 @@
 #include <string>
 #include <vector>
 
-#include "host/HostProfile.h"
-#include "host/Run.h"
-#include "host/Scenario.h"
-#include "plugin/HostRecords.h"
+#include "host/hosts/HostProfile.h"
+#include "host/run/Run.h"
+#include "host/scenario/Scenario.h"
+#include "abi/HostRecords.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -32,7 +32,7 @@
 #include "host/win32/GuardedPlugin.h"
 #include "host/win32/LoadedPlugin.h"
 #else
-#include "host/LinkedPlugin.h"
+#include "host/linked/LinkedPlugin.h"
 #endif
 
 namespace {

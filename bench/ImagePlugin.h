@@ -9,7 +9,7 @@
 #include <string>
 
 #include "bench/PeImage.h"
-#include "host/Plugin.h"
+#include "host/calls/Plugin.h"
 
 #if defined(__x86_64__)
 #define ATS_HOST_CALL __attribute__((ms_abi))

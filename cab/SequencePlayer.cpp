@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "plugin/PluginState.h"
+#include "state/PluginState.h"
 
 namespace ats {
 

@@ -1,6 +1,6 @@
 #include "cab/SweepIndicator.h"
 
-#include "plugin/PluginState.h"
+#include "state/PluginState.h"
 
 namespace ats {
 

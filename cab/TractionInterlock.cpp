@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "plugin/Int32.h"
-#include "plugin/PluginState.h"
+#include "state/Int32.h"
+#include "state/PluginState.h"
 
 namespace ats {
 

@@ -2,10 +2,11 @@
 # its exports, one for each machine the DLL is built for (-m32 needs g++-multilib).
 foreach(bits 32 64)
     add_executable(dll_count${bits} bench/DllCount.cpp bench/ImagePlugin.cpp bench/PeImage.cpp)
+    target_link_libraries(dll_count${bits} PRIVATE halvern_options)
     target_compile_options(dll_count${bits} PRIVATE -m${bits} -O2)
     target_link_options(dll_count${bits} PRIVATE -m${bits})
 endforeach()
 
 # The host's cost beside the plug-in's, as ratios (bench.sh; a Windows build runs under Wine).
-add_executable(host_ratio bench/HostRatio.cpp host/LinkedPlugin.cpp)
-target_link_libraries(host_ratio PRIVATE atshost_core halvern_logic)
+add_executable(host_ratio bench/HostRatio.cpp)
+target_link_libraries(host_ratio PRIVATE atshost_core atshost_linked halvern_logic)

@@ -9,8 +9,8 @@ foreach(text script style)
     endif()
 endforeach()
 file(WRITE "${OUTPUT}.tmp"
-    "// Generated from host/viewer/ by cmake/EmbedViewer.cmake; edit those files instead.\n"
-    "#include \"host/ViewerAssets.h\"\n\n"
+    "// Generated from host/outputs/viewer/ by cmake/EmbedViewer.cmake; edit those files instead.\n"
+    "#include \"host/outputs/ViewerAssets.h\"\n\n"
     "namespace atshost {\n\n"
     "const char kViewerScript[] = R\"viewer(${script})viewer\";\n"
     "const char kViewerStyle[] = R\"viewer(${style})viewer\";\n\n"

@@ -63,7 +63,7 @@ set(HALVERN_DLL_LINK_OPTIONS
 function(halvern_plugin_build target)
     target_compile_options(${target} PRIVATE ${HALVERN_DLL_COMPILE_OPTIONS})
     target_link_options(${target} PRIVATE ${HALVERN_DLL_LINK_OPTIONS})
-    set_property(TARGET ${target} PROPERTY LINK_LIBRARIES "")
+    target_link_libraries(${target} PRIVATE halvern_options)
     set_property(TARGET ${target} PROPERTY LINK_DEPENDS ${HALVERN_DLL_LAYOUT_SCRIPT})
 endfunction()
 halvern_plugin_build(Halvern_ats)
@@ -91,33 +91,33 @@ add_library(atshost_win32 STATIC
     host/win32/ChildSide.cpp
     host/win32/Faults.cpp
     host/win32/Supervisor.cpp
-    host/win32/WideText.cpp
     host/win32/LoadedPlugin.cpp
     host/win32/PeFile.cpp
     host/win32/Machine.cpp
     host/win32/GuardedCall.cpp
     host/win32/GuardedArray.cpp
     host/win32/GuardedPlugin.cpp
-    host/win32/Validate.cpp
-    host/win32/validate/ConventionChecks.cpp
-    host/win32/validate/Context.cpp
-    host/win32/validate/Drive.cpp
-    host/win32/validate/ExportChecks.cpp
-    host/win32/validate/FileChecks.cpp
-    host/win32/validate/Harness.cpp
-    host/win32/validate/HostChecks.cpp
-    host/win32/validate/LifecycleChecks.cpp
-    host/win32/validate/Options.cpp
-    host/win32/validate/OutputChecks.cpp
-    host/win32/validate/Registry.cpp
-    host/win32/validate/Report.cpp
-    host/win32/validate/Result.cpp
-    host/win32/validate/RobustnessChecks.cpp
-    host/Files.cpp
-    host/Markup.cpp
     ${HALVERN_CALL_PROBE})
-# GCC 12 reports std::string concatenation at -O3 as an overlapping memcpy (GCC bug 105329).
-target_compile_options(atshost_win32 PUBLIC -Wno-restrict)
+target_link_libraries(atshost_win32 PUBLIC atshost_core)
+
+# atshost validate, a command of its own beside run.
+add_library(atshost_validate STATIC
+    host/commands/validate/Validate.cpp
+    host/commands/validate/ConventionChecks.cpp
+    host/commands/validate/Context.cpp
+    host/commands/validate/Drive.cpp
+    host/commands/validate/ExportChecks.cpp
+    host/commands/validate/FileChecks.cpp
+    host/commands/validate/Harness.cpp
+    host/commands/validate/HostChecks.cpp
+    host/commands/validate/LifecycleChecks.cpp
+    host/commands/validate/Options.cpp
+    host/commands/validate/OutputChecks.cpp
+    host/commands/validate/Registry.cpp
+    host/commands/validate/Report.cpp
+    host/commands/validate/Result.cpp
+    host/commands/validate/RobustnessChecks.cpp)
+target_link_libraries(atshost_validate PUBLIC atshost_win32)
 
 add_executable(dll_tests
     tests/dll/DllTests.cpp
@@ -127,30 +127,17 @@ target_link_libraries(dll_tests PRIVATE atshost_win32 version)
 target_link_options(dll_tests PRIVATE ${HALVERN_WINDOWS_PROGRAM_LINK})
 add_dependencies(dll_tests Halvern_ats)
 
-# atshost.exe: the stand-in host that loads any plug-in DLL by path. SSE arithmetic keeps its
-# numbers bit for bit the same as the native build's.
+# atshost.exe: the stand-in host that loads any plug-in DLL by path.
 add_executable(atshost
     host/Main.cpp
-    host/RunCommand.cpp
-    host/win32/SupervisedRun.cpp
-    host/Scenario.cpp
-    host/Run.cpp
-    host/Chart.cpp
-    host/HostProfile.cpp
-    host/SoundModel.cpp
-    host/ProfiledPlugin.cpp
-    host/HostOutcome.cpp
-    ${HALVERN_VIEWER_SOURCES})
-target_compile_options(atshost PRIVATE -msse2 -mfpmath=sse)
-target_link_libraries(atshost PRIVATE atshost_win32)
+    host/commands/run/RunCommand.cpp
+    host/commands/run/SupervisedRun.cpp)
+target_link_libraries(atshost PRIVATE atshost_validate)
 target_link_options(atshost PRIVATE ${HALVERN_WINDOWS_PROGRAM_LINK})
 set_target_properties(atshost PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${HALVERN_DIST_DIR}")
 
 # bench.sh's host ratios under Wine: the same program as bench/HostRatio.cpp's native build.
-add_executable(host_ratio bench/HostRatio.cpp host/Scenario.cpp host/Run.cpp host/Chart.cpp
-    host/HostProfile.cpp host/SoundModel.cpp host/ProfiledPlugin.cpp host/HostOutcome.cpp
-    ${HALVERN_VIEWER_SOURCES})
-target_compile_options(host_ratio PRIVATE -msse2 -mfpmath=sse)
+add_executable(host_ratio bench/HostRatio.cpp)
 target_link_libraries(host_ratio PRIVATE atshost_win32)
 target_link_options(host_ratio PRIVATE ${HALVERN_WINDOWS_PROGRAM_LINK})
 
@@ -166,7 +153,7 @@ if(HALVERN_WIN64)
         target_compile_definitions(${name} PRIVATE ${fault})
         target_compile_options(${name} PRIVATE -O1 -ffreestanding -fno-exceptions -fno-rtti)
         target_link_options(${name} PRIVATE -nostdlib -nostartfiles -s -Wl,--entry,DllEntry)
-        set_property(TARGET ${name} PROPERTY LINK_LIBRARIES "${ARGN}")
+        target_link_libraries(${name} PRIVATE halvern_options ${ARGN})
         set_target_properties(${name} PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY
             "${CMAKE_BINARY_DIR}/faulty" ARCHIVE_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/implib")
     endfunction()
@@ -200,7 +187,7 @@ function(add_faulty_plugin name fault)
         -fno-asynchronous-unwind-tables)
     target_link_options(${name} PRIVATE -nostdlib -nostartfiles -s -Wl,--entry,_DllEntry@12
         ${FAULTY_UNPARSED_ARGUMENTS})
-    set_property(TARGET ${name} PROPERTY LINK_LIBRARIES "${FAULTY_LIBS}")
+    target_link_libraries(${name} PRIVATE halvern_options ${FAULTY_LIBS})
     set_target_properties(${name} PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY
         "${CMAKE_BINARY_DIR}/faulty" ARCHIVE_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/implib")
 endfunction()
@@ -266,7 +253,7 @@ function(add_recorder_plugin name)
         -fno-asynchronous-unwind-tables)
     target_link_options(${name} PRIVATE -nostdlib -nostartfiles -s -Wl,--entry,_DllEntry@12
         -Wl,--kill-at)
-    set_property(TARGET ${name} PROPERTY LINK_LIBRARIES "")
+    target_link_libraries(${name} PRIVATE halvern_options)
     set_target_properties(${name} PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY
         "${CMAKE_BINARY_DIR}/recorder" ARCHIVE_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/implib")
 endfunction()

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "host/LinkedPlugin.h"
-#include "host/Run.h"
-#include "host/Scenario.h"
+#include "host/linked/LinkedPlugin.h"
+#include "host/run/Run.h"
+#include "host/scenario/Scenario.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

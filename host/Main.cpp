@@ -4,16 +4,16 @@
 #include <string>
 #include <vector>
 
-#include "host/ExitStatus.h"
-#include "host/RunCommand.h"
-#include "plugin/HostRecords.h"
+#include "host/platform/ExitStatus.h"
+#include "host/commands/run/RunCommand.h"
+#include "abi/HostRecords.h"
 
 #ifdef _WIN32
 #include "host/win32/ChildSide.h"
 #include "host/win32/Machine.h"
-#include "host/win32/SupervisedRun.h"
-#include "host/win32/Validate.h"
-#include "host/win32/WideText.h"
+#include "host/commands/run/SupervisedRun.h"
+#include "host/commands/validate/Validate.h"
+#include "host/platform/WideText.h"
 #endif
 
 namespace {

@@ -1,4 +1,4 @@
-#include "plugin/Exports.h"
+#include "abi/Exports.h"
 
 #include "plugin/Inputs.h"
 #include "plugin/KeyDispatch.h"

@@ -1,7 +1,7 @@
 #include "plugin/Inputs.h"
 
-#include "plugin/Int32.h"
-#include "plugin/PluginState.h"
+#include "state/Int32.h"
+#include "state/PluginState.h"
 
 namespace ats {
 

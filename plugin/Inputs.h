@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "plugin/HostRecords.h"
+#include "abi/HostRecords.h"
 
 namespace ats {
 

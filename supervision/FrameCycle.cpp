@@ -5,8 +5,8 @@
 #include "cab/SweepIndicator.h"
 #include "cab/ThreePhaseTone.h"
 #include "cab/TractionInterlock.h"
-#include "plugin/Int32.h"
-#include "plugin/PluginState.h"
+#include "state/Int32.h"
+#include "state/PluginState.h"
 
 namespace ats {
 

@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "plugin/HostRecords.h"
-#include "plugin/Slots.h"
+#include "abi/HostRecords.h"
+#include "state/Slots.h"
 
 namespace ats {
 

@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "plugin/HostRecords.h"
+#include "abi/HostRecords.h"
 
 namespace atshost {
 

@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <string>
 
-#include "plugin/HostRecords.h"
+#include "abi/HostRecords.h"
 
 namespace atshost {
 

@@ -10,9 +10,9 @@
 #include <cwchar>
 #include <vector>
 
-#include "host/Files.h"
+#include "host/platform/Files.h"
 #include "host/win32/Faults.h"
-#include "host/win32/WideText.h"
+#include "host/platform/WideText.h"
 
 namespace atshost {
 

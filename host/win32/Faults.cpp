@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "host/win32/WideText.h"
+#include "host/platform/WideText.h"
 
 namespace atshost {
 

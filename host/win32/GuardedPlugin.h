@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/Run.h"
+#include "host/run/Run.h"
 #include "host/win32/GuardedArray.h"
 #include "host/win32/LoadedPlugin.h"
 

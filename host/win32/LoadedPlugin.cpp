@@ -4,10 +4,10 @@
 
 #include <cstdio>
 
-#include "host/ExitStatus.h"
+#include "host/platform/ExitStatus.h"
 #include "host/win32/ChildSide.h"
 #include "host/win32/PeFile.h"
-#include "host/win32/WideText.h"
+#include "host/platform/WideText.h"
 
 namespace atshost {
 

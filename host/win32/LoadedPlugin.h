@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/Plugin.h"
+#include "host/calls/Plugin.h"
 
 namespace atshost {
 

@@ -5,7 +5,7 @@
 #include <cctype>
 
 #include "host/win32/PeFile.h"
-#include "host/win32/WideText.h"
+#include "host/platform/WideText.h"
 
 namespace atshost {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "host/Files.h"
+#include "host/platform/Files.h"
 
 namespace atshost {
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/Files.h"
-#include "host/win32/WideText.h"
+#include "host/platform/Files.h"
+#include "host/platform/WideText.h"
 
 namespace atshost {
 

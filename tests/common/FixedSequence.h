@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "host/Plugin.h"
+#include "host/calls/Plugin.h"
 
 namespace atstest {
 

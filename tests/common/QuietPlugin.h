@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "host/Plugin.h"
+#include "host/calls/Plugin.h"
 
 namespace atshost {
 

@@ -2,7 +2,7 @@
 // to be compared byte for byte with the DLL's under Wine.
 #include <cstdio>
 
-#include "host/LinkedPlugin.h"
+#include "host/linked/LinkedPlugin.h"
 #include "tests/common/FixedSequence.h"
 
 int main(int argc, char** argv) {

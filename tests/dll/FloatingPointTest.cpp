@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "plugin/HostRecords.h"
+#include "abi/HostRecords.h"
 
 namespace atstest {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/Plugin.h"
+#include "host/calls/Plugin.h"
 
 namespace atstest {
 

@@ -9,9 +9,9 @@
 #include <regex>
 #include <sstream>
 
-#include "host/LinkedPlugin.h"
-#include "host/Run.h"
-#include "host/Scenario.h"
+#include "host/linked/LinkedPlugin.h"
+#include "host/run/Run.h"
+#include "host/scenario/Scenario.h"
 #include "tests/common/QuietPlugin.h"
 
 namespace atshost {

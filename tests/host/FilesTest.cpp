@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 
-#include "host/Files.h"
+#include "host/platform/Files.h"
 
 namespace atshost {
 namespace {

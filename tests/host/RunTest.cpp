@@ -12,10 +12,10 @@
 #include <sstream>
 #include <vector>
 
-#include "host/LinkedPlugin.h"
-#include "host/Run.h"
-#include "host/SameSlots.h"
-#include "host/Scenario.h"
+#include "host/linked/LinkedPlugin.h"
+#include "host/run/Run.h"
+#include "host/calls/SameSlots.h"
+#include "host/scenario/Scenario.h"
 #include "tests/common/QuietPlugin.h"
 
 namespace atshost {

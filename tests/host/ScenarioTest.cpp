@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/Scenario.h"
+#include "host/scenario/Scenario.h"
 
 namespace atshost {
 namespace {

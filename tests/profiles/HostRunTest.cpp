@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "host/HostOutcome.h"
-#include "host/LinkedPlugin.h"
-#include "host/Run.h"
-#include "host/Scenario.h"
+#include "host/hosts/HostOutcome.h"
+#include "host/linked/LinkedPlugin.h"
+#include "host/run/Run.h"
+#include "host/scenario/Scenario.h"
 #include "tests/common/QuietPlugin.h"
 
 namespace atshost {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/ProfiledPlugin.h"
+#include "host/hosts/ProfiledPlugin.h"
 
 namespace atshost {
 namespace {

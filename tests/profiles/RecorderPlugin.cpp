@@ -4,7 +4,7 @@
 // sound command. Built with RECORDER_VERSION it answers GetPluginVersion with that instead.
 #include <cstdint>
 
-#include "plugin/HostRecords.h"
+#include "abi/HostRecords.h"
 
 #define EXPORT extern "C" __declspec(dllexport)
 

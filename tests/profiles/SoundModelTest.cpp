@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/SoundModel.h"
+#include "host/hosts/SoundModel.h"
 
 namespace atshost {
 namespace {

@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "plugin/Float32.h"
+#include "state/Float32.h"
 
 namespace {
 

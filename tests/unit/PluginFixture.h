@@ -8,9 +8,9 @@
 #include <limits>
 #include <set>
 
-#include "plugin/Exports.h"
-#include "plugin/LinkedLoad.h"
-#include "plugin/PluginState.h"
+#include "abi/Exports.h"
+#include "state/LoadValues.h"
+#include "state/PluginState.h"
 
 namespace atstest {
 

@@ -3,7 +3,7 @@
 // correct plug-in.
 #include <cstdint>
 
-#include "plugin/HostRecords.h"
+#include "abi/HostRecords.h"
 
 #if defined(FAULT_EXIT_PROCESS) || defined(FAULT_EXIT_THREAD) || defined(FAULT_THREAD_CRASH) || \
     defined(FAULT_NONCONTINUABLE) || defined(FAULT_THREAD_LOCAL) ||                             \

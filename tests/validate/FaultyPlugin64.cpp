@@ -6,7 +6,7 @@
 // (FAULT_ELAPSE_MOVES_RSP).
 #include <cstdint>
 
-#include "plugin/HostRecords.h"
+#include "abi/HostRecords.h"
 
 #if defined(FAULT_CLOBBER_RBX) || defined(FAULT_CLOBBER_XMM6) || defined(FAULT_WRITES_CALLER_STACK)
 // Written in assembly: a compiler keeps a register it is told the code changes.

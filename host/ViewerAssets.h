@@ -1,9 +1,0 @@
-// The trace page's script and style, embedded from host/viewer/ when atshost is built.
-#pragma once
-
-namespace atshost {
-
-extern const char kViewerScript[];
-extern const char kViewerStyle[];
-
-}  // namespace atshost

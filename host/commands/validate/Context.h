@@ -1,0 +1,73 @@
+// What a check works with, and how it records what it finds: problems (FAIL), warnings (WARN),
+// and a reason it could not exercise the plug-in (SKIP). A fault a check meets is that check's
+// problem only the first time: a later check that meets the same fault (the same export,
+// exception and code address) is blocked by it and says which check reported it.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <tuple>
+
+#include "host/win32/PeFile.h"
+#include "host/commands/validate/Harness.h"
+#include "host/commands/validate/Options.h"
+#include "host/commands/validate/Result.h"
+
+namespace atshost::validate {
+
+// Instances kept in a result; the count of the others is kept as well.
+inline constexpr int kMostDetails = 50;
+
+// The faults met so far, with the check that reported each: the export, the exception and where
+// in its module it was raised (which stays the same from one process to the next; empty where
+// the address tells nothing, as for a stack overflow).
+using FaultKey = std::tuple<std::string, std::uint32_t, std::string>;
+using KnownFaults = std::map<FaultKey, std::string>;
+
+// A known fault as one text, for the message that tells the supervisor of it and for the
+// argument that tells the next child.
+std::string EncodeKnownFault(const FaultKey& key, const std::string& owner);
+bool DecodeKnownFault(const std::string& text, FaultKey& key, std::string& owner);
+
+class Context {
+  public:
+    Context(const Options& options, const PeFile& pe, Harness* harness, KnownFaults& known,
+            Result& result)
+        : options(options), pe(pe), h(harness), known_(known), result_(result) {}
+
+    const Options& options;
+    const PeFile& pe;
+    Harness* h;  // null for the checks of the file, which run no plug-in code
+    // The faults that are this check's findings; any other fault blocks it. Null: every fault.
+    std::function<bool(const CallOutcome&)> owns;
+
+    // An instance of what the check finds; an empty text adds no detail line.
+    void Problem(const std::string& text, Detail detail = {});
+    void Warning(const std::string& text, Detail detail = {});
+    // The check could not exercise what it checks; the first reason is kept.
+    void Blocked(const std::string& reason);
+    bool HasProblems() const { return problems_ > 0; }
+    bool IsBlocked() const { return !blocked_.empty(); }
+
+    // True when the call returned. A fault is recorded (as a problem when it is new, or as
+    // what blocks this check when another check reported it), and the plug-in is loaded afresh.
+    bool Returned(const CallOutcome& o);
+
+    // Ends the check: FAIL with failSummary if there were problems, SKIP if it was blocked,
+    // WARN with warnSummary if there were warnings, else PASS with passSummary.
+    void Conclude(const std::string& passSummary, const std::string& failSummary,
+                  const std::string& warnSummary = "");
+    // Ends the check as SKIP with the reason, whatever was recorded.
+    void Skip(const std::string& reason);
+
+  private:
+    void Add(const std::string& text, Detail& detail);
+
+    KnownFaults& known_;
+    Result& result_;
+    int problems_ = 0, warnings_ = 0;
+    std::string blocked_;
+};
+
+}  // namespace atshost::validate

@@ -1,0 +1,125 @@
+#include "host/commands/validate/Drive.h"
+
+#include <windows.h>
+
+#include "host/win32/ChildSide.h"
+
+namespace atshost::validate {
+
+namespace {
+
+constexpr int kDriveFrames = 600;
+constexpr std::int32_t kFrameMs = 16;
+constexpr int kRestartFrame = 400;
+constexpr SIZE_T kSecondThreadStack = 1 << 20;
+
+struct SecondThreadJob {
+    std::function<bool()>* rest;
+    bool ok;
+};
+
+DWORD WINAPI SecondThread(void* p) {
+    auto* job = static_cast<SecondThreadJob*>(p);
+    job->ok = (*job->rest)();
+    return 0;
+}
+
+}  // namespace
+
+bool PlayEveryExport(Context& c, const std::function<void(int, const CallOutcome&)>& seen) {
+    Harness& h = *c.h;
+    if (!h.Fresh()) {
+        c.Problem("the plug-in could not be loaded again");
+        return false;
+    }
+    const ats::BeaconData beacon{1, 0, 100.0f, 0};
+    bool ok = true;
+    auto step = [&](int index, CallOutcome o) {
+        if (!c.Returned(o)) {
+            ok = false;
+            return false;
+        }
+        seen(index, o);
+        return true;
+    };
+    // Each export once; a fault ends the sequence, since the plug-in is loaded afresh after it.
+    step(kLoad, h.Void(kLoad)) && step(kGetPluginVersion, h.Void(kGetPluginVersion)) &&
+        step(kSetVehicleSpec,
+             h.Call(kSetVehicleSpec, &kDriveVehicle, "SetVehicleSpec(8, 5, ...)")) &&
+        step(kInitialize, h.Int(kInitialize, ats::kStartServiceBrake)) &&
+        step(kElapse, h.Frame(0, 0.0f)) && step(kSetReverser, h.Int(kSetReverser, 1)) &&
+        step(kSetPower, h.Int(kSetPower, 1)) && step(kSetBrake, h.Int(kSetBrake, 0)) &&
+        step(kKeyDown, h.Int(kKeyDown, 0)) && step(kKeyUp, h.Int(kKeyUp, 0)) &&
+        step(kHornBlow, h.Int(kHornBlow, 0)) && step(kDoorOpen, h.Void(kDoorOpen)) &&
+        step(kDoorClose, h.Void(kDoorClose)) && step(kSetSignal, h.Int(kSetSignal, 0)) &&
+        step(kSetBeaconData, h.Call(kSetBeaconData, &beacon, "SetBeaconData(1, 0, 100, 0)")) &&
+        step(kElapse, h.Frame(kFrameMs, 1.0f)) && step(kDispose, h.Void(kDispose));
+    return ok;
+}
+
+bool PlayHostOrder(Context& c,
+                   const std::function<void(const CallOutcome&, const FrameOutput&)>& frame,
+                   const std::function<void(const CallOutcome&)>& call, bool otherThread) {
+    Harness& h = *c.h;
+    if (!h.Fresh()) {
+        c.Problem("the plug-in could not be loaded again");
+        return false;
+    }
+    const ats::BeaconData beacon{1, 0, 100.0f, 0};
+    auto step = [&](const CallOutcome& o) {
+        if (!c.Returned(o)) return false;
+        if (call) call(o);
+        return true;
+    };
+    if (!step(h.Void(kLoad)) ||
+        !step(h.Call(kSetVehicleSpec, &kDriveVehicle, "SetVehicleSpec(8, 5, ...)")) ||
+        !step(h.Int(kInitialize, ats::kStartServiceBrake))) {
+        return false;
+    }
+    std::function<bool()> rest = [&] {
+        std::int32_t t = 0;
+        const std::int32_t keys[] = {9, 10, 0, 1, 2, 7, 8};
+        FrameOutput out;
+        for (int n = 0; n < kDriveFrames; ++n, t += kFrameMs) {
+            const CallOutcome o = h.Frame(t, static_cast<float>(n) * 0.25f, &out);
+            if (!step(o)) return false;
+            if (frame) frame(o, out);
+            bool ok = true;
+            if (n % 50 == 10) {
+                const std::int32_t key = keys[(n / 50) % 7];
+                ok = step(h.Int(kKeyDown, key)) && step(h.Int(kKeyUp, key));
+            }
+            if (n == 20) ok = ok && step(h.Int(kSetPower, 4));
+            if (n == 30) ok = ok && step(h.Void(kDoorClose));
+            if (n == 200) ok = ok && step(h.Void(kDoorOpen));
+            if (n == 250) ok = ok && step(h.Int(kSetBrake, 3));
+            if (n == 260) ok = ok && step(h.Int(kSetReverser, -1));
+            if (n == 300) ok = ok && step(h.Int(kHornBlow, ats::kHornSecondary));
+            if (n == 310) ok = ok && step(h.Int(kSetSignal, 2));
+            if (n == 320)
+                ok = ok && step(h.Call(kSetBeaconData, &beacon, "SetBeaconData(1, 0, 100, 0)"));
+            if (n == kRestartFrame) {
+                ok = ok && step(h.Int(kInitialize, ats::kStartEmergencyBrake));
+                t = -kFrameMs;  // a restart sets the clock back
+            }
+            if (!ok) return false;
+        }
+        return step(h.Void(kDispose));
+    };
+    if (!otherThread) return rest();
+    SecondThreadJob job{&rest, false};
+    HANDLE thread = CreateThread(nullptr, kSecondThreadStack, SecondThread, &job, 0, nullptr);
+    if (thread == nullptr) {
+        c.Blocked("could not run: no second thread could be started");
+        return false;
+    }
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    if (!job.ok && !c.HasProblems() && !c.IsBlocked()) {
+        c.Problem(std::string(ChildSide::CurrentCall()) +
+                  " ended the thread that called it, as ExitThread does");
+    }
+    return job.ok;
+}
+
+}  // namespace atshost::validate

@@ -1,0 +1,156 @@
+// Scenario files: one host call (or check) a line, read and checked whole before anything runs,
+// then read again statement by statement while the run plays, so that memory does not grow with
+// the length of the file.
+//
+//   # comment                      blank lines are ignored; words are separated by blanks
+//   load | dispose | reload | version
+//   vehicle N [A B C D]            start service|emergency|removed|N
+//   power N | brake N | reverser N key down|up|press K        (K a number or S, A1 ... L)
+//   door open|close                horn primary|secondary|music|N | signal N | beacon A B C D
+//   frame T [V]                    frames T1 T2 STEP [V1 [V2]]
+//   expect NAME=VALUE ...          brake, power, reverser, panel[I], sound[I], version
+//   expect refused | expect invalid  the host refused the plug-in, or marked it invalid, by now
+//   name panel|sound I TEXT        a slot's name for charts and summaries
+//   host NAME                      the host profile to play it with (bve4, openbve, ...)
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/run/FrameView.h"
+
+namespace atshost {
+
+// The reader reports this many errors of a file, then how many more there were.
+inline constexpr int kMaxReportedErrors = 20;
+// A longer line is an error; a scenario needs nothing near it.
+inline constexpr std::size_t kMaxLineBytes = std::size_t{1} << 20;
+// Words quoted in messages are cut to this many characters.
+inline constexpr std::size_t kMaxQuotedChars = 40;
+// The simulator's ATS keys, by key code.
+inline constexpr int kKeyNameCount = 16;
+
+enum class Op {
+    Load,
+    Dispose,
+    Reload,
+    Version,
+    Vehicle,
+    Start,
+    Power,
+    Brake,
+    Reverser,
+    KeyDown,
+    KeyUp,
+    KeyPress,
+    DoorOpen,
+    DoorClose,
+    Horn,
+    Signal,
+    Beacon,
+    Frame,
+    Frames,
+    Expect,
+    Name,
+    Host,
+};
+
+enum class Expected { Brake, Power, Reverser, Panel, Sound, Version, Refused, Invalid };
+
+struct Expectation {
+    Expected what;
+    int slot = 0;  // for panel and sound
+    std::int32_t value = 0;
+    std::string text;  // as written, for the report
+};
+
+struct Statement {
+    Op op;
+    int line;
+    std::int32_t args[5] = {};  // integers in the order written; frames: T1, T2, STEP;
+                                // name: the slot, 0 to 511 as in FrameView
+    float speedFrom = 0.0f;
+    float speedTo = 0.0f;
+    bool hasSpeed = false;  // frame/frames: a speed was given (else the last one carries on)
+    bool ramp = false;      // frames: a second speed was given
+    std::vector<Expectation> expectations;
+    std::string name;  // name: the rest of the line
+    // start and horn: which of the host's words was written (a StartWord or HornWord, which
+    // each host profile sends as its own number), or -1 for a number, sent as it is
+    std::int8_t word = -1;
+};
+
+// What the check of a whole file found out; the statements themselves are read again to play.
+struct Scenario {
+    std::string fileName;  // as named in messages
+    std::string text;      // a scenario given as text; empty when it is read from fileName
+    bool fromText = false;
+    std::uint64_t statementCount = 0;
+    std::uint64_t frameCount = 0;
+    std::uint64_t expectationCount = 0;
+    std::int64_t plannedRunMs = 0;                 // the clock's forward movement over all frames
+    std::array<std::string, kAllSlots> slotNames;  // from name statements; empty where none
+    std::string host;                              // from a host statement; empty where none
+};
+
+// Reads and checks the whole file in one pass, one line at a time. On faults returns false with
+// each as "FILE:LINE:COLUMN: what is wrong" (the first kMaxReportedErrors, then a count).
+bool ReadScenario(const std::string& path, Scenario& scenario, std::vector<std::string>& errors);
+
+// The same for a scenario held in memory, named fileName in messages.
+bool ParseScenario(std::string_view text, const std::string& fileName, Scenario& scenario,
+                   std::vector<std::string>& errors);
+
+// The statements of a checked scenario, in order, one at a time.
+class StatementStream {
+  public:
+    explicit StatementStream(const Scenario& scenario);
+    ~StatementStream();
+    StatementStream(const StatementStream&) = delete;
+    StatementStream& operator=(const StatementStream&) = delete;
+
+    // The next statement; false at the end, or with error() set when the file cannot be read
+    // again or no longer says what was checked.
+    bool Next(Statement& statement);
+    const std::string& error() const { return error_; }
+
+  private:
+    struct Source;
+    std::unique_ptr<Source> source_;
+    std::string error_;
+};
+
+// The simulator's name of an ATS key code ("S", "A1", ... "L"), or null outside 0 to 15.
+const char* KeyName(std::int32_t code);
+
+// A slot's name in trace columns and expectations: "panel[9]" or "sound[100]".
+std::string SlotColumnName(int slot);
+
+// A slot's label: its name from the scenario, else "panel[9]" or "sound[100]".
+std::string SlotLabel(const Scenario& scenario, int slot);
+
+// The number of frames a frames statement plays.
+std::uint64_t FramesIn(const Statement& s);
+
+// The time and speed of frame k (from 0) of a frames statement; lastSpeed where none was given.
+// Inline: the replay asks both for every frame it plays.
+inline std::int32_t FrameTime(const Statement& s, std::uint64_t k) {
+    return static_cast<std::int32_t>(s.args[0] + static_cast<std::int64_t>(k) * s.args[2]);
+}
+inline float FrameSpeed(const Statement& s, std::uint64_t k, float lastSpeed) {
+    if (!s.hasSpeed) return lastSpeed;
+    if (!s.ramp || s.args[1] == s.args[0]) return s.speedFrom;
+    // In double, with IEEE arithmetic on both builds, so the two builds ramp identically.
+    const double fraction =
+        static_cast<double>(FrameTime(s, k) - static_cast<std::int64_t>(s.args[0])) /
+        (static_cast<double>(s.args[1]) - s.args[0]);
+    return static_cast<float>(s.speedFrom +
+                              (static_cast<double>(s.speedTo) - s.speedFrom) * fraction);
+}
+
+}  // namespace atshost
