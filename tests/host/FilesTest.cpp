@@ -14,6 +14,8 @@
 #include <string>
 
 #include "host/platform/Files.h"
+#include "host/platform/OutputSet.h"
+#include "host/platform/PartWriter.h"
 
 namespace atshost {
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "host/platform/ExitStatus.h"
-#include "host/platform/Files.h"
+#include "host/platform/Interrupts.h"
 #include "host/commands/run/RunCommand.h"
 #include "host/win32/LoadedPlugin.h"
 #include "host/win32/Machine.h"

@@ -15,8 +15,8 @@
 #include <map>
 #include <set>
 
+#include "host/platform/AtomicFile.h"
 #include "host/platform/ExitStatus.h"
-#include "host/platform/Files.h"
 #include "host/win32/ChildSide.h"
 #include "host/win32/LoadedPlugin.h"
 #include "host/win32/PeFile.h"
