@@ -1,10 +1,14 @@
-// Files.h and the system's part of the file code (SystemFiles.h) on POSIX.
+// Files.h, Paths.h and the system's part of the file code (SystemFiles.h) on POSIX.
 #include "host/platform/Files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <system_error>
+
+#include "host/platform/Paths.h"
 #include "host/platform/SystemFiles.h"
 
 namespace atshost {
@@ -58,6 +62,15 @@ bool FileAtOffsets::ReadAt(std::uint64_t offset, void* to, std::size_t size) con
         size -= static_cast<std::size_t>(got);
     }
     return true;
+}
+
+// ---- Paths ----
+
+std::string FullPath(const std::string& path) {
+    if (path.empty()) return path;
+    std::error_code failed;
+    const std::filesystem::path full = std::filesystem::absolute(path, failed);
+    return failed ? path : full.lexically_normal().string();
 }
 
 namespace system {

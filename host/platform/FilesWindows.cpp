@@ -1,9 +1,9 @@
-// Files.h, ChildTemporaries.h and the system's part of the file code (SystemFiles.h) on
+// Files.h, Paths.h, ChildTemporaries.h and the system's part of the file code (SystemFiles.h) on
 // Windows, where every path is UTF-8 turned into UTF-16.
 //
 // Sections: the temporary files this process holds (each through a handle that keeps the delete
-// disposition); streams; reads at offsets; handing temporary files to a child; temporary files
-// made, removed and put in place; what a path names; room for a long write.
+// disposition); streams; reads at offsets; handing temporary files to a child; paths; temporary
+// files made, removed and put in place; what a path names; room for a long write.
 #include "host/platform/Files.h"
 
 #include <fcntl.h>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host/platform/ChildTemporaries.h"
+#include "host/platform/Paths.h"
 #include "host/platform/SystemFiles.h"
 #include "host/platform/WideText.h"
 
@@ -204,6 +205,22 @@ void AdoptTemporaries(const std::string& handedDown) {
             static_cast<std::uintptr_t>(std::strtoull(line.c_str(), nullptr, 10)));
         Temporaries().push_back({line.substr(space + 1), handle, false});
     }
+}
+
+// ---- Paths ----
+
+std::string FullPath(const std::string& path) {
+    const std::wstring wide = Wide(path);
+    std::wstring full;
+    // The room asked for first can fall short if the working folder changes in between.
+    for (DWORD room = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr); room > 0;) {
+        full.resize(room);
+        const DWORD got = GetFullPathNameW(wide.c_str(), room, full.data(), nullptr);
+        if (got == 0) break;
+        if (got < room) return (full.resize(got), Utf8(full));
+        room = got;
+    }
+    return path;
 }
 
 namespace system {
