@@ -20,7 +20,10 @@ set_source_files_properties(${HALVERN_VIEWER_GENERATED} PROPERTIES
     COMPILE_OPTIONS -Wno-overlength-strings)
 
 add_library(atshost_core STATIC
+    host/platform/AtomicFile.cpp
     host/platform/Files.cpp
+    host/platform/OutputSet.cpp
+    host/platform/PartWriter.cpp
     host/hosts/HostProfile.cpp
     host/hosts/SoundModel.cpp
     host/hosts/ProfiledPlugin.cpp
@@ -32,8 +35,22 @@ add_library(atshost_core STATIC
     host/outputs/Markup.cpp
     ${HALVERN_VIEWER_GENERATED})
 target_link_libraries(atshost_core PUBLIC halvern_options)
+# The platform layer's bodies for the system this tree builds for.
 if(WIN32)
-    target_sources(atshost_core PRIVATE host/platform/WideText.cpp)
+    target_sources(atshost_core PRIVATE
+        host/platform/FilesWindows.cpp
+        host/platform/InterruptsWindows.cpp
+        host/platform/TerminalWindows.cpp
+        host/platform/ThreadsWindows.cpp
+        host/platform/WideText.cpp)
+else()
+    target_sources(atshost_core PRIVATE
+        host/platform/FilesPosix.cpp
+        host/platform/InterruptsPosix.cpp
+        host/platform/TerminalPosix.cpp
+        host/platform/ThreadsPosix.cpp)
+endif()
+if(WIN32)
     # SSE arithmetic keeps the numbers bit for bit the same as the native build's (the 32-bit
     # build would otherwise use the x87 unit). GCC 12 reports std::string concatenation at -O3 as
     # an overlapping memcpy (GCC bug 105329).

@@ -94,7 +94,7 @@ inline bool (*const SameSlotsSparse)(const std::int32_t* a, const std::int32_t* 
 // Whether two runs of slots hold the same values.
 template <int kCount>
 [[gnu::always_inline]] inline bool SameSlots(const std::int32_t* a, const std::int32_t* b) {
-#ifdef _WIN32
+#ifdef __MSVCRT__
     static_assert(kCount >= kSparseBlock);
     // Every block compared, as none is known to hold zeros.
     constexpr std::uint32_t kEveryBlock = ~std::uint32_t{0} >> (32 - kCount / kSparseBlock);

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "host/platform/Files.h"
+#include "host/platform/AtomicFile.h"
 #include "host/outputs/Markup.h"
 
 namespace atshost {

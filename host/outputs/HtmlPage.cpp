@@ -13,6 +13,7 @@
 #include <string_view>
 #include <utility>
 
+#include "host/platform/AtomicFile.h"
 #include "host/platform/Files.h"
 #include "host/outputs/Markup.h"
 #include "host/hosts/SoundModel.h"
@@ -45,14 +46,6 @@ struct BlockHeader {
     std::uint64_t next = kNoBlock;
     std::uint64_t length = 0;
 };
-
-bool Seek(std::FILE* f, std::uint64_t at) {
-#ifdef _WIN32
-    return _fseeki64(f, static_cast<long long>(at), SEEK_SET) == 0;
-#else
-    return fseeko(f, static_cast<off_t>(at), SEEK_SET) == 0;
-#endif
-}
 
 class Spool;
 

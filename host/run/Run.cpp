@@ -16,6 +16,8 @@
 
 #include "host/outputs/Chart.h"
 #include "host/platform/Files.h"
+#include "host/platform/Interrupts.h"
+#include "host/platform/PartWriter.h"
 #include "host/run/FrameView.h"
 #include "host/hosts/HostOutcome.h"
 #include "host/outputs/HtmlPage.h"

@@ -10,7 +10,7 @@
 #include <cwchar>
 #include <vector>
 
-#include "host/platform/Files.h"
+#include "host/platform/ChildTemporaries.h"
 #include "host/win32/Faults.h"
 #include "host/platform/WideText.h"
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "host/platform/ExitStatus.h"
+#include "host/platform/Paths.h"
 #include "host/win32/ChildSide.h"
 #include "host/win32/PeFile.h"
 #include "host/platform/WideText.h"
@@ -40,15 +41,6 @@ std::string WindowsErrorText(unsigned long code) {
 }
 
 namespace {
-
-std::wstring FullPath(const std::wstring& path) {
-    const DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (n == 0) return path;
-    std::wstring full(n, L'\0');
-    const DWORD got = GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
-    full.resize(got);
-    return full;
-}
 
 // Whether the loader would find dll for a plug-in in folder: beside it, or anywhere it searches.
 bool Findable(const std::wstring& folder, const std::string& dll) {
@@ -91,7 +83,7 @@ bool WineReplacesDllNamed(const std::string& path) {
 }
 
 void* LoadPluginModule(const std::string& path, std::string& error) {
-    const std::wstring full = FullPath(Wide(path));
+    const std::wstring full = Wide(FullPath(path));
     ChildSide::BeginLoaderCall("LoadLibrary (DllMain attach)");
     HMODULE module = LoadLibraryExW(full.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     ChildSide::EndCall();

@@ -5,7 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/platform/Files.h"
+#include "host/platform/ChildTemporaries.h"
+#include "host/platform/Interrupts.h"
 #include "host/platform/WideText.h"
 
 namespace atshost {

@@ -27,7 +27,7 @@ namespace atshost {
 inline constexpr char kChildCommand[] = "--supervised-child";
 
 // The environment variable that hands the parent's temporary files to the child (see
-// host/platform/Files.h), which then opens them through the inherited handles.
+// host/platform/ChildTemporaries.h), which then opens them through the inherited handles.
 inline constexpr char kTemporariesVariable[] = "ATSHOST_TEMPORARIES";
 // The one that hands the child an inheritable handle of the parent process, which the child
 // watches so as to end itself when the parent has ended.

@@ -1,6 +1,7 @@
 // A run's outputs: checked before the run, never replacing what the run reads, another output,
 // or anything but a regular file, and put in place together or not at all. A stream made in
-// parts on several threads, written in order, and its errors.
+// parts on several threads, written in order, and its errors. Full paths, resolved without the
+// disk.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -14,6 +15,9 @@
 #include <string>
 
 #include "host/platform/Files.h"
+#include "host/platform/OutputSet.h"
+#include "host/platform/PartWriter.h"
+#include "host/platform/Paths.h"
 
 namespace atshost {
 namespace {
@@ -207,6 +211,22 @@ TEST_F(PartWriterTest, StopsAtAPartNotMadeOrAFailedWrite) {
         EXPECT_EQ(reason, std::strerror(ENOSPC));
         std::fclose(full);
     }
+}
+
+// A path is resolved against the working folder without looking at the disk, as Windows resolves
+// one, whether or not what it names exists.
+TEST(FullPathTest, ResolvesAgainstTheWorkingFolderWithoutTheDisk) {
+    const std::string here = fs::current_path().string();
+    struct Case {
+        std::string path, full;
+    };
+    const Case cases[] = {
+        {"trace.csv", here + "/trace.csv"},
+        {"no-such-folder/./gone/../trace.csv", here + "/no-such-folder/trace.csv"},
+        {"/no-such-folder/../tmp//trace.csv", "/tmp/trace.csv"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FullPath(c.path), c.full) << "'" << c.path << "'";
 }
 
 }  // namespace

@@ -10,8 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "host/platform/AtomicFile.h"
 #include "host/platform/ExitStatus.h"
 #include "host/platform/Files.h"
+#include "host/platform/Interrupts.h"
+#include "host/platform/OutputSet.h"
+#include "host/platform/Terminal.h"
 #include "host/hosts/HostProfile.h"
 #include "host/outputs/Markup.h"
 

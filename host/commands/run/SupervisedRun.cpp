@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "host/platform/ExitStatus.h"
-#include "host/platform/Files.h"
+#include "host/platform/Interrupts.h"
+#include "host/platform/Paths.h"
 #include "host/commands/run/RunCommand.h"
 #include "host/win32/LoadedPlugin.h"
 #include "host/win32/Machine.h"
@@ -25,12 +26,6 @@
 namespace atshost {
 
 namespace {
-
-std::string FullPath(const std::string& path) {
-    wchar_t full[MAX_PATH * 4] = {};
-    const DWORD n = GetFullPathNameW(Wide(path).c_str(), MAX_PATH * 4, full, nullptr);
-    return n > 0 && n < MAX_PATH * 4 ? Utf8(std::wstring(full, n)) : path;
-}
 
 std::string DefaultPlugin() {
     wchar_t path[MAX_PATH * 4] = {};

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "host/platform/Files.h"
+#include "host/platform/AtomicFile.h"
 #include "host/outputs/Markup.h"
 
 namespace atshost::validate {

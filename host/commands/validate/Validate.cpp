@@ -15,8 +15,9 @@
 #include <map>
 #include <set>
 
+#include "host/platform/AtomicFile.h"
 #include "host/platform/ExitStatus.h"
-#include "host/platform/Files.h"
+#include "host/platform/Paths.h"
 #include "host/win32/ChildSide.h"
 #include "host/win32/LoadedPlugin.h"
 #include "host/win32/PeFile.h"
@@ -58,12 +59,6 @@ bool SameFile(const std::string& a, const std::string& b) {
     if (!identity(a, x) || !identity(b, y)) return false;
     return x.dwVolumeSerialNumber == y.dwVolumeSerialNumber &&
            x.nFileIndexHigh == y.nFileIndexHigh && x.nFileIndexLow == y.nFileIndexLow;
-}
-
-std::string FullPath(const std::string& path) {
-    wchar_t full[MAX_PATH * 4] = {};
-    const DWORD n = GetFullPathNameW(Wide(path).c_str(), std::size(full), full, nullptr);
-    return n > 0 && n < std::size(full) ? Utf8(std::wstring(full, n)) : path;
 }
 
 // Why a check cannot run, from the results so far: "needs exports, which failed", or the
