@@ -13,15 +13,7 @@ if(NOT HALVERN_TESTS)
     return()
 endif()
 
-# Where the tests find the other trees' programs and plug-ins (their presets' binaryDir). A test
-# that needs one that is not built is skipped, with the command that builds it.
-set(HALVERN_WINDOWS_BUILD_DIR "${CMAKE_SOURCE_DIR}/build/windows" CACHE PATH
-    "The windows tree: the 32-bit DLLs and Windows programs the tests load")
-set(HALVERN_WINDOWS64_BUILD_DIR "${CMAKE_SOURCE_DIR}/build/windows64" CACHE PATH
-    "The windows64 tree: the 64-bit DLLs and Windows programs the tests load")
-set(HALVERN_FUZZ_BUILD_DIR "${CMAKE_SOURCE_DIR}/build/fuzz" CACHE PATH
-    "The fuzz tree: the fuzzers the tests run for a short time")
-
+include(cmake/OtherTrees.cmake)
 find_package(GTest REQUIRED)
 enable_testing()
 
