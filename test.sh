@@ -15,8 +15,10 @@ tools/build.sh test
 log=build/test.log
 : >"$log"
 status=0
+# The "all" test preset: every tree is built by now, so a test that finds another tree's output
+# missing fails instead of being skipped.
 phase "Running the tests (log: $log)" "$log" \
-    ctest --preset native -j "$(nproc)" --output-on-failure "$@" || status=$?
+    ctest --preset all -j "$(nproc)" --output-on-failure "$@" || status=$?
 
 # ctest prints a failing test's whole output right after its result line; show those blocks and
 # the closing list, and nothing of the tests that passed.
