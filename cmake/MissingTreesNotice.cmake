@@ -20,7 +20,12 @@ foreach(tree IN LISTS halvern_trees)
     else()
         set(outcome "the tests that read them fail, as HALVERN_REQUIRE_TREES is set")
     endif()
-    message(NOTICE "The ${tree} tree is not built: ${count} of the ${of} outputs the tests read "
+    if(count EQUAL of)
+        set(state "not built")
+    else()
+        set(state "not built in full")
+    endif()
+    message(NOTICE "The ${tree} tree is ${state}: ${count} of the ${of} outputs the tests read "
         "from it are missing, such as ${first}; ${outcome}. Build it with: "
         "cmake --preset ${tree} && cmake --build --preset ${tree}")
 endforeach()

@@ -20,7 +20,7 @@
 set(HALVERN_RUN_WHEN_BUILT "${CMAKE_SOURCE_DIR}/tests/run_when_built.sh")
 set(HALVERN_WINE_SCRIPT "${CMAKE_SOURCE_DIR}/tools/wine.sh")
 # The line run_when_built.sh prints when it skips a test.
-set(HALVERN_SKIPPED_LINE "skipped: needs the [a-z0-9]+ tree, which is not built")
+set(HALVERN_SKIPPED_LINE "skipped: needs .* from the [a-z0-9]+ tree, which is not built")
 
 # Labels by the test's name: LABEL|REGEX.
 set(kHalvernNameLabels

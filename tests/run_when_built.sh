@@ -23,7 +23,7 @@ for ((i = 0; i + 1 < ${#fields[@]}; i += 2)); do
             "(cmake --build --preset $tree)"
         exit 1
     fi
-    echo "skipped: needs the $tree tree, which is not built ($shown is missing);" \
+    echo "skipped: needs $shown from the $tree tree, which is not built;" \
         "build it with: cmake --preset $tree && cmake --build --preset $tree"
     exit 77
 done
