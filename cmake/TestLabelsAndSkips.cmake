@@ -85,7 +85,8 @@ endfunction()
 
 # add_test(NAME ... COMMAND ...) as CMake's own, with tests/run_when_built.sh put before the
 # command, and what the command reads from other trees and whether it runs Wine noted for the pass
-# at the end. The arguments reach CMake's add_test verbatim, as bracket arguments.
+# at the end. The arguments reach CMake's add_test verbatim, as bracket arguments. A program named
+# by its target must be defined before its test (CMake's own add_test also takes one defined later).
 function(add_test)
     set(bracket "=======")
     set(keywords NAME COMMAND CONFIGURATIONS WORKING_DIRECTORY COMMAND_EXPAND_LISTS)
@@ -96,8 +97,12 @@ function(add_test)
     math(EXPR last "${ARGC} - 1")
     foreach(i RANGE 0 ${last})
         set(argument "${ARGV${i}}")
+        string(FIND "${argument}" "]${bracket}]" clash)
+        if(NOT clash EQUAL -1)
+            message(FATAL_ERROR "add_test(${ARGV0}): an argument holds ]${bracket}]")
+        endif()
         if(i EQUAL 0 AND NOT argument STREQUAL "NAME")
-            # add_test(NAME COMMAND...), the old form: the same test in the keyword form.
+            # add_test(TEST PROGRAM ARGUMENT...), the old form: the same test in the keyword form.
             set(name "${argument}")
             string(APPEND code " NAME [${bracket}[${argument}]${bracket}] COMMAND")
             set(doing PROGRAM)
@@ -122,10 +127,6 @@ function(add_test)
             set(doing COMMAND)
         elseif(doing STREQUAL "COMMAND")
             string(APPEND command_text " ${argument}")
-        endif()
-        string(FIND "${argument}" "]${bracket}]" clash)
-        if(NOT clash EQUAL -1)
-            message(FATAL_ERROR "add_test(${name}): an argument holds ]${bracket}]")
         endif()
         string(APPEND code " [${bracket}[${argument}]${bracket}]")
     endforeach()
