@@ -57,7 +57,11 @@ if [ -n "$not_run" ]; then
         }
         /^[0-9]+\/[0-9]+ Test: / { test = $0; sub(/^[^:]*: /, "", test); next }
         /^Output:$/ { getline; reading = (test in wanted); first = last = ""; next }
-        /^<end of output>$/ { if (reading) reason[test] = (first != "" ? first : last); reading = 0; next }
+        /^<end of output>$/ {
+            if (reading) reason[test] = (first != "" ? first : last)
+            reading = 0
+            next
+        }
         reading {
             sub(/\r$/, "")
             if ($0 != "") last = $0

@@ -9,9 +9,10 @@
 # script reads it unnamed, and includes what the tests that set up its fixtures read.
 #
 # Labels (ctest -L LABEL; docs/building.md lists them): wine for a test that runs a Windows program
-# under Wine or checks what such a run wrote, and dll, scenario, validate, browser, fuzz, docs and
-# bench by the test's name (kHalvernNameLabels). The GoogleTest suites, whose cases exist only
-# when ctest runs, get unit where they are added: gtest_discover_tests(... PROPERTIES LABELS unit).
+# under Wine or checks what such a run wrote, and dll, scenario, validate, browser, fuzz, docs,
+# bench and build by the test's name (kHalvernNameLabels). The GoogleTest suites, whose cases
+# exist only when ctest runs, get unit where they are added:
+# gtest_discover_tests(... PROPERTIES LABELS unit).
 #
 # Sections: the tree of a path · the add_test wrapper · halvern_test_reads · the pass at the end
 # (fixtures, environment, labels, and the notice ctest prints of a missing tree:
@@ -30,7 +31,8 @@ set(kHalvernNameLabels
     "browser|^browser\\."
     "fuzz|^fuzz\\."
     "docs|^docs\\."
-    "bench|^bench\\.")
+    "bench|^bench\\."
+    "build|^build\\.")
 
 # ---- The tree of a path -------------------------------------------------------------------------
 
