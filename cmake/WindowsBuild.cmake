@@ -128,13 +128,10 @@ target_link_options(dll_tests PRIVATE ${HALVERN_WINDOWS_PROGRAM_LINK})
 add_dependencies(dll_tests Halvern_ats)
 
 # atshost.exe: the stand-in host that loads any plug-in DLL by path.
-add_executable(atshost
-    host/Main.cpp
-    host/commands/run/RunCommand.cpp
-    host/commands/run/SupervisedRun.cpp)
+include(cmake/Atshost.cmake)
+target_sources(atshost PRIVATE host/commands/run/SupervisedRun.cpp)
 target_link_libraries(atshost PRIVATE atshost_validate)
 target_link_options(atshost PRIVATE ${HALVERN_WINDOWS_PROGRAM_LINK})
-set_target_properties(atshost PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${HALVERN_DIST_DIR}")
 
 # bench.sh's host ratios under Wine: the same program as bench/HostRatio.cpp's native build.
 add_executable(host_ratio bench/HostRatio.cpp)

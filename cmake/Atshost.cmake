@@ -1,0 +1,7 @@
+# atshost, the program: its command line over the host core. The tree that includes this adds how
+# `atshost run` plays a plug-in: the logic linked in (this machine) or any DLL in a supervised
+# child (Windows).
+add_executable(atshost
+    host/Main.cpp
+    host/commands/run/RunCommand.cpp)
+set_target_properties(atshost PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${HALVERN_DIST_DIR}")
