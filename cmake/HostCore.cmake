@@ -30,8 +30,26 @@ add_library(atshost_core STATIC
     host/outputs/Chart.cpp
     host/outputs/HtmlPage.cpp
     host/outputs/Markup.cpp
+    host/train/AtsCfg.cpp
+    host/train/ConfigFile.cpp
+    host/train/FunctionScript.cpp
+    host/train/Panels.cpp
+    host/train/PanelSubject.cpp
+    host/train/Sounds.cpp
+    host/train/Text.cpp
+    host/train/TrainDat.cpp
+    host/train/TrainFolder.cpp
+    host/train/TrainHosts.cpp
+    host/train/TrainPath.cpp
+    host/train/VehicleFile.cpp
     ${HALVERN_VIEWER_GENERATED})
 target_link_libraries(atshost_core PUBLIC halvern_options)
+# Shift_JIS is turned into UTF-8 by the system's converter: iconv, or Windows' code page 932.
+if(WIN32)
+    target_sources(atshost_core PRIVATE host/train/EncodingWindows.cpp)
+else()
+    target_sources(atshost_core PRIVATE host/train/EncodingPosix.cpp)
+endif()
 if(WIN32)
     target_sources(atshost_core PRIVATE host/platform/WideText.cpp)
     # SSE arithmetic keeps the numbers bit for bit the same as the native build's (the 32-bit
@@ -39,3 +57,4 @@ if(WIN32)
     # an overlapping memcpy (GCC bug 105329).
     target_compile_options(atshost_core PUBLIC -msse2 -mfpmath=sse -Wno-restrict)
 endif()
+
