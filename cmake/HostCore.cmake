@@ -58,3 +58,21 @@ if(WIN32)
     target_compile_options(atshost_core PUBLIC -msse2 -mfpmath=sse -Wno-restrict)
 endif()
 
+# atshost check-train, the same command on every system. The DLLs' headers are read by
+# host/win32/PeFile, which reads bytes alone: here it is built for the trees without the Windows
+# side.
+add_library(atshost_check_train STATIC
+    host/commands/check-train/CheckTrain.cpp
+    host/commands/check-train/Checks.cpp
+    host/commands/check-train/FileChecks.cpp
+    host/commands/check-train/PluginChecks.cpp
+    host/commands/check-train/Registry.cpp
+    host/commands/check-train/Report.cpp
+    host/commands/check-train/VehicleChecks.cpp
+    host/commands/check-train/WiringChecks.cpp)
+target_link_libraries(atshost_check_train PUBLIC atshost_core)
+if(WIN32)
+    target_link_libraries(atshost_check_train PUBLIC atshost_win32)
+else()
+    target_sources(atshost_check_train PRIVATE host/win32/PeFile.cpp)
+endif()

@@ -132,7 +132,7 @@ add_executable(atshost
     host/Main.cpp
     host/commands/run/RunCommand.cpp
     host/commands/run/SupervisedRun.cpp)
-target_link_libraries(atshost PRIVATE atshost_validate)
+target_link_libraries(atshost PRIVATE atshost_validate atshost_check_train)
 target_link_options(atshost PRIVATE ${HALVERN_WINDOWS_PROGRAM_LINK})
 set_target_properties(atshost PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${HALVERN_DIST_DIR}")
 
