@@ -35,10 +35,10 @@ constexpr ElementSection kBve5Elements[] = {
     {"digitalgauge", PanelElement::kDigitalGauge, true},
 };
 
+// By name alone: the host splits a trailing number off a section's name ([Needle2] is a Needle).
 const ElementSection* FindElement(std::span<const ElementSection> table, const CfgSection& s) {
-    const std::string name = s.name + (s.number >= 0 ? std::to_string(s.number) : "");
     for (const ElementSection& e : table) {
-        if (e.name == name) return &e;
+        if (e.name == s.name) return &e;
     }
     return nullptr;
 }
@@ -156,7 +156,7 @@ PanelFile ReadPanel2Cfg(const std::string& shown, std::string_view text) {
     const CfgFile cfg = ParseCfg(text, kOpenBveSyntax);
     file.hasDaytimeImage = false;
     for (const CfgSection& section : cfg.sections) {
-        if (section.name == "this" && section.number < 0 && FindKey(section, "DaytimeImage")) {
+        if (section.name == "this" && FindKey(section, "DaytimeImage")) {
             file.hasDaytimeImage = true;
         }
     }

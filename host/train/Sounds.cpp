@@ -15,7 +15,8 @@ SoundFile Read(const std::string& shown, const CfgFile& cfg, bool pluginAlias) {
     file.shown = shown;
     file.headerFound = cfg.headerFound;
     for (const CfgSection& section : cfg.sections) {
-        if (section.line == 0 || section.number >= 0) continue;
+        // The host splits a trailing number off a section's name, so [Ats2] is [Ats] too.
+        if (section.line == 0) continue;
         if (section.name != "ats" && !(pluginAlias && section.name == "plugin")) continue;
         if (file.atsSectionLine == 0) file.atsSectionLine = section.line;
         for (const CfgEntry& e : section.entries) {
