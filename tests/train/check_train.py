@@ -105,7 +105,7 @@ def main():
             report = json.load(f)
     except (OSError, ValueError) as e:
         problems.append(f"no readable JSON report: {e}")
-        report = {"findings": [], "summary": {}, "vehicle_specs": [], "wiring": {"panel": [], "sound": []}}
+        report = {"findings": [], "summary": {}, "vehicle_specs": [], "panel_wiring": [], "sound_wiring": []}
     findings = report["findings"]
     for e in expects:
         m = re.fullmatch(r"([\w-]+)(?:@([^:~]+)(?::(\d+))?)?(?:~(.*))?", e)
@@ -137,11 +137,11 @@ def main():
         if got != [wanted]:
             problems.append(f"vehicle spec for {host}: {got}, expected {wanted}")
     if panel is not None:
-        got = ",".join(str(u["slot"]) for u in report["wiring"]["panel"])
+        got = ",".join(str(u["slot"]) for u in report["panel_wiring"])
         if got != panel:
             problems.append(f"panel slots {got}, expected {panel}")
     if sound is not None:
-        got = ",".join(str(u["slot"]) for u in report["wiring"]["sound"])
+        got = ",".join(str(u["slot"]) for u in report["sound_wiring"])
         if got != sound:
             problems.append(f"sound slots {got}, expected {sound}")
     lines = [l for l in output.splitlines() if re.match(r"(ERROR|WARN |INFO ) ", l)]
