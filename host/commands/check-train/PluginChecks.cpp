@@ -98,13 +98,14 @@ void CheckAtsCfg(CheckRun& run, const train::Bve4Train& b) {
             tried += (tried.empty() ? "" : ", then as ") + std::string(EncodingName(a.encoding)) +
                      " for " + Quoted(a.text);
         }
-        run.findings.Add(
-            "encoding-misread", p.file, p.line,
-            "ats.cfg is written in " + std::string(EncodingName(c.written.encoding)) + ", but " +
-                HostTitle(host) + " reads it in the train's encoding (" +
-                EncodingName(host.trainEncoding) + " unless the player picks another): it looks " +
-                "as " + tried + " and finds no DLL",
-            "Save ats.cfg as UTF-8, or give the DLL and its folders names in ASCII letters.");
+        run.findings.Add("encoding-misread", p.file, p.line,
+                         "ats.cfg is written in " + std::string(EncodingName(c.written.encoding)) +
+                             ", but " + HostTitle(host) + " reads it in the train's encoding (" +
+                             EncodingName(host.trainEncoding) +
+                             " unless the player picks another): it looks " + "as " + tried +
+                             " and finds no DLL",
+                         "Save ats.cfg in " + std::string(EncodingName(host.trainEncoding)) +
+                             ", or give the DLL and its folders names in ASCII letters.");
         used = &c.asWritten;
     }
     if (used == nullptr) {
