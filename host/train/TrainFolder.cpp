@@ -34,7 +34,8 @@ struct Reader {
         const std::string shown = Shown(train.folder, path);
         std::string error;
         if (FileSize(path) > kMostTextBytes) {
-            train.unreadable.push_back(shown + ": over 16 MB, not a train text file");
+            train.unreadable.push_back(shown + ": over " + std::to_string(kMostTextBytes >> 20) +
+                                       " MB, which no train text file is");
             return false;
         }
         if (!ReadWholeFile(path, bytes, error)) {

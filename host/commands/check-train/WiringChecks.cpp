@@ -2,6 +2,7 @@
 // the rules the host reads them with; the files each sound names.
 #include <map>
 
+#include "abi/HostRecords.h"
 #include "host/commands/check-train/Checks.h"
 #include "host/train/ConfigFile.h"
 
@@ -9,10 +10,13 @@ namespace atshost::checktrain {
 
 namespace {
 
-// The host's arrays: 256 slots each.
-constexpr std::int64_t kSlots = 256;
+bool InArrays(std::int64_t slot) { return slot >= 0 && slot < ats::kHostArraySize; }
 
-bool InArrays(std::int64_t slot) { return slot >= 0 && slot < kSlots; }
+// "256 slots, 0 to 255", as messages say the host's arrays.
+std::string Slots() {
+    return std::to_string(ats::kHostArraySize) + " slots, 0 to " +
+           std::to_string(ats::kHostArraySize - 1);
+}
 
 std::string Element(const train::PanelUse& use) {
     return "[" + use.section + "] " + use.key + " = " + use.written;
@@ -88,8 +92,8 @@ void CheckPanels(CheckRun& run) {
             Finding& f = run.findings.Add(
                 "panel-index-range", use.file, use.line,
                 Element(use) + " reads panel slot " + std::to_string(use.slot) +
-                    ", but hosts pass the plug-in 256 slots, 0 to 255: it always shows 0",
-                "Wire a slot from 0 to 255 that the plug-in writes.");
+                    ", but hosts pass the plug-in " + Slots() + ": it always shows 0",
+                "Wire a slot the plug-in writes.");
             f.fields = {{"slot", std::to_string(use.slot)}};
         }
     }
@@ -140,12 +144,12 @@ void CheckSounds(CheckRun& run) {
         }
         const std::string entry = std::to_string(s.slot) + " = " + s.written;
         if (!InArrays(s.slot)) {
-            Finding& f = run.findings.Add(
-                "sound-index-range", s.file, s.line,
-                entry + ": slot " + std::to_string(s.slot) +
-                    " is outside the 256 sound slots (0 to 255) hosts pass, so the plug-in can "
-                    "never play it",
-                "Use a slot from 0 to 255 that the plug-in writes.");
+            Finding& f = run.findings.Add("sound-index-range", s.file, s.line,
+                                          entry + ": slot " + std::to_string(s.slot) +
+                                              " is outside the " + Slots() +
+                                              ", that hosts pass, so the plug-in can never "
+                                              "play it",
+                                          "Use a slot the plug-in writes.");
             f.fields = {{"slot", std::to_string(s.slot)}};
             continue;
         }
