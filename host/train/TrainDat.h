@@ -53,7 +53,7 @@ struct VehicleSpec {
     int cars = 0;
 };
 
-// A value that feeds the spec and that the host does not take as written.
+// A value that feeds the vehicle spec and that the host does not take as written.
 struct SpecNote {
     int line = 0;         // 0: the value is not in the file
     std::string what;     // "NumberOfBrakeNotches (#HANDLE, line 2 of the section)"

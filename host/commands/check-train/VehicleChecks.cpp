@@ -1,6 +1,6 @@
-// The vehicle: train.dat there and read, the values the spec comes from taken as written, and the
-// rules that change the spec without a word (a hold brake with the automatic air brake, a
-// trailer of mass 0).
+// The vehicle: train.dat there and read, the values the vehicle spec comes from taken as
+// written, and the rules that change the vehicle spec without a word (a hold brake with the
+// automatic air brake, a trailer of mass 0).
 #include "host/commands/check-train/Checks.h"
 
 namespace atshost::checktrain {
