@@ -33,6 +33,18 @@ add_library(atshost_core STATIC
     host/outputs/Chart.cpp
     host/outputs/HtmlPage.cpp
     host/outputs/Markup.cpp
+    host/train/AtsCfg.cpp
+    host/train/ConfigFile.cpp
+    host/train/FunctionScript.cpp
+    host/train/Panels.cpp
+    host/train/PanelSubject.cpp
+    host/train/Sounds.cpp
+    host/train/Text.cpp
+    host/train/TrainDat.cpp
+    host/train/TrainFolder.cpp
+    host/train/TrainHosts.cpp
+    host/train/TrainPath.cpp
+    host/train/VehicleFile.cpp
     ${HALVERN_VIEWER_GENERATED})
 target_link_libraries(atshost_core PUBLIC halvern_options)
 # The platform layer's bodies for the system this tree builds for.
@@ -50,9 +62,34 @@ else()
         host/platform/TerminalPosix.cpp
         host/platform/ThreadsPosix.cpp)
 endif()
+# Shift_JIS is turned into UTF-8 by the system's converter: iconv, or Windows' code page 932.
+if(WIN32)
+    target_sources(atshost_core PRIVATE host/train/EncodingWindows.cpp)
+else()
+    target_sources(atshost_core PRIVATE host/train/EncodingPosix.cpp)
+endif()
 if(WIN32)
     # SSE arithmetic keeps the numbers bit for bit the same as the native build's (the 32-bit
     # build would otherwise use the x87 unit). GCC 12 reports std::string concatenation at -O3 as
     # an overlapping memcpy (GCC bug 105329).
     target_compile_options(atshost_core PUBLIC -msse2 -mfpmath=sse -Wno-restrict)
+endif()
+
+# atshost check-train, the same command on every system. The DLLs' headers are read by
+# host/win32/PeFile, which reads bytes alone: here it is built for the trees without the Windows
+# side.
+add_library(atshost_check_train STATIC
+    host/commands/check-train/CheckTrain.cpp
+    host/commands/check-train/Checks.cpp
+    host/commands/check-train/FileChecks.cpp
+    host/commands/check-train/PluginChecks.cpp
+    host/commands/check-train/Registry.cpp
+    host/commands/check-train/Report.cpp
+    host/commands/check-train/VehicleChecks.cpp
+    host/commands/check-train/WiringChecks.cpp)
+target_link_libraries(atshost_check_train PUBLIC atshost_core)
+if(WIN32)
+    target_link_libraries(atshost_check_train PUBLIC atshost_win32)
+else()
+    target_sources(atshost_check_train PRIVATE host/win32/PeFile.cpp)
 endif()

@@ -7,7 +7,8 @@ option(HALVERN_TESTS "Build the tests and benchmarks (needs GoogleTest and Googl
 
 include(cmake/Atshost.cmake)
 target_sources(atshost PRIVATE host/commands/run/LinkedRun.cpp)
-target_link_libraries(atshost PRIVATE atshost_core atshost_linked halvern_logic)
+target_link_libraries(atshost PRIVATE atshost_core atshost_linked halvern_logic
+    atshost_check_train)
 
 if(NOT HALVERN_TESTS)
     return()

@@ -130,7 +130,7 @@ add_dependencies(dll_tests Halvern_ats)
 # atshost.exe: the stand-in host that loads any plug-in DLL by path.
 include(cmake/Atshost.cmake)
 target_sources(atshost PRIVATE host/commands/run/SupervisedRun.cpp)
-target_link_libraries(atshost PRIVATE atshost_validate)
+target_link_libraries(atshost PRIVATE atshost_validate atshost_check_train)
 target_link_options(atshost PRIVATE ${HALVERN_WINDOWS_PROGRAM_LINK})
 
 # bench.sh's host ratios under Wine: the same program as bench/HostRatio.cpp's native build.

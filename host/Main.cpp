@@ -6,6 +6,7 @@
 
 #include "host/platform/ExitStatus.h"
 #include "host/commands/run/RunCommand.h"
+#include "host/commands/check-train/CheckTrain.h"
 #include "abi/HostRecords.h"
 
 #ifdef _WIN32
@@ -25,6 +26,7 @@ const char kUsage[] =
     "\n"
     "  run SCENARIO ...       play scenarios on a plug-in; a summary, traces, charts, CI results\n"
     "  validate PLUGIN.dll    check a plug-in DLL the way the simulator will use it\n"
+    "  check-train FOLDER     check a train's plug-in and wiring the way the simulator reads them\n"
     "  --help, --version\n"
     "\n"
     "atshost COMMAND --help shows a command's options and exit statuses.\n"
@@ -81,6 +83,7 @@ int main(int argc, char** argv) {
         return atshost::kExitSuccess;
     }
     if (command == "run") return atshost::RunCommand(argc, argv);
+    if (command == "check-train") return atshost::CheckTrain(argc, argv);
 #ifdef _WIN32
     if (command == "validate") {
         std::string other;

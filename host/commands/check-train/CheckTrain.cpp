@@ -1,0 +1,167 @@
+// Sections: usage; the command line; the whole command.
+#include "host/commands/check-train/CheckTrain.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "host/commands/check-train/Checks.h"
+#include "host/commands/check-train/Report.h"
+#include "host/platform/ExitStatus.h"
+#include "host/platform/Files.h"
+
+namespace atshost {
+
+namespace {
+
+using checktrain::CheckRun;
+using checktrain::Severity;
+
+constexpr char kCheckerVersion[] = "atshost check-train 1.0";
+
+// ---- Usage ----
+
+const char kUsage[] =
+    "usage: atshost check-train FOLDER [--host NAME] [--json FILE] [--junit FILE]\n"
+    "       atshost check-train --list\n"
+    "\n"
+    "Reads a train folder the way the simulator does and checks its plug-in and wiring: which\n"
+    "DLL each simulator loads and whether its machine fits, the vehicle spec train.dat gives the\n"
+    "plug-in, every panel and sound reference to the plug-in's slots with its file and line, the\n"
+    "sound files, and how each text file's encoding is read. Prints a line per finding (ERROR,\n"
+    "WARN or INFO, with the file, the line and what to change) and a summary.\n"
+    "\n"
+    "options (--opt VALUE or --opt=VALUE):\n"
+    "  --host NAME    read the folder as one simulator does: openbve (its rules are its\n"
+    "                 published code), bve4, bve5 or bve6 (rules assumed from openBVE's or the\n"
+    "                 published formats, and findings from them marked unverified). Without it:\n"
+    "                 openBVE for train.dat and ats.cfg, BVE 5 and BVE 6 for vehicle files.\n"
+    "  --json FILE    every finding, the plug-ins, the vehicle spec and the whole wiring as JSON\n"
+    "  --junit FILE   JUnit XML: a testcase per finding id\n"
+    "  --list         the findings this command knows, with their ids and levels\n"
+    "  --help         this text\n"
+    "Each output is written whole or not at all.\n"
+    "\n"
+    "exit status: 0 no error; 1 errors; 2 the folder cannot be read, or an unusable output or\n"
+    "command line.\n";
+
+// ---- The command line ----
+
+struct Command {
+    std::string folder;
+    std::string host, json, junit;
+    bool list = false;
+    bool help = false;
+};
+
+int Unusable(const std::string& message) {
+    std::fprintf(stderr, "atshost check-train: %s\n", message.c_str());
+    return kExitUnusable;
+}
+
+// Fills c from argv[2] on; kExitSuccess, or the status to exit with after saying what is wrong.
+int ParseCommandLine(int argc, char** argv, Command& c) {
+    std::vector<std::string> inputs;
+    for (int i = 2; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg.size() < 2 || arg[0] != '-') {
+            inputs.push_back(arg);
+            continue;
+        }
+        if (arg == "--help" || arg == "-h") {
+            c.help = true;
+            continue;
+        }
+        if (arg == "--list") {
+            c.list = true;
+            continue;
+        }
+        std::string value;
+        bool hasValue = false;
+        if (const std::size_t eq = arg.find('='); eq != std::string::npos) {
+            value = arg.substr(eq + 1);
+            arg = arg.substr(0, eq);
+            hasValue = true;
+        }
+        std::string* into = arg == "--host"    ? &c.host
+                            : arg == "--json"  ? &c.json
+                            : arg == "--junit" ? &c.junit
+                                               : nullptr;
+        if (into == nullptr) {
+            return Unusable("unknown option " + arg + " (atshost check-train --help lists them)");
+        }
+        if (!hasValue) {
+            if (i + 1 >= argc) return Unusable(arg + " needs a value");
+            value = argv[++i];
+        }
+        if (value.empty()) return Unusable(arg + " needs a value");
+        *into = value;
+    }
+    if (c.help || c.list) return kExitSuccess;
+    if (inputs.empty()) return Unusable("which train folder? (atshost check-train --help)");
+    if (inputs.size() > 1) {
+        return Unusable("one train folder at a time; got " + std::to_string(inputs.size()));
+    }
+    c.folder = inputs[0];
+    return kExitSuccess;
+}
+
+}  // namespace
+
+// ---- The whole command ----
+
+int CheckTrain(int argc, char** argv) {
+    Command c;
+    if (const int status = ParseCommandLine(argc, argv, c); status != kExitSuccess) return status;
+    if (c.help) {
+        std::fputs(kUsage, stdout);
+        return kExitSuccess;
+    }
+    if (c.list) {
+        std::fputs(checktrain::ListFindings().c_str(), stdout);
+        return kExitSuccess;
+    }
+    std::vector<const train::TrainHost*> hosts;
+    if (!c.host.empty()) {
+        const train::TrainHost* host = train::FindTrainHost(c.host);
+        if (host == nullptr) {
+            return Unusable("unknown host " + c.host + ": expected " + train::TrainHostNames());
+        }
+        hosts.push_back(host);
+    }
+
+    // The train is read before any output is made, so that no output can be a file it reads.
+    train::Train t;
+    std::string error;
+    if (!train::ReadTrain(c.folder, hosts, t, error)) return Unusable(error);
+    OutputSet outputs;
+    for (const std::string& read : t.filesRead) outputs.Protect(read);
+    for (const train::FileReference& r : t.references) {
+        if (train::Found(r.resolved)) outputs.Protect(r.resolved.path);
+    }
+    std::string jsonPartial, junitPartial;
+    if (!c.json.empty() && !outputs.Add("JSON report", c.json, jsonPartial, error)) {
+        return Unusable(error);
+    }
+    if (!c.junit.empty() && !outputs.Add("JUnit report", c.junit, junitPartial, error)) {
+        return Unusable(error);
+    }
+    CheckRun run(t);
+    checktrain::CheckAll(run);
+    const checktrain::ReportHeader header{kCheckerVersion, c.folder};
+    checktrain::PrintReport(stdout, header, run);
+    const int status = run.findings.Count(Severity::kError) > 0 ? kExitFailed : kExitSuccess;
+
+    if (!jsonPartial.empty() && !checktrain::WriteJson(jsonPartial, header, run, status)) {
+        return Unusable(c.json + ": cannot write the JSON report");
+    }
+    if (!junitPartial.empty() && !checktrain::WriteJunit(junitPartial, header, run)) {
+        return Unusable(c.junit + ": cannot write the JUnit report");
+    }
+    if (!outputs.Commit(error)) return Unusable(error);
+    if (!c.json.empty()) std::printf("JSON report: %s\n", c.json.c_str());
+    if (!c.junit.empty()) std::printf("JUnit report: %s\n", c.junit.c_str());
+    return status;
+}
+
+}  // namespace atshost
