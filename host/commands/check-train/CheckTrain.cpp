@@ -9,6 +9,7 @@
 #include "host/commands/check-train/Report.h"
 #include "host/platform/ExitStatus.h"
 #include "host/platform/Files.h"
+#include "host/platform/OutputSet.h"
 
 namespace atshost {
 
