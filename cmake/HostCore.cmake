@@ -40,6 +40,13 @@ add_library(atshost_core STATIC
     host/scenario/Scenario.cpp
     host/run/Run.cpp
     host/outputs/Chart.cpp
+    host/outputs/chart/ChartFile.cpp
+    host/outputs/chart/ChartSvg.cpp
+    host/outputs/chart/EventLanes.cpp
+    host/outputs/chart/Legend.cpp
+    host/outputs/chart/SlotLanes.cpp
+    host/outputs/chart/SpeedAndHandleLanes.cpp
+    host/outputs/chart/TimeAxis.cpp
     host/outputs/HtmlPage.cpp
     host/outputs/Markup.cpp
     ${HALVERN_VIEWER_GENERATED})
