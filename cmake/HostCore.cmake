@@ -48,6 +48,8 @@ add_library(atshost_core STATIC
     host/outputs/chart/SpeedAndHandleLanes.cpp
     host/outputs/chart/TimeAxis.cpp
     host/outputs/HtmlPage.cpp
+    host/outputs/page/PageDocument.cpp
+    host/outputs/page/Spool.cpp
     host/outputs/Markup.cpp
     ${HALVERN_VIEWER_GENERATED})
 target_link_libraries(atshost_core PUBLIC halvern_options)
