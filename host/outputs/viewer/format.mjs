@@ -50,7 +50,7 @@ export function timeText(ms, runMs, span) {
   return sign + head + ":" + ss;
 }
 
-export function keyText(code) {
+function keyText(code) {
   return code >= 0 && code < KEY_NAMES.length ? code + " " + KEY_NAMES[code] : String(code);
 }
 

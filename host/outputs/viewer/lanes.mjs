@@ -2,7 +2,7 @@
 // label, height and place on the canvas. Uses nothing of the browser.
 
 // Between two lanes, above the first, and the time axis' band below the last.
-export const GAP = 6;
+const GAP = 6;
 const TOP = 8;
 export const AXIS_HEIGHT = 34;
 

@@ -47,7 +47,8 @@ function openTracePage(document, window) {
   handleInput(parts.timeline, timeline.canvas, viewport, tooltip);
   window.addEventListener("resize", schedule);
 
-  // For scripts driving the page (the browser tests): where things are, in page pixels.
+  // For scripts driving the page (the browser tests): where things are, xOf, canvasTop and plot
+  // in the window's pixels, drawn() in the canvas'.
   const canvasBox = () => timeline.canvas.getBoundingClientRect();
   window.atsViewer = {
     frames: run.frames,

@@ -4,7 +4,7 @@
 import { indexAt, rangeOver } from "./series.mjs";
 import { LABEL_WIDTH, PAD } from "./viewport.mjs";
 
-export const LABEL_FONT = "12px system-ui, sans-serif";
+const LABEL_FONT = "12px system-ui, sans-serif";
 export const SMALL_FONT = "10px system-ui, sans-serif";
 export const AXIS_FONT = "11px system-ui, sans-serif";
 export const TINY_FONT = "9px system-ui, sans-serif";

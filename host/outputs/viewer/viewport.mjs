@@ -5,7 +5,7 @@
 
 // The lane labels' column, left of the plot, and the room right of it (a value lane's range).
 export const LABEL_WIDTH = 198;
-export const RIGHT = 56;
+const RIGHT = 56;
 // Each lane's box reaches this far past the plot, so a mark on the first or last frame is whole.
 export const PAD = 8;
 // Frames across the plot at the deepest zoom.
