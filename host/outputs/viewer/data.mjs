@@ -27,15 +27,19 @@ function toNumber(v) {
 // A series from the page's {f: frames as differences from the one before, v: values}. A speed is
 // a 32-bit float written as its shortest text, which JSON reads as a double: rounded back to the
 // float, it compares equal to the value the run had.
+// Each series also says whether it was ever left unwritten or non-finite, so that drawing looks
+// for those only where there are some (a busy series has hundreds of thousands of changes).
 function decodeChanges(changes, asFloat) {
   const frames = new Float64Array(changes.f.length);
   let at = 0;
   for (let i = 0; i < changes.f.length; ++i) frames[i] = at += changes.f[i];
+  let unwritten = false, nonFinite = false;
   const values = changes.v.map(v => {
     const n = toNumber(v);
+    if (n === null) unwritten = true; else if (!isFinite(n)) nonFinite = true;
     return asFloat && n !== null ? Math.fround(n) : n;
   });
-  return { frames, values, blocks: null };
+  return { frames, values, unwritten, nonFinite, blocks: null };
 }
 
 // What the chosen host did with a sound slot: its actions as a series, with the spans over which

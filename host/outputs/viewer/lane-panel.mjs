@@ -2,7 +2,7 @@
 // step line between its lowest and highest value; frames the plug-in left the slot unwritten
 // hatched.
 import { PAD } from "./viewport.mjs";
-import { SMALL_FONT, stepLine, eachHeldSpan, unwrittenHatching } from "./paint.mjs";
+import { SMALL_FONT, stepLine, eachSpanHolding, unwrittenHatching } from "./paint.mjs";
 
 const LAMP_MARGIN = 5;
 const VALUE_MARGIN = 5;
@@ -14,7 +14,7 @@ const RANGE_DY = 2;
 export function drawLampLane(p, lane) {
   const s = lane.slot.series;
   p.ctx.fillStyle = p.color("lamp");
-  eachHeldSpan(p, s, v => v === 1, (x0, x1) => p.ctx.fillRect(x0, lane.y + LAMP_MARGIN,
+  eachSpanHolding(p, s, 1, (x0, x1) => p.ctx.fillRect(x0, lane.y + LAMP_MARGIN,
     Math.max(x1 - x0, 1), lane.height - 2 * LAMP_MARGIN));
   unwrittenHatching(p, s, lane);
 }

@@ -33,14 +33,13 @@ function gridText(v) {
 // buckets where they are coarse enough.
 function crowdedSpeed(p, yOf) {
   const { ctx, vp, run } = p;
-  const px = vp.plotWidth(), span = vp.view.b - vp.view.a;
+  const px = vp.plotWidth(), from = vp.view.a, span = vp.view.b - from;
   ctx.strokeStyle = p.color("ink");
   ctx.lineWidth = CROWDED_LINE_WIDTH;
   ctx.beginPath();
   let prev = null;
   for (let c = 0; c < px; ++c) {
-    const a = vp.view.a + c / px * span, b = vp.view.a + (c + 1) / px * span;
-    const m = speedRange(run.speed, a, b);
+    const m = speedRange(run.speed, from + c / px * span, from + (c + 1) / px * span);
     if (!m) { prev = null; continue; }
     const x = LABEL_WIDTH + c + 0.5;
     if (prev) { ctx.moveTo(x - 1, yOf(prev)); ctx.lineTo(x, yOf((m[0] + m[1]) / 2)); }
@@ -63,20 +62,23 @@ function sparseSpeed(p, yOf) {
   }
 }
 
-// Non-finite speeds have no height: a red tick at the top names them.
+// Non-finite speeds have no height: a red tick at the top names them. Where there are some, every
+// change in view is looked at, hundreds of thousands on a long run, so the loop reads nothing twice.
 function nonFiniteTicks(p, lane) {
-  const { ctx, vp, run } = p;
-  const speed = run.speed;
+  if (!p.run.speed.nonFinite) return;
+  const { ctx, vp } = p;
+  const { frames, values } = p.run.speed;
   ctx.fillStyle = p.color("fail");
   ctx.font = SMALL_FONT;
   ctx.textAlign = "left";
-  const first = Math.max(indexAt(speed, vp.view.a), 0);
+  const viewEnd = vp.view.b, count = values.length;
   let lastLabel = -Infinity;
-  for (let i = first; i < speed.values.length && speed.frames[i] <= vp.view.b; ++i) {
-    const v = speed.values[i];
+  for (let i = Math.max(indexAt(p.run.speed, vp.view.a), 0); i < count && frames[i] <= viewEnd;
+    ++i) {
+    const v = values[i];
     if (isFinite(v)) continue;
-    const next = i + 1 < speed.values.length ? speed.frames[i + 1] : vp.full.b;
-    const x0 = Math.max(vp.xOf(speed.frames[i] - 0.5), LABEL_WIDTH);
+    const next = i + 1 < count ? frames[i + 1] : vp.full.b;
+    const x0 = Math.max(vp.xOf(frames[i] - 0.5), LABEL_WIDTH);
     const x1 = Math.min(vp.xOf(next - 0.5), vp.plotRight());
     ctx.fillRect(x0, lane.y + 1, Math.max(x1 - x0, TICK_LEAST), TICK_HEIGHT);
     if (x0 - lastLabel > TICK_LABEL_SPACING) {

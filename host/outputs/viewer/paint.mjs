@@ -113,17 +113,18 @@ export function stepLine(p, series, yOf, stroke, dash) {
   ctx.setLineDash([]);
 }
 
-// Calls draw(x0, x1) for each run of a series' changes over the view whose value passes `holds`,
-// from half a frame before its first frame to half a frame before the next change, cut to the
-// plot.
-export function eachHeldSpan(p, series, holds, draw) {
+// Calls draw(x0, x1) for each of a series' changes over the view to `value`, from half a frame
+// before its first frame to half a frame before the next change, cut to the plot. The value is
+// compared here, not by a callback, as a busy series has hundreds of thousands of changes.
+export function eachSpanHolding(p, series, value, draw) {
   const { vp } = p;
+  const { frames, values } = series;
   const first = Math.max(indexAt(series, vp.view.a), 0);
-  const last = indexAt(series, vp.view.b);
-  for (let i = first; i <= last && i < series.values.length; ++i) {
-    if (!holds(series.values[i])) continue;
-    const next = i + 1 < series.values.length ? series.frames[i + 1] : vp.full.b;
-    const x0 = Math.max(vp.xOf(series.frames[i] - 0.5), LABEL_WIDTH);
+  const last = Math.min(indexAt(series, vp.view.b), values.length - 1);
+  for (let i = first; i <= last; ++i) {
+    if (values[i] !== value) continue;
+    const next = i + 1 < values.length ? frames[i + 1] : vp.full.b;
+    const x0 = Math.max(vp.xOf(frames[i] - 0.5), LABEL_WIDTH);
     const x1 = Math.min(vp.xOf(next - 0.5), vp.plotRight());
     draw(x0, x1);
   }
@@ -131,7 +132,8 @@ export function eachHeldSpan(p, series, holds, draw) {
 
 // Hatching over the frames a slot was left unwritten.
 export function unwrittenHatching(p, series, lane) {
+  if (!series.unwritten) return;
   p.ctx.fillStyle = UNWRITTEN_FILL;
-  eachHeldSpan(p, series, v => v === null, (x0, x1) =>
+  eachSpanHolding(p, series, null, (x0, x1) =>
     p.ctx.fillRect(x0, lane.y + 1, Math.max(x1 - x0, 1), lane.height - 2));
 }
