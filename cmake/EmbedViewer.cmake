@@ -13,7 +13,10 @@
 # Each module loses its imports and its `export` keywords and becomes a function of its own,
 # called in order, whose exports are bound for the modules after it:
 #   const { A, B } = (() => { ...the module...; return { A, B }; })();
-# All of it goes into one function, strict as modules are.
+# All of it goes into one function, strict as modules are. Every page carries the script, so it
+# goes without the lines that are only comments, without indentation and without blank lines,
+# which leaves it no longer than before it was split into modules; so no multi-line string of a
+# module may depend on its indentation or hold a line that starts with //.
 
 cmake_minimum_required(VERSION 3.25)  # a script sets no policies of its own (IN_LIST)
 
@@ -69,6 +72,10 @@ foreach(module IN LISTS modules)
         message(FATAL_ERROR "${module}: '${left}' is not an import or export the page's modules "
                             "can be joined with")
     endif()
+
+    string(REGEX REPLACE "\n[ ]*//[^\n]*" "" text "${text}")
+    string(REGEX REPLACE "\n[ ]+" "\n" text "${text}")
+    string(REGEX REPLACE "\n\n+" "\n" text "${text}")
 
     string(JOIN ", " bound ${exports_${module}})
     if(bound STREQUAL "")
