@@ -20,6 +20,20 @@
 
 cmake_minimum_required(VERSION 3.25)  # a script sets no policies of its own (IN_LIST)
 
+# Stops the build with FILE:LINE: and the message (the arguments after snippet), on the line
+# where snippet starts in text, the module as read with a line break put before it.
+function(refuse module text snippet)
+    string(FIND "${text}" "${snippet}" at)
+    string(SUBSTRING "${text}" 0 ${at} before)
+    string(REGEX MATCHALL "\n" breaks "${before}")
+    list(LENGTH breaks line)
+    math(EXPR line "${line} + 1")
+    string(JOIN "" message ${ARGN})
+    # On a line of its own, unwrapped, for editors that go to FILE:LINE.
+    message(NOTICE "${DIR}/${module}:${line}: ${message}")
+    message(FATAL_ERROR "The trace page's modules cannot be joined.")
+endfunction()
+
 set(name "[A-Za-z_][A-Za-z0-9_]*")
 set(import_statement "\nimport {[^}]*}[ \n]+from \"[^\"]*\"")
 string(REPLACE "," ";" modules "${MODULES}")
@@ -29,6 +43,7 @@ set(exported "")  # and the names they export
 foreach(module IN LISTS modules)
     file(READ "${DIR}/${module}" text)
     set(text "\n${text}")
+    set(read "${text}")  # as read, for the lines of errors
 
     string(REGEX MATCHALL "${import_statement}" imports "${text}")
     foreach(statement IN LISTS imports)
@@ -36,19 +51,19 @@ foreach(module IN LISTS modules)
         string(REGEX REPLACE "^[^{]*{([^}]*)}.*$" "\\1" names "${statement}")
         string(REGEX REPLACE "^\\./" "" from_module "${from}")
         if(NOT from_module IN_LIST joined)
-            message(FATAL_ERROR "${module} imports from ${from}, which is not a module listed "
-                                "before it (HALVERN_VIEWER_MODULES in cmake/HostCore.cmake)")
+            refuse(${module} "${read}" "${statement}" "imports from ${from}, which is not a module "
+                   "listed before it (HALVERN_VIEWER_MODULES in cmake/HostCore.cmake)")
         endif()
-        string(REGEX REPLACE "[ \n]" "" names "${names}")
         string(REPLACE "," ";" names "${names}")
         foreach(imported IN LISTS names)
+            string(STRIP "${imported}" imported)
             if(NOT imported MATCHES "^${name}$")
-                message(FATAL_ERROR "${module} imports '${imported}' from ${from}: the page's "
-                                    "modules import names as they are, with no 'as' or '*'")
+                refuse(${module} "${read}" "${statement}" "imports '${imported}' from ${from}: the "
+                       "page's modules import names as they are, with no 'as' or '*'")
             endif()
             if(NOT imported IN_LIST exports_${from_module})
-                message(FATAL_ERROR "${module} imports ${imported} from ${from}, which does not "
-                                    "export it")
+                refuse(${module} "${read}" "${statement}"
+                       "imports ${imported} from ${from}, which does not export it")
             endif()
         endforeach()
     endforeach()
@@ -59,7 +74,8 @@ foreach(module IN LISTS modules)
     foreach(statement IN LISTS exports)
         string(REGEX MATCH "${name}$" export "${statement}")
         if(export IN_LIST exported)
-            message(FATAL_ERROR "${module} exports ${export}, as ${exporter_${export}} does")
+            refuse(${module} "${read}" "${statement}"
+                   "exports ${export}, as ${exporter_${export}} does")
         endif()
         list(APPEND exports_${module} ${export})
         list(APPEND exported ${export})
@@ -68,9 +84,10 @@ foreach(module IN LISTS modules)
     string(REGEX REPLACE "\nexport (function|class|const|let) " "\n\\1 " text "${text}")
     string(REGEX MATCH "\n(import|export)[^\n]*" left "${text}")
     if(NOT left STREQUAL "")
-        string(STRIP "${left}" left)
-        message(FATAL_ERROR "${module}: '${left}' is not an import or export the page's modules "
-                            "can be joined with")
+        string(STRIP "${left}" shown)
+        string(REPLACE ";" "" shown "${shown}")  # a list separator to CMake
+        refuse(${module} "${read}" "${left}"
+               "'${shown}' is not an import or export the page's modules can be joined with")
     endif()
 
     string(REGEX REPLACE "\n[ ]*//[^\n]*" "" text "${text}")
