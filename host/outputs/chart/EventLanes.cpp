@@ -10,8 +10,11 @@ namespace atshost::chart {
 namespace {
 
 constexpr int kLabelSpacing = 56;  // pixels between two labels in the calls lane
-constexpr int kMarkRow = 11;       // the calls' marks sit this far below the lane's top
-constexpr int kExpectRow = 10;     // as the expectations' marks do
+constexpr int kMarkRow = 11;       // a key's mark sits this far below the lane's top
+constexpr int kSquareDrop = 6;     // and a door's or another call's square this far below that
+constexpr int kLabelDx = 5;        // a call's label starts this far right of its column
+constexpr int kLabelRise = 4;      // with its foot this far above the lane's bottom
+constexpr int kExpectRow = 10;     // the expectations' marks sit this far below the lane's top
 
 }  // namespace
 
@@ -29,16 +32,16 @@ int DrawCallsLane(const LaneCanvas& c, int y) {
         if (k & kCallDoor) {
             std::fprintf(c.out,
                          "<rect x=\"%d\" y=\"%d\" width=\"6\" height=\"6\" fill=\"#8d6e63\"/>\n",
-                         x - 3, my + 6);
+                         x - 3, my + kSquareDrop);
         }
         if (k & kCallOther) {
             std::fprintf(c.out,
                          "<rect x=\"%d\" y=\"%d\" width=\"6\" height=\"6\" fill=\"#90a4ae\"/>\n",
-                         x - 3, my - 10 + 16);
+                         x - 3, my + kSquareDrop);
         }
         if (column - lastLabel >= kLabelSpacing && column + kLabelSpacing <= c.end) {
-            std::fprintf(c.out, "<text x=\"%d\" y=\"%d\" font-size=\"9\">%s</text>\n", x + 5,
-                         y + kCallsHeight - 4, XmlEscaped(cols.firstCall[column]).c_str());
+            std::fprintf(c.out, "<text x=\"%d\" y=\"%d\" font-size=\"9\">%s</text>\n", x + kLabelDx,
+                         y + kCallsHeight - kLabelRise, XmlEscaped(cols.firstCall[column]).c_str());
             lastLabel = column;
         }
     }

@@ -17,10 +17,16 @@ namespace {
 constexpr int kLampHeight = 30;
 constexpr int kValueHeight = 44;
 constexpr int kSoundHeight = 30;
-constexpr int kLampMargin = 5;   // between a lamp's bar and its lane's edges
-constexpr int kValueMargin = 4;  // as for a value's line
-constexpr int kHatchMargin = 2;  // as for the hatching
-constexpr int kRangeGap = 3;     // between the lane and its range's texts on the right
+constexpr int kLampMargin = 5;    // between a lamp's bar and its lane's edges
+constexpr int kValueMargin = 4;   // as for a value's line
+constexpr int kHatchMargin = 2;   // as for the hatching
+constexpr int kRangeGap = 3;      // between the lane and its range's texts on the right
+constexpr int kHighBaseline = 9;  // the highest value's text this far below the lane's top
+constexpr int kLowBaseline = 2;   // the lowest's this far above its bottom
+// The rows of a sound lane's marks from its middle: stops above, loops below, play-once and
+// other values on it.
+constexpr int kStopRise = 12;
+constexpr int kLoopDrop = 13;
 
 int SlotLaneHeight(int slot, const ColumnSeries& s) {
     return slot >= kSoundBase ? kSoundHeight : s.lampOnly ? kLampHeight : kValueHeight;
@@ -76,8 +82,8 @@ void ValueLine(const LaneCanvas& c, const ColumnSeries& s, int y, int h, Gap gap
     std::fprintf(c.out,
                  "<text x=\"%d\" y=\"%d\" font-size=\"9\" fill=\"#777\">%s</text>\n"
                  "<text x=\"%d\" y=\"%d\" font-size=\"9\" fill=\"#777\">%s</text>\n",
-                 kLeft + kLaneWidth + kRangeGap, y + 9, Number(high).c_str(),
-                 kLeft + kLaneWidth + kRangeGap, y + h - 2, Number(low).c_str());
+                 kLeft + kLaneWidth + kRangeGap, y + kHighBaseline, Number(high).c_str(),
+                 kLeft + kLaneWidth + kRangeGap, y + h - kLowBaseline, Number(low).c_str());
     std::fprintf(
         c.out, "<path d=\"%s\" fill=\"none\" stroke=\"#6a1b9a\" stroke-width=\"1.5\"/>\n",
         StepPath(s, c.end, low, high, y + kValueMargin, h - 2 * kValueMargin, gap).c_str());
@@ -101,7 +107,7 @@ void SoundMarks(const LaneCanvas& c, const ColumnSeries& s, int slot, int y, int
         if (marks[column] & kMarkStop) {
             std::fprintf(c.out,
                          "<rect x=\"%d\" y=\"%d\" width=\"7\" height=\"7\" fill=\"#b71c1c\"/>\n",
-                         x - 3, my - 12);
+                         x - 3, my - kStopRise);
         }
         if (marks[column] & kMarkOnce) {
             std::fprintf(c.out, "<circle cx=\"%d\" cy=\"%d\" r=\"3.5\" fill=\"#2e7d32\"/>\n", x,
@@ -113,7 +119,7 @@ void SoundMarks(const LaneCanvas& c, const ColumnSeries& s, int slot, int y, int
         }
         if (marks[column] & kMarkLoop) {
             std::fprintf(c.out, "<path d=\"M%d %dl4 -8l4 8Z\" fill=\"#0277bd\"/>\n", x - 4,
-                         my + 13);
+                         my + kLoopDrop);
         }
     }
 }
