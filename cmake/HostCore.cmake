@@ -26,7 +26,7 @@ add_custom_command(
     DEPENDS ${HALVERN_VIEWER_MODULE_FILES} ${HALVERN_VIEWER_STYLE}
             ${CMAKE_SOURCE_DIR}/cmake/EmbedViewer.cmake
     COMMENT "Joining the trace page's modules and embedding them with its style")
-# The script is longer than the 64 KiB of string that ISO C++ asks compilers to support; GCC and
+# The script may be longer than the 64 KiB of string that ISO C++ asks compilers to support; GCC and
 # Clang take any length.
 set_source_files_properties(${HALVERN_VIEWER_GENERATED} PROPERTIES
     COMPILE_OPTIONS -Wno-overlength-strings)
