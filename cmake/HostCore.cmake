@@ -3,18 +3,30 @@
 # the run loop and the outputs, with the trace page's script and style embedded. The commands
 # and the Windows supervision build on it.
 
-# The trace page's script and style (host/outputs/viewer/), turned into a C++ source when they
-# change, so that atshost carries them with no files beside it.
-set(HALVERN_VIEWER_SCRIPT ${CMAKE_SOURCE_DIR}/host/outputs/viewer/viewer.js)
-set(HALVERN_VIEWER_STYLE ${CMAKE_SOURCE_DIR}/host/outputs/viewer/viewer.css)
+# The trace page's script and style (host/outputs/viewer/): its modules joined into one script
+# when one of them changes, and turned with the style into a C++ source, so that atshost carries
+# them with no files beside it. The modules are listed in the order they are joined: each imports
+# only from those before it.
+set(HALVERN_VIEWER_DIR ${CMAKE_SOURCE_DIR}/host/outputs/viewer)
+set(HALVERN_VIEWER_MODULES
+    series.mjs data.mjs format.mjs viewport.mjs lanes.mjs
+    paint.mjs lane-speed.mjs lane-handles.mjs lane-calls.mjs lane-panel.mjs lane-sound.mjs
+    lane-expectations.mjs axis.mjs timeline.mjs
+    cab.mjs toolbar.mjs page.mjs tooltip.mjs input.mjs main.mjs)
+list(TRANSFORM HALVERN_VIEWER_MODULES PREPEND ${HALVERN_VIEWER_DIR}/
+     OUTPUT_VARIABLE HALVERN_VIEWER_MODULE_FILES)
+string(JOIN "," HALVERN_VIEWER_MODULE_LIST ${HALVERN_VIEWER_MODULES})
+set(HALVERN_VIEWER_STYLE ${HALVERN_VIEWER_DIR}/viewer.css)
 set(HALVERN_VIEWER_GENERATED ${CMAKE_BINARY_DIR}/generated/ViewerAssets.cpp)
 add_custom_command(
     OUTPUT ${HALVERN_VIEWER_GENERATED}
-    COMMAND ${CMAKE_COMMAND} -DSCRIPT=${HALVERN_VIEWER_SCRIPT} -DSTYLE=${HALVERN_VIEWER_STYLE}
-            -DOUTPUT=${HALVERN_VIEWER_GENERATED} -P ${CMAKE_SOURCE_DIR}/cmake/EmbedViewer.cmake
-    DEPENDS ${HALVERN_VIEWER_SCRIPT} ${HALVERN_VIEWER_STYLE} ${CMAKE_SOURCE_DIR}/cmake/EmbedViewer.cmake
-    COMMENT "Embedding the trace page's script and style")
-# The script is longer than the 64 KiB of string that ISO C++ asks compilers to support; GCC and
+    COMMAND ${CMAKE_COMMAND} -DDIR=${HALVERN_VIEWER_DIR} -DMODULES=${HALVERN_VIEWER_MODULE_LIST}
+            -DSTYLE=${HALVERN_VIEWER_STYLE} -DOUTPUT=${HALVERN_VIEWER_GENERATED}
+            -P ${CMAKE_SOURCE_DIR}/cmake/EmbedViewer.cmake
+    DEPENDS ${HALVERN_VIEWER_MODULE_FILES} ${HALVERN_VIEWER_STYLE}
+            ${CMAKE_SOURCE_DIR}/cmake/EmbedViewer.cmake
+    COMMENT "Joining the trace page's modules and embedding them with its style")
+# The script may be longer than the 64 KiB of string that ISO C++ asks compilers to support; GCC and
 # Clang take any length.
 set_source_files_properties(${HALVERN_VIEWER_GENERATED} PROPERTIES
     COMPILE_OPTIONS -Wno-overlength-strings)
@@ -31,7 +43,16 @@ add_library(atshost_core STATIC
     host/scenario/Scenario.cpp
     host/run/Run.cpp
     host/outputs/Chart.cpp
+    host/outputs/chart/ChartFile.cpp
+    host/outputs/chart/ChartSvg.cpp
+    host/outputs/chart/EventLanes.cpp
+    host/outputs/chart/Legend.cpp
+    host/outputs/chart/SlotLanes.cpp
+    host/outputs/chart/SpeedAndHandleLanes.cpp
+    host/outputs/chart/TimeAxis.cpp
     host/outputs/HtmlPage.cpp
+    host/outputs/page/PageDocument.cpp
+    host/outputs/page/Spool.cpp
     host/outputs/Markup.cpp
     host/train/AtsCfg.cpp
     host/train/ConfigFile.cpp

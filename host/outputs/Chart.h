@@ -18,6 +18,11 @@
 
 namespace atshost {
 
+namespace chart {
+struct ColumnSeries;
+struct ColumnEvents;
+}  // namespace chart
+
 class ChartRecorder final : public RunObserver {
   public:
     // The scenario gives the run's planned length (the axis), its name (the title) and the
@@ -34,17 +39,16 @@ class ChartRecorder final : public RunObserver {
     bool Write(const std::string& path, std::string& error);
 
   private:
-    struct Series;
-    struct Columns;
     int Column(std::int64_t runMs, std::uint64_t frame) const;
 
     const Scenario& scenario_;
     bool markUnwritten_;
-    std::unique_ptr<Series> speed_, brake_, power_, reverser_;
-    std::unique_ptr<Series> driverBrake_, driverPower_, driverReverser_;
-    std::vector<std::unique_ptr<Series>> slots_;  // kAllSlots, made when a slot first changes
-    std::vector<std::int32_t> firstSound_;        // the sound array after the first frame
-    std::unique_ptr<Columns> columns_;            // calls, expectations, frames per column
+    std::unique_ptr<chart::ColumnSeries> speed_, brake_, power_, reverser_;
+    std::unique_ptr<chart::ColumnSeries> driverBrake_, driverPower_, driverReverser_;
+    // kAllSlots, made when a slot first changes
+    std::vector<std::unique_ptr<chart::ColumnSeries>> slots_;
+    std::vector<std::int32_t> firstSound_;          // the sound array after the first frame
+    std::unique_ptr<chart::ColumnEvents> columns_;  // calls, expectations, frames per column
     int lastColumn_ = 0;
     std::int32_t emergencyNotch_ = -1;  // from the vehicle statement, when there is one
 };
