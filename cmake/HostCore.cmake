@@ -30,6 +30,8 @@ add_library(atshost_core STATIC
     host/outputs/Chart.cpp
     host/outputs/HtmlPage.cpp
     host/outputs/Markup.cpp
+    host/recording/RecordingReader.cpp
+    host/recording/LoggingPlugin.cpp
     ${HALVERN_VIEWER_GENERATED})
 target_link_libraries(atshost_core PUBLIC halvern_options)
 if(WIN32)
