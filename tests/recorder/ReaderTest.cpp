@@ -1,0 +1,496 @@
+// The recording read back: recordings written here by the recorder's own writer (every vector
+// extension this processor has), read call for call with exact values; recordings cut short at
+// every byte; and bad ones, each refused with the byte where it goes wrong.
+//
+//   Builder                      a recording made with recorder/Writer.h, and what it holds
+//   round trip                   random calls, arrays and addresses, every writer the same bytes
+//   cut short                    a crash inside a call; a cut at every byte
+//   bad recordings               another format, a newer version, damage, each with its byte
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "host/recording/LoggingPlugin.h"
+#include "host/recording/Recording.h"
+#include "recorder/RecordingFormat.h"
+#include "recorder/Writer.h"
+
+#include <unistd.h>
+
+namespace atshost {
+namespace {
+
+using namespace atsrec;
+
+// A recording written into memory the way the DLL writes its mapped view, with the calls it
+// should read back as.
+class Builder {
+  public:
+    explicit Builder(ElapseWriters writers = PlainElapseWriters()) : writers_(writers) {
+        bytes_.assign(1 << 22, 0);
+        FileHeader h{};
+        std::memcpy(h.magic, kMagic, sizeof kMagic);
+        h.formatVersion = kFormatVersion;
+        h.headerBytes = sizeof h;
+        h.machine = kMachineI386;
+        h.clockShift = kClockShift;
+        h.recorderVersion = kRecorderVersion;
+        h.processId = 1234;
+        h.processStart = 5678;
+        std::memcpy(bytes_.data(), &h, sizeof h);
+        std::vector<std::uint8_t> host = Text("C:\\BVE\\BveTs.exe");
+        const std::uint32_t none = 0;
+        host.insert(host.end(), reinterpret_cast<const std::uint8_t*>(&none),
+                    reinterpret_cast<const std::uint8_t*>(&none) + 4);
+        at_ = WriteBlock(bytes_.data() + sizeof h, kTagHost, host.data(),
+                         static_cast<std::uint32_t>(host.size()));
+        Session();
+    }
+
+    void Session(const std::string& message = "The calls are passed to the plug-in") {
+        SessionFixed fixed{};
+        fixed.exports = (1u << ats::kExportCount) - 1;
+        fixed.pluginBytes = 6144;
+        fixed.counterFrequency = 10000000;
+        fixed.counter1 = 100;
+        fixed.clock1 = 1000;
+        fixed.counter2 = 20100;  // 2 ms later
+        fixed.clock2 = 24000;    // 12 MHz clock units
+        std::vector<std::uint8_t> body(reinterpret_cast<std::uint8_t*>(&fixed),
+                                       reinterpret_cast<std::uint8_t*>(&fixed) + sizeof fixed);
+        for (const char* t : {"C:\\Train\\AtsRecorder.dll", "C:\\Train\\AtsRecorder.txt",
+                              "C:\\Train\\Halvern_ats.dll"}) {
+            const auto text = Text(t);
+            body.insert(body.end(), text.begin(), text.end());
+        }
+        const auto text = Text(message);
+        body.insert(body.end(), text.begin(), text.end());
+        at_ = WriteBlock(at_, kTagSession, body.data(), static_cast<std::uint32_t>(body.size()));
+        ResetSession(w_);
+        ++session_;
+        haveElapse_ = false;
+    }
+
+    // A call that returns, with its arguments.
+    RecordedCall& Call(int index, std::int32_t argument = 0, std::uint32_t thread = 8) {
+        RecordedCall c = Expected(index, thread);
+        const void* args = &argument;
+        if (index == ats::kSetVehicleSpec) {
+            c.spec = {8, 5, 4, 7, static_cast<std::int32_t>(argument)};
+            args = &c.spec;
+        } else if (index == ats::kSetBeaconData) {
+            c.beacon = {argument, 1, 123.5f, -7};
+            args = &c.beacon;
+        } else if (kArgumentBytes[index] == 4) {
+            c.argument = argument;
+        }
+        at_ = WriteCall(w_, at_, index, c.clock, thread, args);
+        if (index == ats::kGetPluginVersion) {
+            c.version = argument;
+            at_ = WriteVersion(w_, at_, thread, argument);
+        } else {
+            at_ = WriteReturned(w_, at_, thread);
+        }
+        c.returned = true;
+        calls_.push_back(c);
+        return calls_.back();
+    }
+
+    // An Elapse with the host's arrays as they stand; `plugin` changes them as a plug-in would.
+    using Change = std::function<void(std::int32_t* panel, std::int32_t* sound)>;
+    RecordedCall& Elapse(const ats::VehicleState& v, ats::HandleCommand command,
+                         const Change& plugin, bool returns = true, std::uint32_t thread = 8) {
+        RecordedCall c = Expected(ats::kElapse, thread);
+        c.vehicle = v;
+        c.panelAddress = reinterpret_cast<std::uintptr_t>(panel);
+        c.soundAddress = reinterpret_cast<std::uintptr_t>(sound);
+        c.arraysMoved = haveElapse_ && (panel != lastPanel_ || sound != lastSound_);
+        haveElapse_ = true;
+        lastPanel_ = panel;
+        lastSound_ = sound;
+        Copy(c.before);
+        at_ = writers_.call(w_, at_, c.clock, thread, v, panel, sound);
+        if (returns) {
+            if (plugin) plugin(panel, sound);
+            Copy(c.after);
+            c.command = command;
+            c.returned = true;
+            at_ = writers_.returned(w_, at_, thread, command, panel, sound);
+        } else {
+            c.after = c.before;
+        }
+        calls_.push_back(c);
+        return calls_.back();
+    }
+
+    void Close() { at_ = WriteClose(at_, clock_, 0); }
+    // The header's end, as the recorder sets it when it closes the file.
+    void SetEnd() {
+        const std::uint64_t end = Size();
+        std::memcpy(bytes_.data() + offsetof(FileHeader, end), &end, sizeof end);
+    }
+    std::size_t Size() const { return static_cast<std::size_t>(at_ - bytes_.data()); }
+    std::vector<std::uint8_t> Bytes(std::size_t padding = 0) const {
+        return {bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(Size() + padding)};
+    }
+    const std::vector<RecordedCall>& calls() const { return calls_; }
+
+    // The host's arrays, as the test changes them between calls.
+    alignas(64) std::int32_t panels[2][ats::kHostArraySize] = {};
+    alignas(64) std::int32_t sounds[2][ats::kHostArraySize] = {};
+    std::int32_t* panel = panels[0];
+    std::int32_t* sound = sounds[0];
+    std::uint64_t clock_ = 0x00000001FFFFFF00ull;  // crosses a high-bits change soon
+
+  private:
+    static std::vector<std::uint8_t> Text(const std::string& s) {
+        std::vector<std::uint8_t> t(2 + s.size());
+        const auto n = static_cast<std::uint16_t>(s.size());
+        std::memcpy(t.data(), &n, 2);
+        std::memcpy(t.data() + 2, s.data(), s.size());
+        return t;
+    }
+    RecordedCall Expected(int index, std::uint32_t thread) {
+        RecordedCall c;
+        c.exportIndex = index;
+        c.session = session_;
+        c.thread = thread;
+        clock_ += 0x40;
+        c.clock = clock_;
+        return c;
+    }
+    void Copy(RecordedArrays& a) const {
+        std::copy_n(panel, ats::kHostArraySize, a.begin());
+        std::copy_n(sound, ats::kHostArraySize, a.begin() + ats::kHostArraySize);
+    }
+
+    ElapseWriters writers_;
+    WriterState w_{};
+    std::vector<std::uint8_t> bytes_;
+    std::uint8_t* at_ = nullptr;
+    std::vector<RecordedCall> calls_;
+    int session_ = -1;
+    bool haveElapse_ = false;
+    const std::int32_t* lastPanel_ = nullptr;
+    const std::int32_t* lastSound_ = nullptr;
+};
+
+std::string WriteFile(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("recorder-reader-" + std::to_string(::getpid()) + "-" + name))
+                                 .string();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    return path;
+}
+
+struct Read {
+    bool opened = false;
+    std::string error;
+    RecordedHost host;
+    std::vector<RecordedSession> sessions;
+    std::vector<RecordedCall> calls;
+    RecordingEnd end;
+    std::string described;
+};
+
+Read ReadBytes(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    const std::string path = WriteFile(name, bytes);
+    Read r;
+    RecordingReader reader;
+    r.opened = reader.Open(path, r.error);
+    if (r.opened) {
+        for (RecordedCall c; reader.Next(c);) r.calls.push_back(c);
+        r.error = reader.error();
+        r.host = reader.host();
+        r.sessions = reader.sessions();
+        r.end = reader.end();
+        r.described = reader.DescribeEnd();
+    }
+    std::filesystem::remove(path);
+    return r;
+}
+
+void ExpectSameCalls(const std::vector<RecordedCall>& expected,
+                     const std::vector<RecordedCall>& got) {
+    EXPECT_EQ(FirstDifference(expected, got, CallComparison::kEverything), "");
+    for (std::size_t i = 0; i < std::min(expected.size(), got.size()); ++i) {
+        EXPECT_EQ(expected[i].clock, got[i].clock) << "call " << i + 1;
+        EXPECT_EQ(expected[i].thread, got[i].thread) << "call " << i + 1;
+        EXPECT_EQ(expected[i].panelAddress, got[i].panelAddress) << "call " << i + 1;
+    }
+}
+
+// ---- Round trip ----------------------------------------------------------------------------
+
+// Random calls of every kind; before each Elapse the host changes some slots (a write-back, a
+// preset) or hands over the other pair of arrays, and the plug-in changes some in it.
+void RandomDrive(Builder& b, unsigned seed, int calls) {
+    std::mt19937 random(seed);
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    ats::VehicleState v{};
+    ats::HandleCommand h{};
+    for (int i = 0; i < calls; ++i) {
+        if (pick(4) != 0) {
+            int index = pick(ats::kExportCount);
+            if (index == ats::kElapse) index = ats::kSetPower;
+            b.Call(index, static_cast<std::int32_t>(random()), pick(20) == 0 ? 12 : 8);
+            continue;
+        }
+        v.time += 16;
+        if (pick(3) == 0) v.location += 0.25;
+        if (pick(3) == 0) v.speed = static_cast<float>(pick(1000)) / 7.0f;
+        if (pick(10) == 0) {  // the odd bit patterns: a signalling NaN, minus zero
+            const std::uint32_t nan = 0x7F800001u;
+            std::memcpy(&v.brakeCylinderPressure, &nan, 4);
+            v.current = -0.0f;
+        }
+        if (pick(5) == 0) h.brake = pick(10);
+        if (pick(7) == 0) h.constantSpeed = pick(3);
+        if (pick(6) == 0) {  // fresh arrays, with the host's values copied in
+            const int other = b.panel == b.panels[0] ? 1 : 0;
+            std::copy_n(b.panel, ats::kHostArraySize, b.panels[other]);
+            std::copy_n(b.sound, ats::kHostArraySize, b.sounds[other]);
+            b.panel = b.panels[other];
+            b.sound = b.sounds[other];
+        }
+        for (int k = pick(4); k > 0; --k) b.sound[pick(ats::kHostArraySize)] = 2;
+        const int changes = pick(12) == 0 ? 512 : pick(6);
+        b.Elapse(v, h, [&](std::int32_t* panel, std::int32_t* sound) {
+            for (int k = 0; k < changes; ++k) {
+                const int slot = pick(2 * ats::kHostArraySize);
+                (slot < ats::kHostArraySize ? panel[slot] : sound[slot - ats::kHostArraySize]) =
+                    static_cast<std::int32_t>(random());
+            }
+        });
+    }
+}
+
+TEST(RecordingReader, ReadsBackEveryCallWithExactValues) {
+    Builder b;
+    RandomDrive(b, 1, 3000);
+    b.Close();
+    b.SetEnd();
+    const Read r = ReadBytes("round-trip", b.Bytes());
+    ASSERT_TRUE(r.opened) << r.error;
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.host.executable, "C:\\BVE\\BveTs.exe");
+    EXPECT_EQ(r.host.processId, 1234u);
+    ASSERT_EQ(r.sessions.size(), 1u);
+    EXPECT_EQ(r.sessions[0].plugin, "C:\\Train\\Halvern_ats.dll");
+    EXPECT_DOUBLE_EQ(r.sessions[0].SecondsPerClock(), 0.002 / 23000);
+    ExpectSameCalls(b.calls(), r.calls);
+    EXPECT_TRUE(r.end.closed);
+    EXPECT_EQ(r.end.offset, b.Size());
+    EXPECT_EQ(r.described, "the recording ends at byte " + std::to_string(b.Size()) +
+                               ", where the recorder was unloaded");
+}
+
+TEST(RecordingReader, EveryVectorWriterWritesTheSameBytes) {
+    std::vector<ElapseWriters> writers = {PlainElapseWriters()};
+    if (SupportedVectors() >= Vectors::kSse2) writers.push_back(Sse2ElapseWriters());
+    if (SupportedVectors() >= Vectors::kAvx2) writers.push_back(Avx2ElapseWriters());
+    std::vector<std::uint8_t> first;
+    for (const ElapseWriters& w : writers) {
+        Builder b(w);
+        RandomDrive(b, 7, 2000);
+        if (first.empty()) {
+            first = b.Bytes();
+        } else {
+            EXPECT_TRUE(b.Bytes() == first)
+                << w.name << " writes other bytes than " << writers[0].name;
+        }
+    }
+    if (writers.size() < 3)
+        GTEST_SKIP() << "this processor lacks AVX2 or SSE2: fewer writers compared";
+}
+
+TEST(RecordingReader, StartsEachLoadOfTheRecorderAfresh) {
+    Builder b;
+    b.panel[3] = 5;
+    b.Elapse({}, {1, 2, 3, 0}, [](std::int32_t* panel, std::int32_t*) { panel[4] = 9; });
+    b.Close();
+    b.Session();  // loaded again: the deltas start from zeros
+    b.panel[4] = 0;
+    b.Call(ats::kLoad);
+    b.Elapse({}, {1, 2, 3, 0}, [](std::int32_t*, std::int32_t*) {});
+    const Read r = ReadBytes("reload", b.Bytes(64));
+    ASSERT_EQ(r.error, "");
+    ASSERT_EQ(r.sessions.size(), 2u);
+    ExpectSameCalls(b.calls(), r.calls);
+    EXPECT_EQ(r.calls.back().session, 1);
+    EXPECT_FALSE(r.calls.back().arraysMoved);
+    EXPECT_FALSE(r.end.closed);
+}
+
+// ---- Cut short -------------------------------------------------------------------------------
+
+TEST(RecordingReader, ACrashInsideACallLeavesEveryCallBeforeItAndItsArguments) {
+    Builder b;
+    ats::VehicleState v{};
+    v.speed = 1.0f;
+    for (int i = 1; i <= 999; ++i) {
+        v.time = 16 * i;
+        b.Elapse(v, {}, [&](std::int32_t* panel, std::int32_t*) { panel[0] = i; });
+    }
+    v.location = 2.5;
+    v.time = 16000;
+    b.Elapse(v, {}, nullptr, false);  // the plug-in never returned
+    // The system writes out what was stored; past it the file's grown part is zeros.
+    const Read r = ReadBytes("crash", b.Bytes(4096));
+    ASSERT_EQ(r.error, "");
+    ASSERT_EQ(r.calls.size(), 1000u);
+    ExpectSameCalls(b.calls(), r.calls);
+    EXPECT_TRUE(r.calls[998].returned);
+    EXPECT_FALSE(r.calls.back().returned);
+    EXPECT_EQ(r.calls.back().vehicle.time, 16000);
+    const double location = r.calls.back().vehicle.location;  // packed: no reference to it
+    EXPECT_EQ(location, 2.5);
+    EXPECT_EQ(r.calls.back().before[0], 999);
+    EXPECT_TRUE(r.end.inCall);
+    EXPECT_EQ(r.described, "the recording was cut short at byte " + std::to_string(b.Size()) +
+                               ", in call 1000 (Elapse), which never returned");
+}
+
+TEST(RecordingReader, AHostThatGoesOnAfterAFaultLeavesThatCallUnreturned) {
+    Builder b;
+    b.Elapse({}, {}, nullptr, false);
+    b.Call(ats::kSetPower, 3);
+    const Read r = ReadBytes("went-on", b.Bytes(16));
+    ASSERT_EQ(r.error, "");
+    ExpectSameCalls(b.calls(), r.calls);
+    EXPECT_FALSE(r.end.inCall);
+    EXPECT_EQ(r.described, "the recording was cut short at byte " + std::to_string(b.Size()) +
+                               ", after call 2 returned: the process ended without unloading the "
+                               "recorder");
+}
+
+TEST(RecordingReader, ACutAtAnyByteGivesTheWholeCallsBeforeItOrSaysWhereItBreaks) {
+    Builder b;
+    RandomDrive(b, 3, 60);
+    const std::vector<std::uint8_t> whole = b.Bytes();
+    const std::size_t headerAndHost = sizeof(FileHeader) + 5 + 2 + 16 + 4;
+    for (std::size_t cut = 0; cut <= whole.size(); ++cut) {
+        const Read r =
+            ReadBytes("cut", {whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut)});
+        if (cut < headerAndHost) {
+            EXPECT_FALSE(r.opened && r.error.empty()) << cut;
+            continue;
+        }
+        ASSERT_TRUE(r.opened) << cut << ": " << r.error;
+        // Whole calls only, each as written; a call cut inside its return counts as unreturned.
+        ASSERT_LE(r.calls.size(), b.calls().size()) << cut;
+        for (std::size_t i = 0; i < r.calls.size(); ++i) {
+            const bool last = i + 1 == r.calls.size();
+            if (last && !r.calls[i].returned) {
+                EXPECT_EQ(FirstDifference({b.calls()[i]}, {r.calls[i]}, CallComparison::kCallsOnly),
+                          "")
+                    << cut;
+            } else {
+                EXPECT_EQ(
+                    FirstDifference({b.calls()[i]}, {r.calls[i]}, CallComparison::kEverything), "")
+                    << cut;
+            }
+        }
+        if (!r.error.empty()) {
+            EXPECT_NE(r.error.find(": byte "), std::string::npos) << r.error;
+            EXPECT_NE(r.error.find("cut short"), std::string::npos) << r.error;
+        }
+    }
+}
+
+// ---- Bad recordings ----------------------------------------------------------------------------
+
+TEST(RecordingReader, RefusesOtherFilesAndNewerVersionsSayingWhere) {
+    Builder b;
+    b.Call(ats::kLoad);
+    std::vector<std::uint8_t> good = b.Bytes(8);
+    const auto with = [&](std::size_t at, std::uint8_t value) {
+        std::vector<std::uint8_t> bad = good;
+        bad[at] = value;
+        return bad;
+    };
+    std::vector<std::uint8_t> text = good;
+    text.erase(text.begin() + 6);  // CR LF became LF
+    const std::string call = std::to_string(b.Size() - 6);
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        const char* error;
+    } cases[] = {
+        {"empty", {}, "not a recording made by AtsRecorder.dll (the file is empty)"},
+        {"other",
+         {'M', 'Z', 0x90, 0, 3, 0, 0, 0, 4, 0, 0, 0, 0xFF, 0xFF, 0, 0},
+         "not a recording made by AtsRecorder.dll (it is too short)"},
+        {"short",
+         {good.begin(), good.begin() + 40},
+         "byte 40: the recording's header is cut short (40 of 64 bytes)"},
+        {"text", text,
+         "byte 0: the recording's line ends were changed (it was copied as text); copy it again "
+         "as a binary file"},
+        {"newer", with(8, 2),
+         "byte 8: a recording of format version 2, made by a newer recorder; this atshost reads "
+         "version 1: use a newer atshost"},
+        {"machine", with(12, 0x4D), "byte 12: machine 0x014D, neither i386 nor x86-64"},
+        {"tag", with(b.Size() - 6, 0x7F), "unknown record tag 0x7F"},
+    };
+    for (const auto& c : cases) {
+        const Read r = ReadBytes(c.name, c.bytes);
+        EXPECT_FALSE(r.opened && r.error.empty()) << c.name;
+        EXPECT_NE(r.error.find(c.error), std::string::npos) << c.name << ": " << r.error;
+    }
+    const Read tag = ReadBytes("tag", with(b.Size() - 6, 0x7F));
+    EXPECT_NE(tag.error.find(": byte " + call + ": unknown record tag"), std::string::npos)
+        << tag.error;
+}
+
+TEST(RecordingReader, RefusesDamagedRecordsSayingWhere) {
+    Builder b;
+    b.Elapse({}, {}, [](std::int32_t* panel, std::int32_t* sound) {
+        panel[9] = 1;
+        sound[0] = 1;
+    });
+    b.Close();
+    b.SetEnd();
+    const std::vector<std::uint8_t> good = b.Bytes();
+    // The return's array changes: count, then panel block 1 (slot 9) and sound block 32.
+    const std::size_t returned = good.size() - sizeof(CloseRecord) - (2 + 1 + 2 * (2 + 4));
+    ASSERT_EQ(good[returned], kTagElapseReturned);
+    const auto with = [&](std::size_t at, std::uint8_t value) {
+        std::vector<std::uint8_t> bad = good;
+        bad[at] = value;
+        return bad;
+    };
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        std::string error;
+    } cases[] = {
+        {"parts", with(returned + 1, 0x40),
+         "byte " + std::to_string(returned + 1) + ": unknown parts 0x40 in a return of Elapse"},
+        {"count", with(returned + 2, 0),
+         "byte " + std::to_string(returned + 2) + ": 0 changed blocks, not 1 to 64"},
+        {"order", with(returned + 9, 1),
+         "byte " + std::to_string(returned + 9) + ": block 1 with slots 0x01 after block 1"},
+        {"truncated",
+         {good.begin(), good.end() - 3},
+         "byte " + std::to_string(good.size() - sizeof(CloseRecord)) +
+             ": the record is cut short: the file ends before byte " + std::to_string(good.size()) +
+             ", where the header says the records end"},
+    };
+    for (const auto& c : cases) {
+        const Read r = ReadBytes(c.name, c.bytes);
+        EXPECT_NE(r.error.find(c.error), std::string::npos) << c.name << ": " << r.error;
+    }
+}
+
+}  // namespace
+}  // namespace atshost
