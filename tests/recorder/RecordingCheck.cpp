@@ -11,7 +11,8 @@
 //       that never returned from its Nth Elapse: only the host's side up to that call is
 //       compared, and the recording must end inside it.
 //   recording_check show RECORDING
-//       The host, each load of the recorder with its outcome and message, the calls and the end.
+//       The host, each load of the recorder with its outcome and message, the calls (a few by
+//       name) and the end.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -69,8 +70,21 @@ int Show(const std::string& path) {
                         static_cast<unsigned long long>(s.pluginBytes), s.Sha256Text().c_str());
         }
     }
-    std::printf("calls: %zu\n", calls.size());
-    if (!calls.empty()) std::printf("last call: %s\n", DescribeCall(calls.back()).c_str());
+    // A few calls by name: all of a short recording, the first and last three of a long one.
+    constexpr std::size_t kEnds = 3;
+    std::string named;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        if (calls.size() > 2 * kEnds + 2 && i >= kEnds && i + kEnds < calls.size()) {
+            if (i == kEnds) named += ", ...";
+            continue;
+        }
+        named += (i == 0 ? ": " : ", ") + DescribeCall(calls[i]);
+        if (calls[i].exportIndex == ats::kGetPluginVersion && calls[i].returned) {
+            named += " = " + std::to_string(calls[i].version);
+        }
+        if (!calls[i].returned) named += " (never returned)";
+    }
+    std::printf("calls: %zu%s\n", calls.size(), named.c_str());
     RecordingReader reader;  // for the end's description
     std::string error;
     reader.Open(path, error);
