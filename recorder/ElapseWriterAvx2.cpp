@@ -40,6 +40,11 @@ inline std::uint32_t ChangedWords(const std::uint32_t* now, const std::uint32_t*
     return ~same & 0xFFFu;
 }
 
+inline std::uint32_t ChangedHandles(const std::uint32_t* now, const std::uint32_t* last) {
+    const __m128i same = _mm_cmpeq_epi32(Load16(now), Load16(last));
+    return ~static_cast<std::uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(same))) & 0xFu;
+}
+
 inline void CopyWords(std::uint32_t* to, const std::uint32_t* from) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), Load(from));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 8), Load16(from + 8));

@@ -25,6 +25,13 @@ inline std::uint32_t ChangedWords(const std::uint32_t* now, const std::uint32_t*
     return words;
 }
 
+inline std::uint32_t ChangedHandles(const std::uint32_t* now, const std::uint32_t* last) {
+    std::uint32_t words = 0;
+    for (int i = 0; i < kHandleWords; ++i)
+        words |= static_cast<std::uint32_t>(now[i] != last[i]) << i;
+    return words;
+}
+
 inline void CopyWords(std::uint32_t* to, const std::uint32_t* from) {
     for (int i = 0; i < kPaddedStateWords; ++i) to[i] = from[i];
 }

@@ -39,6 +39,10 @@ inline std::uint32_t ChangedWords(const std::uint32_t* now, const std::uint32_t*
     return ~same & 0xFFFu;
 }
 
+inline std::uint32_t ChangedHandles(const std::uint32_t* now, const std::uint32_t* last) {
+    return ~EqualWords(Load(now), Load(last)) & 0xFu;
+}
+
 inline void CopyWords(std::uint32_t* to, const std::uint32_t* from) {
     for (int i = 0; i < kPaddedStateWords; i += 4) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), Load(from + i));

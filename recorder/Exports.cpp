@@ -13,26 +13,27 @@ namespace {
 
 std::uint32_t Thread() { return GetCurrentThreadId(); }
 
-// Records the call; returns the plug-in's export, or null where there is none to call.
-const void* Enter(int index, const void* args) {
+// Records the call from thread; returns the plug-in's export, or null where there is none.
+const void* Enter(int index, const void* args, std::uint32_t thread) {
     Hold();
     if (!recorder.setUp) [[unlikely]]
         SetUp();
     if (Room()) {
         recorder.out.cursor =
-            WriteCall(recorder.w, recorder.out.cursor, index, Clock(), Thread(), args);
+            WriteCall(recorder.w, recorder.out.cursor, index, Clock(), thread, args);
     }
     const void* fn = recorder.exports[index];
     LetGo();
     return fn;
 }
 
-void Returned(std::int32_t removed, std::int32_t expected) {
+// A call returns on the thread it was made on.
+void Returned(std::int32_t removed, std::int32_t expected, std::uint32_t thread) {
     Hold();
     if (Room()) {
         if (removed != expected) [[unlikely]]
             recorder.out.cursor = WriteStackBytes(recorder.out.cursor, removed);
-        recorder.out.cursor = WriteReturned(recorder.w, recorder.out.cursor, Thread());
+        recorder.out.cursor = WriteReturned(recorder.w, recorder.out.cursor, thread);
     }
     LetGo();
 }
@@ -53,11 +54,12 @@ extern "C" std::uint32_t RecorderCallStdcall(const void* fn, const void* args, s
 namespace {
 
 void Forward(int index, const void* args) {
-    const void* fn = Enter(index, args);
+    const std::uint32_t thread = Thread();
+    const void* fn = Enter(index, args, thread);
     const auto expected = static_cast<std::int32_t>(ats::kExportArgBytes[index]);
     std::int32_t removed = expected;
     if (fn != nullptr) RecorderCallStdcall(fn, args, ats::kExportArgBytes[index], &removed);
-    Returned(removed, expected);
+    Returned(removed, expected, thread);
 }
 
 }  // namespace
@@ -69,7 +71,8 @@ void Forward(int index, const void* args) {
 #define RECORD_PARAMETER(type, name) type name
 
 extern "C" std::int32_t __stdcall GetPluginVersion() {
-    const void* fn = Enter(ats::kGetPluginVersion, nullptr);
+    const std::uint32_t thread = Thread();
+    const void* fn = Enter(ats::kGetPluginVersion, nullptr, thread);
     std::int32_t removed = 0;
     const std::int32_t version =
         fn == nullptr ? 0
@@ -78,7 +81,7 @@ extern "C" std::int32_t __stdcall GetPluginVersion() {
     if (Room()) {
         if (removed != 0) [[unlikely]]
             recorder.out.cursor = WriteStackBytes(recorder.out.cursor, removed);
-        recorder.out.cursor = WriteVersion(recorder.w, recorder.out.cursor, Thread(), version);
+        recorder.out.cursor = WriteVersion(recorder.w, recorder.out.cursor, thread, version);
     }
     LetGo();
     return version;
@@ -95,12 +98,13 @@ static_assert(sizeof(ElapseArguments) == ats::kExportArgBytes[ats::kElapse]);
 
 // Called by Elapse in Call32.S; returns what Elapse returns in EAX.
 extern "C" std::uint32_t RecorderElapse(const ElapseArguments* a) {
+    const std::uint32_t thread = Thread();
     Hold();
     if (!recorder.setUp) [[unlikely]]
         SetUp();
     if (Room()) {
         recorder.out.cursor = recorder.writers.call(recorder.w, recorder.out.cursor, Clock(),
-                                                    Thread(), a->vehicle, a->panel, a->sound);
+                                                    thread, a->vehicle, a->panel, a->sound);
     }
     const void* fn = recorder.exports[ats::kElapse];
     LetGo();
@@ -113,7 +117,7 @@ extern "C" std::uint32_t RecorderElapse(const ElapseArguments* a) {
         if (removed != kExpected) [[unlikely]]
             recorder.out.cursor = WriteStackBytes(recorder.out.cursor, removed);
         const ats::HandleCommand command = a->result != nullptr ? *a->result : ats::HandleCommand{};
-        recorder.out.cursor = recorder.writers.returned(recorder.w, recorder.out.cursor, Thread(),
+        recorder.out.cursor = recorder.writers.returned(recorder.w, recorder.out.cursor, thread,
                                                         command, a->panel, a->sound);
     }
     LetGo();
@@ -126,10 +130,11 @@ namespace {
 
 template <typename... Arguments>
 void Forward(int index, const void* recorded, Arguments... arguments) {
-    const void* fn = Enter(index, recorded);
+    const std::uint32_t thread = Thread();
+    const void* fn = Enter(index, recorded, thread);
     if (fn != nullptr)
         reinterpret_cast<void (*)(Arguments...)>(const_cast<void*>(fn))(arguments...);
-    Returned(0, 0);
+    Returned(0, 0, thread);
 }
 
 }  // namespace
@@ -143,12 +148,13 @@ void Forward(int index, const void* recorded, Arguments... arguments) {
 #define RECORD_PARAMETER(type, name) const type* name
 
 extern "C" std::int32_t GetPluginVersion() {
-    const void* fn = Enter(ats::kGetPluginVersion, nullptr);
+    const std::uint32_t thread = Thread();
+    const void* fn = Enter(ats::kGetPluginVersion, nullptr, thread);
     const std::int32_t version =
         fn == nullptr ? 0 : reinterpret_cast<std::int32_t (*)()>(const_cast<void*>(fn))();
     Hold();
     if (Room())
-        recorder.out.cursor = WriteVersion(recorder.w, recorder.out.cursor, Thread(), version);
+        recorder.out.cursor = WriteVersion(recorder.w, recorder.out.cursor, thread, version);
     LetGo();
     return version;
 }
@@ -160,13 +166,15 @@ using ElapseCall = ats::HandleCommand* (*)(ats::HandleCommand*, const ats::Vehic
 
 extern "C" ats::HandleCommand* Elapse(ats::HandleCommand* result, const ats::VehicleState* vehicle,
                                       std::int32_t* panel, std::int32_t* sound) {
+    const std::uint32_t thread = Thread();
     Hold();
     if (!recorder.setUp) [[unlikely]]
         SetUp();
     if (Room()) {
-        const ats::VehicleState state = vehicle != nullptr ? *vehicle : ats::VehicleState{};
-        recorder.out.cursor = recorder.writers.call(recorder.w, recorder.out.cursor, Clock(),
-                                                    Thread(), state, panel, sound);
+        static constexpr ats::VehicleState kNoState{};
+        recorder.out.cursor =
+            recorder.writers.call(recorder.w, recorder.out.cursor, Clock(), thread,
+                                  vehicle != nullptr ? *vehicle : kNoState, panel, sound);
     }
     const void* fn = recorder.exports[ats::kElapse];
     LetGo();
@@ -178,7 +186,7 @@ extern "C" ats::HandleCommand* Elapse(ats::HandleCommand* result, const ats::Veh
     Hold();
     if (Room()) {
         const ats::HandleCommand command = result != nullptr ? *result : ats::HandleCommand{};
-        recorder.out.cursor = recorder.writers.returned(recorder.w, recorder.out.cursor, Thread(),
+        recorder.out.cursor = recorder.writers.returned(recorder.w, recorder.out.cursor, thread,
                                                         command, panel, sound);
     }
     LetGo();
