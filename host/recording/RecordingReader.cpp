@@ -16,6 +16,8 @@ using namespace atsrec;
 
 struct RecordingReader::Source {
     static constexpr std::size_t kPiece = 1 << 20;
+    // Kept before the latest offset asked for, so that a record may be read again from its start.
+    static constexpr std::size_t kKeptBehind = 1 << 16;
 
     std::FILE* file = nullptr;
     std::vector<std::uint8_t> buffer;
@@ -25,30 +27,29 @@ struct RecordingReader::Source {
     ~Source() {
         if (file != nullptr) std::fclose(file);
     }
-    // n bytes at offset (never before an offset asked for earlier), or null where the file ends
-    // first; available then says how many there are.
+    // n bytes at offset (at most kKeptBehind before the furthest offset asked for), or null where
+    // the file ends first; available then says how many there are.
     const std::uint8_t* At(std::uint64_t offset, std::size_t n, std::size_t* available = nullptr) {
-        if (offset < start) return nullptr;  // the reader only moves forwards
-        if (offset - start > buffer.size()) {
-            // Skipping bytes never asked for: read and drop them.
-            while (!atEof && offset - start > buffer.size()) {
-                start += buffer.size();
-                buffer.clear();
-                Fill(std::min<std::uint64_t>(kPiece, offset - start));
-            }
+        if (available != nullptr) *available = 0;
+        if (offset < start) return nullptr;
+        // Bytes never asked for are read past.
+        while (!atEof && offset - start > buffer.size()) {
+            start += buffer.size();
+            buffer.clear();
+            Fill(static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, offset - start)));
         }
-        const std::size_t drop =
-            static_cast<std::size_t>(std::min<std::uint64_t>(offset - start, buffer.size()));
-        if (buffer.size() - drop < n) {
-            buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(drop));
-            start += drop;
-            while (!atEof && buffer.size() < n) Fill(std::max(n - buffer.size(), kPiece));
+        if (offset - start > buffer.size()) return nullptr;
+        const auto have = [&] { return buffer.size() - static_cast<std::size_t>(offset - start); };
+        if (have() < n && !atEof) {
+            const std::uint64_t before = offset - start;
+            const auto drop =
+                static_cast<std::ptrdiff_t>(before > kKeptBehind ? before - kKeptBehind : 0);
+            buffer.erase(buffer.begin(), buffer.begin() + drop);
+            start += static_cast<std::uint64_t>(drop);
+            while (!atEof && have() < n) Fill(std::max(n - have(), kPiece));
         }
-        const std::size_t have =
-            offset - start <= buffer.size() ? buffer.size() - (offset - start) : 0;
-        if (available != nullptr) *available = have;
-        if (have < n) return nullptr;
-        return buffer.data() + (offset - start);
+        if (available != nullptr) *available = have();
+        return have() < n ? nullptr : buffer.data() + (offset - start);
     }
     void Fill(std::size_t more) {
         const std::size_t old = buffer.size();
@@ -395,33 +396,29 @@ bool RecordingReader::Next(RecordedCall& call) {
 
 bool RecordingReader::ReadCall(std::uint64_t at, int exportIndex, std::uint64_t& next) {
     if (sessions_.empty()) return Fail(at, "a call before the first session");
-    if (exportIndex == ats::kElapse) {
-        call_ = RecordedCall{};
-        call_.exportIndex = exportIndex;
-        if (!ReadElapse(at, next)) return false;
-    } else {
-        const std::uint32_t args = kArgumentBytes[exportIndex];
-        const std::uint8_t* r = source_->At(at, sizeof(CallRecord) + args);
-        if (r == nullptr)
-            return CutShort(at, std::string("the ") + ExportName(exportIndex) + " record");
-        call_ = RecordedCall{};
-        call_.exportIndex = exportIndex;
-        const std::uint8_t* a = r + sizeof(CallRecord);
-        if (exportIndex == ats::kSetVehicleSpec) {
-            std::memcpy(&call_.spec, a, sizeof call_.spec);
-        } else if (exportIndex == ats::kSetBeaconData) {
-            std::memcpy(&call_.beacon, a, sizeof call_.beacon);
-        } else if (args == 4) {
-            call_.argument = Get<std::int32_t>(a);
-        }
-        next = at + sizeof(CallRecord) + args;
-    }
     if (!haveClock_) return Fail(at, "a call before any clock record");
-    const std::uint8_t* r = source_->At(at, sizeof(CallRecord));
+    // The record's fixed part first: the source reads forwards only, and Elapse reads on past it.
+    const std::uint32_t args = exportIndex == ats::kElapse ? 0 : kArgumentBytes[exportIndex];
+    const std::uint8_t* r = source_->At(at, sizeof(CallRecord) + args);
+    if (r == nullptr) {
+        return CutShort(at, std::string("the ") + ExportName(exportIndex) + " record");
+    }
+    call_ = RecordedCall{};
+    call_.exportIndex = exportIndex;
     call_.clock = clockHigh_ << 32 | Get<std::uint32_t>(r + offsetof(CallRecord, clock));
     call_.offset = at;
     call_.session = static_cast<int>(sessions_.size()) - 1;
     call_.thread = thread_;
+    const std::uint8_t* a = r + sizeof(CallRecord);
+    if (exportIndex == ats::kSetVehicleSpec) {
+        std::memcpy(&call_.spec, a, sizeof call_.spec);
+    } else if (exportIndex == ats::kSetBeaconData) {
+        std::memcpy(&call_.beacon, a, sizeof call_.beacon);
+    } else if (args == 4) {
+        call_.argument = Get<std::int32_t>(a);
+    }
+    next = at + sizeof(CallRecord) + args;
+    if (exportIndex == ats::kElapse && !ReadElapse(at, next)) return false;
     call_.before = arrays_;
     call_.after = arrays_;
     ++calls_;

@@ -34,7 +34,7 @@ using namespace atsrec;
 class Builder {
   public:
     explicit Builder(ElapseWriters writers = PlainElapseWriters()) : writers_(writers) {
-        bytes_.assign(1 << 22, 0);
+        bytes_.assign(1 << 24, 0);
         FileHeader h{};
         std::memcpy(h.magic, kMagic, sizeof kMagic);
         h.formatVersion = kFormatVersion;
@@ -292,6 +292,28 @@ TEST(RecordingReader, ReadsBackEveryCallWithExactValues) {
     EXPECT_EQ(r.end.offset, b.Size());
     EXPECT_EQ(r.described, "the recording ends at byte " + std::to_string(b.Size()) +
                                ", where the recorder was unloaded");
+}
+
+// Many times the reader's piece of the file, with records across every piece's end.
+TEST(RecordingReader, ReadsARecordingMuchLargerThanWhatItHoldsAtOnce) {
+    Builder b;
+    ats::VehicleState v{};
+    const ats::HandleCommand none{};
+    for (int i = 0; i < 6000; ++i) {
+        v.time += 16;
+        const Builder::Change plugin = [i](std::int32_t* panel, std::int32_t* sound) {
+            for (int k = 0; k < 100; ++k) {
+                std::int32_t* array = k % 2 != 0 ? panel : sound;
+                const int slot = (i + 7 * k) % ats::kHostArraySize;
+                array[slot] = i * k;
+            }
+        };
+        b.Elapse(v, none, plugin);
+    }
+    ASSERT_GT(b.Size(), 3u << 20);  // three of the reader's pieces of 1 MiB
+    const Read r = ReadBytes("large", b.Bytes(1));
+    ASSERT_EQ(r.error, "");
+    ExpectSameCalls(b.calls(), r.calls);
 }
 
 TEST(RecordingReader, EveryVectorWriterWritesTheSameBytes) {

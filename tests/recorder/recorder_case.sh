@@ -9,6 +9,9 @@
 #                  calls HOST makes of SCENARIO, with what came back.
 #   fault N        PLUGIN never returns from its Nth Elapse (it faults, or ends the process): the
 #                  run fails, and the recording holds every call before and that call's arguments.
+#   validate -     atshost validate of the recorder with PLUGIN (our DLL) behind it (SCENARIO is
+#                  unused): every check passes as it does on the plug-in itself, and the recording
+#                  of all its loads reads to its end.
 #   refused CASE   CASE is no-settings, missing-plugin or PLUGIN without GetPluginVersion
 #                  (no-version): the host refuses it (SCENARIO expects that), and the reason is in
 #                  AtsRecorder-log.txt and in the recording.
@@ -66,6 +69,21 @@ case "$mode" in
         else
             "$check" compare "$file" "$scenario" --fault-at-elapse "$arg" --machine "$machine" || failed=1
             "$check" show "$file" | grep -E '^(calls|end): ' || true
+        fi
+        ;;
+    validate)
+        status=0
+        "${atshost[@]}" validate "$work/train/AtsRecorder.dll" --panel-slots 0-5,8-11 \
+            --sound-slots 0,1,7-12,100-114 >"$work/validate.txt" 2>&1 || status=$?
+        tr -d '\r' <"$work/validate.txt" >"$work/validate.out"
+        [ "$status" = 0 ] && grep -Eq ' passed, 0 failed, 0 warnings, [01] skipped$' "$work/validate.out" ||
+            fail "atshost validate of the recorder (status $status):"$'\n'"$(grep -v '^PASS' "$work/validate.out")"
+        file=$(recording)
+        if [ -z "$file" ]; then
+            fail "no recording in $work/train/recordings"
+        else
+            "$check" show "$file" >"$work/show.txt" || fail "the recording cannot be read: $(cat "$work/show.txt")"
+            grep -E '^end: ' "$work/show.txt"
         fi
         ;;
     refused)
