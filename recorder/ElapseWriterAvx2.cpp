@@ -55,4 +55,5 @@ inline void CopyWords(std::uint32_t* to, const std::uint32_t* from) {
 
 #define ATSREC_ELAPSE_WRITERS Avx2ElapseWriters
 #define ATSREC_ELAPSE_WRITERS_NAME "avx2"
+#define ATSREC_UNROLL_GROUPS
 #include "recorder/ElapseWriter.inc"
