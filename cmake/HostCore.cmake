@@ -30,6 +30,7 @@ add_library(atshost_core STATIC
     host/outputs/Chart.cpp
     host/outputs/HtmlPage.cpp
     host/outputs/Markup.cpp
+    host/recording/RecordingHeader.cpp
     host/recording/RecordingReader.cpp
     host/recording/LoggingPlugin.cpp
     ${HALVERN_VIEWER_GENERATED})

@@ -82,6 +82,7 @@ add_library(AtsRecorder SHARED
     recorder/DllMain.cpp
     recorder/Exports.cpp
     recorder/Session.cpp
+    recorder/LoadSteps.cpp
     recorder/RecordingFile.cpp
     recorder/Writer.cpp
     recorder/ElapseWriterPlain.cpp
