@@ -108,6 +108,9 @@ else()
     set(HALVERN_RECORDER_BASE 0x10100000)
     set_source_files_properties(recorder/ElapseWriterSse2.cpp PROPERTIES COMPILE_OPTIONS -msse2)
 endif()
+# What runs once per load is built for size; the calls' path for speed.
+set_source_files_properties(recorder/Session.cpp recorder/LoadSteps.cpp recorder/RecordingFile.cpp
+    recorder/Settings.cpp recorder/Sha256.cpp recorder/Text.cpp PROPERTIES COMPILE_OPTIONS -Os)
 # GCC may keep a 32-byte vector on a stack that Windows aligns to 16 bytes at most; aligned moves
 # assembled as unaligned ones never fault there.
 set_source_files_properties(recorder/ElapseWriterAvx2.cpp PROPERTIES COMPILE_OPTIONS
