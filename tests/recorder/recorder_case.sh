@@ -9,6 +9,8 @@
 #                  calls HOST makes of SCENARIO, with what came back.
 #   fault N        PLUGIN never returns from its Nth Elapse (it faults, or ends the process): the
 #                  run fails, and the recording holds every call before and that call's arguments.
+#   encoding ENC   PLUGIN in a folder with a Japanese name, named by a settings file in ENC (utf-8,
+#                  utf-8-bom, utf-16le, utf-16be or shift-jis): the recorder loads it and records.
 #   validate -     atshost validate of the recorder with PLUGIN (our DLL) behind it (SCENARIO is
 #                  unused): every check passes as it does on the plug-in itself, and the recording
 #                  of all its loads reads to its end.
@@ -69,6 +71,30 @@ case "$mode" in
         else
             "$check" compare "$file" "$scenario" --fault-at-elapse "$arg" --machine "$machine" || failed=1
             "$check" show "$file" | grep -E '^(calls|end): ' || true
+        fi
+        ;;
+    encoding)
+        mkdir -p "$work/train/plugins/日本語"
+        mv "$work/train/plugins/$plugin_name" "$work/train/plugins/日本語/"
+        line="; 日本語のフォルダ"$'\r\n'"plugin = plugins\\日本語\\$plugin_name"$'\r\n'
+        case "$arg" in
+            utf-8) printf '%s' "$line" ;;
+            utf-8-bom) printf '\xEF\xBB\xBF%s' "$line" ;;
+            utf-16le) printf '\xFF\xFE'; printf '%s' "$line" | iconv -f UTF-8 -t UTF-16LE ;;
+            utf-16be) printf '\xFE\xFF'; printf '%s' "$line" | iconv -f UTF-8 -t UTF-16BE ;;
+            shift-jis) printf '%s' "$line" | iconv -f UTF-8 -t SHIFT_JIS ;;
+            *) echo "unknown encoding $arg"; exit 2 ;;
+        esac >"$work/train/AtsRecorder.txt"
+        play recorded "$work/train/AtsRecorder.dll"
+        [ "$status" = 0 ] || fail "the run ended with $status:"$'\n'"$(cat "$work/recorded.out")"
+        file=$(recording)
+        if [ -z "$file" ]; then
+            fail "no recording; the log says: $(cat "$work/train/AtsRecorder-log.txt" 2>&1)"
+        else
+            shown=$("$check" show "$file")
+            loaded=$(grep '^load 1: loaded: ' <<<"$shown")
+            grep -qF "\\日本語\\$plugin_name and recorded." <<<"$loaded" ||
+                fail "the recording does not say the plug-in in 日本語 was loaded:"$'\n'"$shown"
         fi
         ;;
     validate)
