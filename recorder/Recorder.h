@@ -22,6 +22,8 @@ struct RecordingFile {
     std::uint64_t fileBytes = 0;     // as far as the file is extended
     std::uint8_t* cursor = nullptr;  // where the next record goes
     std::uint8_t* limit = nullptr;   // the end of the view
+    // Where the records end while no view is mapped (the file could not grow).
+    std::uint64_t unmappedEnd = 0;
 };
 
 struct Recorder {
@@ -59,7 +61,8 @@ bool OpenRecordingFile(RecordingFile& out, const wchar_t* basePath, const FileHe
 // Makes room for `bytes` of records where the view has less left, by extending the file and
 // moving the view along; false when it cannot.
 bool MakeRoom(RecordingFile& out, std::size_t bytes);
-// A close record, the header's end, the file cut to its records.
+// A close record where there is room, the header's end, the file cut to its records; also after
+// the file could not grow.
 void CloseRecordingFile(RecordingFile& out);
 
 // Room for one call's records before each: false when the file cannot grow, and the recording

@@ -33,6 +33,7 @@ void Unmap(RecordingFile& out) {
 // Extends the file to at least kStep past at and maps the view from the granule holding at.
 bool MapAt(RecordingFile& out, std::uint64_t at, std::uint64_t atLeast) {
     Unmap(out);
+    out.unmappedEnd = at;
     std::uint64_t size = at + (atLeast > kStep ? atLeast : kStep);
     size = (size + kGranularity - 1) & ~(kGranularity - 1);
     if (size < out.fileBytes) size = out.fileBytes;
@@ -158,19 +159,21 @@ bool MakeRoom(RecordingFile& out, std::size_t bytes) {
 }
 
 void CloseRecordingFile(RecordingFile& out) {
-    if (out.view == nullptr) return;
+    if (out.file == INVALID_HANDLE_VALUE) return;
     if (MakeRoom(out, sizeof(CloseRecord))) {
         LARGE_INTEGER counter;
         QueryPerformanceCounter(&counter);
         out.cursor = WriteClose(out.cursor, Clock(), static_cast<std::uint64_t>(counter.QuadPart));
     }
-    const std::uint64_t end = out.viewOffset + static_cast<std::uint64_t>(out.cursor - out.view);
+    const std::uint64_t end =
+        out.view != nullptr ? out.viewOffset + static_cast<std::uint64_t>(out.cursor - out.view)
+                            : out.unmappedEnd;
     Unmap(out);
     LARGE_INTEGER where;
     where.QuadPart = static_cast<LONGLONG>(end);
     // Cut to the records, then the end in the header: a recording whose header gives an end is
-    // whole up to there.
-    if (SetFilePointerEx(out.file, where, nullptr, FILE_BEGIN) != 0 &&
+    // whole up to there. A file that never got its header is left as it is.
+    if (end >= sizeof(FileHeader) && SetFilePointerEx(out.file, where, nullptr, FILE_BEGIN) != 0 &&
         SetEndOfFile(out.file) != 0) {
         WriteAt(out.file, offsetof(FileHeader, end), &end, sizeof end);
     }

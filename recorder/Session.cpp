@@ -248,7 +248,8 @@ void SetUp() {
     const auto bytes = static_cast<std::uint32_t>(p - body);
     if (recorder.recording && MakeRoom(recorder.out, sizeof(BlockRecord) + bytes + kMostHotBytes)) {
         recorder.out.cursor = WriteBlock(recorder.out.cursor, kTagSession, body, bytes);
-    } else {
+    } else if (recorder.recording) {
+        CloseRecordingFile(recorder.out);
         recorder.recording = false;
     }
     WriteLog(loadTime, fixed, recorder.recording, messageText);
@@ -261,10 +262,9 @@ void ShutDown(bool processEnding) {
         if (processEnding) return;
         Hold();
     }
-    if (recorder.recording) {
-        CloseRecordingFile(recorder.out);
-        recorder.recording = false;
-    }
+    // Also a recording that stopped when the file could not grow: it is whole up to there.
+    CloseRecordingFile(recorder.out);
+    recorder.recording = false;
     if (!processEnding && recorder.plugin != nullptr) {
         FreeLibrary(recorder.plugin);
         recorder.plugin = nullptr;

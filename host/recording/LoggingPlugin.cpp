@@ -32,7 +32,8 @@ bool SameBits(const T& a, const T& b) {
 }  // namespace
 
 RecordedCall& LoggingPlugin::Add(int exportIndex) {
-    RecordedCall& call = calls_.emplace_back();
+    current_ = RecordedCall{};
+    RecordedCall& call = current_;
     call.exportIndex = exportIndex;
     call.session = session_;
     return call;
@@ -40,32 +41,41 @@ RecordedCall& LoggingPlugin::Add(int exportIndex) {
 
 void LoggingPlugin::Int(int exportIndex, std::int32_t value) { Add(exportIndex).argument = value; }
 
+void LoggingPlugin::Done() {
+    current_.returned = true;
+    if (sink_) {
+        sink_(current_);
+    } else {
+        calls_.push_back(current_);
+    }
+}
+
 void LoggingPlugin::Load() {
     Add(ats::kLoad);
     plugin_.Load();
-    calls_.back().returned = true;
+    Done();
 }
 void LoggingPlugin::Dispose() {
     Add(ats::kDispose);
     plugin_.Dispose();
-    calls_.back().returned = true;
+    Done();
 }
 std::int32_t LoggingPlugin::GetPluginVersion() {
     Add(ats::kGetPluginVersion);
     const std::int32_t version = plugin_.GetPluginVersion();
-    calls_.back().version = version;
-    calls_.back().returned = true;
+    current_.version = version;
+    Done();
     return version;
 }
 void LoggingPlugin::SetVehicleSpec(const ats::VehicleSpec& spec) {
     Add(ats::kSetVehicleSpec).spec = spec;
     plugin_.SetVehicleSpec(spec);
-    calls_.back().returned = true;
+    Done();
 }
 void LoggingPlugin::Initialize(std::int32_t v) {
     Int(ats::kInitialize, v);
     plugin_.Initialize(v);
-    calls_.back().returned = true;
+    Done();
 }
 
 ats::HandleCommand LoggingPlugin::Elapse(const ats::VehicleState& vehicle, std::int32_t* panel,
@@ -80,62 +90,62 @@ ats::HandleCommand LoggingPlugin::Elapse(const ats::VehicleState& vehicle, std::
     lastSound_ = sound;
     CopyArrays(call.before, panel, sound);
     const ats::HandleCommand command = plugin_.Elapse(vehicle, panel, sound);
-    RecordedCall& done = calls_.back();  // the vector holds still: nothing was added meanwhile
+    RecordedCall& done = current_;
     done.command = command;
     CopyArrays(done.after, panel, sound);
-    done.returned = true;
+    Done();
     return command;
 }
 
 void LoggingPlugin::SetPower(std::int32_t v) {
     Int(ats::kSetPower, v);
     plugin_.SetPower(v);
-    calls_.back().returned = true;
+    Done();
 }
 void LoggingPlugin::SetBrake(std::int32_t v) {
     Int(ats::kSetBrake, v);
     plugin_.SetBrake(v);
-    calls_.back().returned = true;
+    Done();
 }
 void LoggingPlugin::SetReverser(std::int32_t v) {
     Int(ats::kSetReverser, v);
     plugin_.SetReverser(v);
-    calls_.back().returned = true;
+    Done();
 }
 void LoggingPlugin::KeyDown(std::int32_t v) {
     Int(ats::kKeyDown, v);
     plugin_.KeyDown(v);
-    calls_.back().returned = true;
+    Done();
 }
 void LoggingPlugin::KeyUp(std::int32_t v) {
     Int(ats::kKeyUp, v);
     plugin_.KeyUp(v);
-    calls_.back().returned = true;
+    Done();
 }
 void LoggingPlugin::HornBlow(std::int32_t v) {
     Int(ats::kHornBlow, v);
     plugin_.HornBlow(v);
-    calls_.back().returned = true;
+    Done();
 }
 void LoggingPlugin::DoorOpen() {
     Add(ats::kDoorOpen);
     plugin_.DoorOpen();
-    calls_.back().returned = true;
+    Done();
 }
 void LoggingPlugin::DoorClose() {
     Add(ats::kDoorClose);
     plugin_.DoorClose();
-    calls_.back().returned = true;
+    Done();
 }
 void LoggingPlugin::SetSignal(std::int32_t v) {
     Int(ats::kSetSignal, v);
     plugin_.SetSignal(v);
-    calls_.back().returned = true;
+    Done();
 }
 void LoggingPlugin::SetBeaconData(const ats::BeaconData& beacon) {
     Add(ats::kSetBeaconData).beacon = beacon;
     plugin_.SetBeaconData(beacon);
-    calls_.back().returned = true;
+    Done();
 }
 
 void LoggingPlugin::Reload() {
@@ -174,9 +184,6 @@ std::string DescribeCall(const RecordedCall& call) {
     }
 }
 
-namespace {
-
-// The first difference within one call, or empty.
 std::string CallDifference(const RecordedCall& e, const RecordedCall& g,
                            CallComparison comparison) {
     if (e.exportIndex != g.exportIndex || e.session != g.session) {
@@ -221,8 +228,6 @@ std::string CallDifference(const RecordedCall& e, const RecordedCall& g,
     }
     return {};
 }
-
-}  // namespace
 
 std::string FirstDifference(const std::vector<RecordedCall>& expected,
                             const std::vector<RecordedCall>& got, CallComparison comparison) {

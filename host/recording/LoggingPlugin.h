@@ -4,6 +4,7 @@
 // be held against what a recording says a simulator made.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,12 +13,16 @@
 
 namespace atshost {
 
+// Takes each call as it returns, instead of the log keeping it: for runs too long to hold.
+using CallSink = std::function<void(const RecordedCall&)>;
+
 class LoggingPlugin final : public Plugin {
   public:
-    explicit LoggingPlugin(Plugin& plugin) : plugin_(plugin) {}
+    explicit LoggingPlugin(Plugin& plugin, CallSink sink = nullptr)
+        : plugin_(plugin), sink_(std::move(sink)) {}
 
-    // Every call so far, in order; a Reload starts a new session, as loading the recorder again
-    // does.
+    // Every call so far, in order, where no sink takes them; a Reload starts a new session, as
+    // loading the recorder again does.
     const std::vector<RecordedCall>& calls() const { return calls_; }
 
     void Load() override;
@@ -42,8 +47,11 @@ class LoggingPlugin final : public Plugin {
   private:
     RecordedCall& Add(int exportIndex);
     void Int(int exportIndex, std::int32_t value);
+    void Done();  // the call returned: to the sink, or kept
 
     Plugin& plugin_;
+    CallSink sink_;
+    RecordedCall current_;
     std::vector<RecordedCall> calls_;
     int session_ = 0;
     bool haveElapse_ = false;
@@ -58,6 +66,11 @@ std::string DescribeCall(const RecordedCall& call);
 // host's side), with kEverything also what came back and the arrays before and after each
 // Elapse. Addresses only count as kept or moved; clocks and threads not at all.
 enum class CallComparison { kCallsOnly, kEverything };
+
+// How got differs from expected, one call against another ("sound[8] after it: expected 2,
+// recorded 1"); empty when they agree.
+std::string CallDifference(const RecordedCall& expected, const RecordedCall& got,
+                           CallComparison comparison);
 
 // The first difference between expected and got, as a sentence naming the call ("call 12,
 // Elapse(time=176, speed=0): sound[8] after it: expected 2, recorded 1"); empty when they agree.

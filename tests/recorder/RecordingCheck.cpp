@@ -45,22 +45,38 @@ int Usage() {
     return 2;
 }
 
-bool Read(const std::string& path, RecordedHost& host, std::vector<RecordedSession>& sessions,
-          std::vector<RecordedCall>& calls, RecordingEnd& end) {
-    std::string error;
-    if (ReadRecording(path, host, sessions, calls, end, error)) return true;
-    std::fprintf(stderr, "recording_check: %s\n", error.c_str());
-    return false;
-}
-
 int Show(const std::string& path) {
-    RecordedHost host;
-    std::vector<RecordedSession> sessions;
-    std::vector<RecordedCall> calls;
-    RecordingEnd end;
-    if (!Read(path, host, sessions, calls, end)) return 2;
+    RecordingReader reader;
+    std::string error;
+    if (!reader.Open(path, error)) {
+        std::fprintf(stderr, "recording_check: %s\n", error.c_str());
+        return 2;
+    }
+    // A few calls by name: all of a short recording, the first and last three of a long one.
+    constexpr std::size_t kEnds = 3;
+    std::vector<std::string> first, last;
+    std::size_t calls = 0;
+    for (RecordedCall c; reader.Next(c); ++calls) {
+        std::string named = DescribeCall(c);
+        if (c.exportIndex == ats::kGetPluginVersion && c.returned) {
+            named += " = " + std::to_string(c.version);
+        }
+        if (!c.returned) named += " (never returned)";
+        if (first.size() < kEnds) {
+            first.push_back(named);
+            continue;
+        }
+        last.push_back(named);
+        if (last.size() > kEnds + 2) last.erase(last.begin());
+    }
+    if (!reader.error().empty()) {
+        std::fprintf(stderr, "recording_check: %s\n", reader.error().c_str());
+        return 2;
+    }
+    const RecordedHost& host = reader.host();
     std::printf("host: %s (%s, process %u)\n", host.executable.c_str(),
                 host.machine == atsrec::kMachineAmd64 ? "x86-64" : "i386", host.processId);
+    const auto& sessions = reader.sessions();
     for (std::size_t i = 0; i < sessions.size(); ++i) {
         const RecordedSession& s = sessions[i];
         std::printf("load %zu: %s: %s\n", i + 1, kOutcomeNames[static_cast<int>(s.outcome)],
@@ -70,30 +86,21 @@ int Show(const std::string& path) {
                         static_cast<unsigned long long>(s.pluginBytes), s.Sha256Text().c_str());
         }
     }
-    // A few calls by name: all of a short recording, the first and last three of a long one.
-    constexpr std::size_t kEnds = 3;
+    if (last.size() > kEnds && calls > 2 * kEnds + 2) {
+        last.erase(last.begin(), last.end() - static_cast<std::ptrdiff_t>(kEnds));
+        first.push_back("...");
+    }
     std::string named;
-    for (std::size_t i = 0; i < calls.size(); ++i) {
-        if (calls.size() > 2 * kEnds + 2 && i >= kEnds && i + kEnds < calls.size()) {
-            if (i == kEnds) named += ", ...";
-            continue;
-        }
-        named += (i == 0 ? ": " : ", ") + DescribeCall(calls[i]);
-        if (calls[i].exportIndex == ats::kGetPluginVersion && calls[i].returned) {
-            named += " = " + std::to_string(calls[i].version);
-        }
-        if (!calls[i].returned) named += " (never returned)";
+    for (const auto* part : {&first, &last}) {
+        for (const std::string& n : *part) named += (named.empty() ? ": " : ", ") + n;
     }
-    std::printf("calls: %zu%s\n", calls.size(), named.c_str());
-    RecordingReader reader;  // for the end's description
-    std::string error;
-    reader.Open(path, error);
-    for (RecordedCall c; reader.Next(c);) {
-    }
+    std::printf("calls: %zu%s\n", calls, named.c_str());
     std::printf("end: %s\n", reader.DescribeEnd().c_str());
     return 0;
 }
 
+// Holds each call the linked plug-in gets against the recording's next, as the run goes: a long
+// run is compared without keeping its calls.
 int Compare(const std::string& recording, const std::string& scenarioPath,
             const HostProfile* profile, std::uint16_t machine, int faultAtElapse) {
     Scenario scenario;
@@ -102,62 +109,78 @@ int Compare(const std::string& recording, const std::string& scenarioPath,
         for (const std::string& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
         return 2;
     }
-    LinkedPlugin linked;
-    linked.Reload();
-    LoggingPlugin log(linked);
-    RunOptions options;
-    options.host = profile;
-    RunReport report;
-    PlayScenario(scenario, log, options, report);
-    std::vector<RecordedCall> expected = log.calls();
-
-    RecordedHost host;
-    std::vector<RecordedSession> sessions;
-    std::vector<RecordedCall> calls;
-    RecordingEnd end;
-    if (!Read(recording, host, sessions, calls, end)) return 2;
+    RecordingReader reader;
+    std::string error;
+    if (!reader.Open(recording, error)) {
+        std::fprintf(stderr, "recording_check: %s\n", error.c_str());
+        return 2;
+    }
     int failed = 0;
     const auto fail = [&](const std::string& what) {
         std::printf("%s: %s\n", recording.c_str(), what.c_str());
         failed = 1;
     };
-    if (machine != 0 && host.machine != machine) fail("recorded on the other machine");
+    const CallComparison comparison =
+        faultAtElapse > 0 ? CallComparison::kCallsOnly : CallComparison::kEverything;
+    std::string difference;
+    std::size_t compared = 0;
+    int elapses = 0;
+    RecordedCall previous, got;
+    bool havePrevious = false;
+    const auto next = [&](const RecordedCall& expected) {
+        if (!difference.empty() || (faultAtElapse > 0 && elapses >= faultAtElapse)) return;
+        if (expected.exportIndex == ats::kElapse) ++elapses;
+        ++compared;
+        const std::string call = "call " + std::to_string(compared) + ", " + DescribeCall(expected);
+        if (!reader.Next(got)) {
+            difference = call + ": the recording ends before it" +
+                         (reader.error().empty() ? "" : " (" + reader.error() + ")");
+            return;
+        }
+        std::string d = CallDifference(expected, got, comparison);
+        if (d.empty() && havePrevious && got.session == previous.session) {
+            if (got.thread != previous.thread) d = "it came from another thread";
+            if (got.clock < previous.clock) d = "its clock went back";
+        }
+        if (!d.empty()) difference = call + ": " + d;
+        previous = got;
+        havePrevious = true;
+    };
+    LinkedPlugin linked;
+    linked.Reload();
+    LoggingPlugin log(linked, next);
+    RunOptions options;
+    options.host = profile;
+    RunReport report;
+    PlayScenario(scenario, log, options, report);
+
+    if (!difference.empty()) fail(difference);
+    RecordedCall extra;
+    if (difference.empty() && reader.Next(extra)) {
+        fail(std::to_string(compared) + " calls expected; the recording has more, from " +
+             DescribeCall(extra));
+    }
+    while (reader.Next(extra)) {
+    }
+    if (!reader.error().empty()) fail(reader.error());
+    if (machine != 0 && reader.host().machine != machine) fail("recorded on the other machine");
+    const auto& sessions = reader.sessions();
     for (std::size_t i = 0; i < sessions.size(); ++i) {
         if (sessions[i].outcome != atsrec::Outcome::kLoaded) {
             fail("load " + std::to_string(i + 1) + ": " + sessions[i].message);
         }
     }
-    CallComparison comparison = CallComparison::kEverything;
     if (faultAtElapse > 0) {
-        comparison = CallComparison::kCallsOnly;
-        int elapses = 0;
-        std::size_t keep = 0;
-        while (keep < expected.size() && elapses < faultAtElapse) {
-            if (expected[keep++].exportIndex == ats::kElapse) ++elapses;
+        if (!reader.end().inCall || got.exportIndex != ats::kElapse || got.returned) {
+            fail("the recording should end inside Elapse " + std::to_string(faultAtElapse) + "; " +
+                 reader.DescribeEnd());
         }
-        expected.resize(keep);
-        if (!end.inCall || calls.empty() || calls.back().exportIndex != ats::kElapse) {
-            fail("the recording should end inside Elapse " + std::to_string(faultAtElapse));
-        }
-    } else if (end.inCall) {
-        fail("the recording ends inside a call");
-    }
-    const std::string difference = FirstDifference(expected, calls, comparison);
-    if (!difference.empty()) fail(difference);
-    for (std::size_t i = 1; i < calls.size(); ++i) {
-        if (calls[i].session != calls[i - 1].session) continue;
-        if (calls[i].thread != calls[i - 1].thread) {
-            fail("call " + std::to_string(i + 1) + " came from another thread");
-            break;
-        }
-        if (calls[i].clock < calls[i - 1].clock) {
-            fail("call " + std::to_string(i + 1) + "'s clock went back");
-            break;
-        }
+    } else if (reader.end().inCall) {
+        fail(reader.DescribeEnd());
     }
     if (failed == 0) {
         std::printf("%s: the %zu calls of %zu load%s are those %s makes of %s\n", recording.c_str(),
-                    calls.size(), sessions.size(), sessions.size() == 1 ? "" : "s",
+                    compared, sessions.size(), sessions.size() == 1 ? "" : "s",
                     profile != nullptr ? std::string(profile->name).c_str()
                                        : (scenario.host.empty() ? "bve4" : scenario.host.c_str()),
                     scenarioPath.c_str());

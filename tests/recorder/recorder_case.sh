@@ -7,6 +7,8 @@
 #   same HOST      SCENARIO played under HOST straight on PLUGIN, then through the recorder: both
 #                  runs end alike, with the same trace byte for byte, and the recording holds the
 #                  calls HOST makes of SCENARIO, with what came back.
+#   long HOST      as same, for a run whose recording outgrows the first view of its file: no
+#                  traces (hundreds of megabytes), the calls compared as the check reads them.
 #   fault N        PLUGIN never returns from its Nth Elapse (it faults, or ends the process): the
 #                  run fails, and the recording holds every call before and that call's arguments.
 #   encoding ENC   PLUGIN in a folder with a Japanese name, named by a settings file in ENC (utf-8,
@@ -60,6 +62,17 @@ case "$mode" in
             fail "no recording in $work/train/recordings; the log says: $(cat "$work/train/AtsRecorder-log.txt" 2>&1)"
         else
             "$check" compare "$file" "$scenario" --host "$arg" --machine "$machine" || failed=1
+        fi
+        ;;
+    long)
+        play recorded "$work/train/AtsRecorder.dll" --host "$arg"
+        [ "$status" = 0 ] || fail "the run ended with $status:"$'\n'"$(cat "$work/recorded.out")"
+        file=$(recording)
+        if [ -z "$file" ]; then
+            fail "no recording in $work/train/recordings"
+        else
+            "$check" compare "$file" "$scenario" --host "$arg" --machine "$machine" || failed=1
+            rm -f "$file"  # tens of megabytes, no longer needed
         fi
         ;;
     fault)
