@@ -180,6 +180,44 @@ echo "host memory, $manyName / 1000 expectations: $(ratio "$lots" "$few")"
     wine_ratios "wine x64" build/windows64/host_ratio.exe dist/x64/Halvern_ats.dll
 }
 
+# ---- The recorder: AtsRecorder.dll with our DLL behind it, both mapped as they ship by the
+# loader (bench/RecorderCount.cpp, its kernel32 made of POSIX calls by bench/Kernel32Shim.cpp).
+# Its own instructions per Elapse are those counted through it less our DLL's alone, on the
+# steady and the busy drive; its bytes per frame are those the drive adds to the closed
+# recording beyond what loading and starting write.
+# recorder_figures LABEL LOADER RECORDER DLL DIRECT_LOADER
+recorder_figures() {
+    local label=$1 loader=$2 recorder=$3 dll=$4 direct=$5
+    if [ ! -f "$recorder" ] || [ ! -f "$dll" ]; then
+        echo "recorder instructions per elapse, ${label}steady: not measured ($recorder or $dll is missing)"
+        return
+    fi
+    local folder="$scratch/recorder-${label// /}"
+    mkdir -p "$folder"
+    cp "$recorder" "$dll" "$folder/"
+    printf 'plugin = %s\r\n' "$(basename "$dll")" >"$folder/AtsRecorder.txt"
+    local drive through alone start whole
+    for drive in steady busy; do
+        rm -rf "$folder/recordings"
+        through=$(count CountedElapse "$loader" "$folder/AtsRecorder.dll" "$drive" "$frames")
+        [ "$(checksum)" = "${native[$drive]}" ] ||
+            fail "$recorder with $dll behind it answers the $drive drive differently from the native build"
+        alone=$(count CountedElapse "$direct" "$dll" "$drive" "$frames")
+        echo "recorder instructions per elapse, $label$drive: $(awk -v t="$through" -v a="$alone" 'BEGIN {printf "%.0f", t - a}')"
+        rm -rf "$folder/recordings"
+        "$loader" "$folder/AtsRecorder.dll" "$drive" 0 >/dev/null || fail "$loader failed"
+        start=$(stat -c %s "$folder"/recordings/*.atsrec)
+        rm -rf "$folder/recordings"
+        "$loader" "$folder/AtsRecorder.dll" "$drive" "$frames" >/dev/null || fail "$loader failed"
+        whole=$(stat -c %s "$folder"/recordings/*.atsrec)
+        echo "recorder bytes per frame, $label$drive: $(awk -v w="$whole" -v s="$start" -v n="$frames" 'BEGIN {printf "%.1f", (w - s) / n}')"
+    done
+}
+recorder_figures "" build/native/recorder_count32 dist/recorder/AtsRecorder.dll dist/Halvern_ats.dll \
+    build/native/dll_count32
+recorder_figures "x64 " build/native/recorder_count64 dist/x64/recorder/AtsRecorder.dll \
+    dist/x64/Halvern_ats.dll build/native/dll_count64
+
 # The headline figure: the worst over both DLLs once both are within the bound of 1.5 that they are
 # held to; until then the 32-bit DLL's, the one the simulator loads, with the 64-bit one's on its
 # own line above.

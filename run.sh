@@ -21,6 +21,14 @@ for built in "$dll" dist/x64/Halvern_ats.dll; do
         say "  $built: $(stat -c %s "$built") bytes, SHA-256 $(sha256sum "$built" | cut -d ' ' -f 1)"
     fi
 done
+# The recorder, which records what a simulator sends a plug-in (docs/vehicle-authors.md, section
+# "Recording what the simulator does").
+say "The recorder, with the settings file to copy beside it:"
+for built in dist/recorder/AtsRecorder.dll dist/x64/recorder/AtsRecorder.dll; do
+    if [ -f "$built" ]; then
+        say "  $built: $(stat -c %s "$built") bytes, SHA-256 $(sha256sum "$built" | cut -d ' ' -f 1)"
+    fi
+done
 tools/build.sh dist
 say "Built dist/atshost.exe, dist/x64/atshost.exe and dist/atshost"
 

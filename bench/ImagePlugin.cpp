@@ -37,16 +37,32 @@ extern "C" __attribute__((noinline)) ats::HandleCommand CountedElapse(
 #endif
 }
 
-std::unique_ptr<ImagePlugin> ImagePlugin::Open(const std::string& path, std::string& error) {
+std::unique_ptr<ImagePlugin> ImagePlugin::Open(const std::string& path, std::string& error,
+                                               ImportResolver imports) {
     std::unique_ptr<ImagePlugin> plugin(new ImagePlugin);
     plugin->path_ = path;
+    plugin->imports_ = imports;
     if (!plugin->Resolve(error)) return nullptr;
     return plugin;
 }
 
+ImagePlugin::~ImagePlugin() { Detach(); }
+
+void ImagePlugin::Detach() {
+    constexpr std::uint32_t kProcessDetach = 0;
+    if (image_ && imports_ != nullptr) image_->CallEntry(kProcessDetach);
+    image_.reset();
+}
+
 bool ImagePlugin::Resolve(std::string& error) {
-    image_ = PeImage::Map(path_, error);
+    image_ = PeImage::Map(path_, error, imports_);
     if (!image_) return false;
+    constexpr std::uint32_t kProcessAttach = 1;
+    if (imports_ != nullptr && !image_->CallEntry(kProcessAttach)) {
+        error = path_ + ": its DllMain refused to attach";
+        image_.reset();
+        return false;
+    }
     std::string missing;
     for (int i = 0; i < ats::kExportCount; ++i) {
         exports_[i] = image_->Export(ats::kExportNames[i]);
@@ -61,7 +77,7 @@ bool ImagePlugin::Resolve(std::string& error) {
 }
 
 void ImagePlugin::Reload() {
-    image_.reset();
+    Detach();
     std::string error;
     // The same file mapped a moment ago; should it fail now, there is nothing left to measure.
     if (!Resolve(error)) {

@@ -42,8 +42,12 @@ extern "C" ats::HandleCommand CountedElapse(ElapseCall elapse, const ats::Vehicl
 
 class ImagePlugin final : public atshost::Plugin {
   public:
-    // Maps the DLL and finds all sixteen exports; on failure returns null with the reason.
-    static std::unique_ptr<ImagePlugin> Open(const std::string& path, std::string& error);
+    // Maps the DLL and finds all sixteen exports; on failure returns null with the reason. A DLL
+    // that imports (the recorder) has them bound through imports and is attached and detached
+    // through its entry point, as Windows does.
+    static std::unique_ptr<ImagePlugin> Open(const std::string& path, std::string& error,
+                                             ImportResolver imports = nullptr);
+    ~ImagePlugin() override;
 
     void Load() override;
     void Dispose() override;
@@ -64,11 +68,17 @@ class ImagePlugin final : public atshost::Plugin {
     void SetBeaconData(const ats::BeaconData& beacon) override;
     void Reload() override;
 
+    // Where the DLL is mapped: its module handle.
+    const void* base() const { return image_ ? image_->base() : nullptr; }
+
   private:
     ImagePlugin() = default;
     bool Resolve(std::string& error);
 
+    void Detach();
+
     std::string path_;
+    ImportResolver imports_ = nullptr;
     std::unique_ptr<PeImage> image_;
     void* exports_[ats::kExportCount] = {};
 };

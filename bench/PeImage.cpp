@@ -21,6 +21,7 @@ constexpr std::uint16_t kMachine = 0x14C;
 constexpr std::uint16_t kOptionalMagic = 0x10B;  // PE32
 constexpr std::size_t kDataDirectoryOffset = 96;
 #endif
+constexpr std::size_t kEntryPointOffset = 16;
 constexpr std::size_t kSizeOfImageOffset = 56;
 constexpr std::size_t kSizeOfHeadersOffset = 60;
 constexpr std::size_t kSectionHeaderBytes = 40;
@@ -31,6 +32,16 @@ constexpr unsigned kRelocationAbsolute = 0;
 constexpr unsigned kRelocationHighLow = 3;
 constexpr unsigned kRelocationDir64 = 10;
 constexpr std::size_t kRelocationPageShift = 12;
+constexpr std::size_t kImportDescriptorBytes = 20;
+#if defined(__x86_64__)
+using Thunk = std::uint64_t;
+#define ATS_ENTRY_CALL __attribute__((ms_abi))
+#else
+using Thunk = std::uint32_t;
+#define ATS_ENTRY_CALL __attribute__((stdcall))
+#endif
+constexpr Thunk kImportByOrdinal = Thunk{1} << (sizeof(Thunk) * 8 - 1);
+using EntryCall = int(ATS_ENTRY_CALL*)(void* module, std::uint32_t reason, void* reserved);
 
 // Reads little-endian integers at checked offsets; a read out of bounds marks the whole parse bad.
 class Bytes {
@@ -60,7 +71,8 @@ struct Directory {
 
 }  // namespace
 
-std::unique_ptr<PeImage> PeImage::Map(const std::string& path, std::string& error) {
+std::unique_ptr<PeImage> PeImage::Map(const std::string& path, std::string& error,
+                                      ImportResolver imports) {
     std::ifstream in(path, std::ios::binary);
     const std::vector<unsigned char> file((std::istreambuf_iterator<char>(in)),
                                           std::istreambuf_iterator<char>());
@@ -108,6 +120,7 @@ std::unique_ptr<PeImage> PeImage::Map(const std::string& path, std::string& erro
     }
     image->base_ = static_cast<unsigned char*>(at);
     image->size_ = imageSize;
+    image->path_ = path;
     unsigned char* base = image->base_;
 
     std::memcpy(base, file.data(), headerSize);
@@ -128,8 +141,9 @@ std::unique_ptr<PeImage> PeImage::Map(const std::string& path, std::string& erro
     }
 
     Bytes m(base, imageSize);
-    const Directory imports = directory(kImportDirectory);
-    if (imports.size != 0 && m.Get<std::uint32_t>(imports.rva + 12) != 0) {
+    const Directory importTable = directory(kImportDirectory);
+    if (importTable.size != 0 && m.Get<std::uint32_t>(importTable.rva + 12) != 0 &&
+        imports == nullptr) {
         error = path + ": imports other DLLs, which this loader does not resolve";
         return nullptr;
     }
@@ -166,7 +180,54 @@ std::unique_ptr<PeImage> PeImage::Map(const std::string& path, std::string& erro
         error = path + ": no export table";
         return nullptr;
     }
+    if (importTable.size != 0 && !image->BindImports(imports, error)) return nullptr;
     return image;
+}
+
+// Each import descriptor names a DLL and its table of names, and the table the code calls
+// through, which is filled with the addresses.
+bool PeImage::BindImports(ImportResolver imports, std::string& error) {
+    Bytes m(base_, size_);
+    const std::uint32_t optional = m.Get<std::uint32_t>(0x3C) + 4 + 20;
+    const std::uint32_t table =
+        m.Get<std::uint32_t>(optional + kDataDirectoryOffset + 8 * kImportDirectory);
+    for (std::uint32_t d = table;; d += kImportDescriptorBytes) {
+        const std::uint32_t names = m.Get<std::uint32_t>(d);
+        const std::uint32_t dllName = m.Get<std::uint32_t>(d + 12);
+        const std::uint32_t bound = m.Get<std::uint32_t>(d + 16);
+        if (m.bad()) break;
+        if (dllName == 0) return true;
+        if (dllName >= size_) break;
+        const char* dll = reinterpret_cast<const char*>(base_ + dllName);
+        for (std::uint32_t i = 0;; i += sizeof(Thunk)) {
+            const Thunk entry = m.Get<Thunk>((names != 0 ? names : bound) + i);
+            if (m.bad()) break;
+            if (entry == 0) break;
+            if ((entry & kImportByOrdinal) != 0 || entry + 2 >= size_) {
+                error = path_ + ": imports from " + dll +
+                        " by ordinal, which this loader does not resolve";
+                return false;
+            }
+            const char* function = reinterpret_cast<const char*>(base_ + entry + 2);
+            void* address = imports(dll, function);
+            if (address == nullptr) {
+                error = path_ + ": imports " + dll + "!" + function + ", which this loader lacks";
+                return false;
+            }
+            const auto value = static_cast<Thunk>(reinterpret_cast<std::uintptr_t>(address));
+            std::memcpy(base_ + bound + i, &value, sizeof value);
+        }
+    }
+    error = path_ + ": its import table lies outside the image";
+    return false;
+}
+
+bool PeImage::CallEntry(std::uint32_t reason) {
+    Bytes m(base_, size_);
+    const std::uint32_t optional = m.Get<std::uint32_t>(0x3C) + 4 + 20;
+    const std::uint32_t entry = m.Get<std::uint32_t>(optional + kEntryPointOffset);
+    if (m.bad() || entry == 0 || entry >= size_) return true;
+    return reinterpret_cast<EntryCall>(base_ + entry)(base_, reason, nullptr) != 0;
 }
 
 PeImage::~PeImage() {

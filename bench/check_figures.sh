@@ -28,6 +28,10 @@ expect "^host memory, [0-9]+ h / [0-9]+ h drive: $number$" "the host's memory on
 expect "^host memory, [0-9a-z ]+ / [0-9]+ expectations: $number$" \
     "the host's memory with many expectations"
 expect "^dll bytes by section: headers [0-9]+(, \.[a-z]+ [0-9]+)+$" "the DLL's sections"
+for drive in steady busy; do
+    expect "^recorder instructions per elapse, $drive: [0-9]+$" "the recorder's instructions, $drive"
+    expect "^recorder bytes per frame, $drive: $number$" "the recorder's bytes per frame, $drive"
+done
 [ "$(tail -n 1 <<<"$output")" = "$(grep -E '^elapse worst ratio: ' <<<"$output")" ] ||
     { echo "FAIL the worst ratio is not the last line"; failed=1; }
 # Every line is a figure "NAME: VALUE"; anything else would be noise in a report.

@@ -6,6 +6,14 @@ foreach(bits 32 64)
     target_compile_options(dll_count${bits} PRIVATE -m${bits} -O2)
     target_link_options(dll_count${bits} PRIVATE -m${bits})
 endforeach()
+# The recorder's: AtsRecorder.dll mapped the same way, its kernel32 made of POSIX calls.
+foreach(bits 32 64)
+    add_executable(recorder_count${bits} bench/RecorderCount.cpp bench/ImagePlugin.cpp
+        bench/PeImage.cpp bench/Kernel32Shim.cpp)
+    target_link_libraries(recorder_count${bits} PRIVATE halvern_options)
+    target_compile_options(recorder_count${bits} PRIVATE -m${bits} -O2)
+    target_link_options(recorder_count${bits} PRIVATE -m${bits})
+endforeach()
 
 # The host's cost beside the plug-in's, as ratios (bench.sh; a Windows build runs under Wine).
 add_executable(host_ratio bench/HostRatio.cpp)

@@ -66,6 +66,9 @@ add_library(atshost_core STATIC
     host/train/TrainHosts.cpp
     host/train/TrainPath.cpp
     host/train/VehicleFile.cpp
+    host/recording/RecordingHeader.cpp
+    host/recording/RecordingReader.cpp
+    host/recording/LoggingPlugin.cpp
     ${HALVERN_VIEWER_GENERATED})
 target_link_libraries(atshost_core PUBLIC halvern_options)
 # The platform layer's bodies for the system this tree builds for.

@@ -74,6 +74,78 @@ set_target_properties(bench_floor PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY
     "${CMAKE_BINARY_DIR}/bench" ARCHIVE_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/implib")
 halvern_plugin_build(bench_floor)
 
+# ---- The recorder: AtsRecorder.dll, which passes every call on to the plug-in its settings name
+# and records them (recorder/). Freestanding like the plug-in, but it imports kernel32 (files,
+# the mapped view, loading the plug-in); no link-time optimisation, since the Elapse writers are
+# built once per vector extension and must keep their own instructions.
+add_library(AtsRecorder SHARED
+    recorder/DllMain.cpp
+    recorder/Exports.cpp
+    recorder/Session.cpp
+    recorder/LoadSteps.cpp
+    recorder/RecordingFile.cpp
+    recorder/Writer.cpp
+    recorder/ElapseWriterPlain.cpp
+    recorder/ElapseWriterSse2.cpp
+    recorder/ElapseWriterAvx2.cpp
+    recorder/Settings.cpp
+    recorder/Sha256.cpp
+    recorder/Text.cpp
+    recorder/Memory.cpp
+    recorder/version.rc
+    recorder/AtsRecorder.def)
+set(HALVERN_RECORDER_COMPILE -O2 -ffreestanding -fno-exceptions -fno-rtti -fno-stack-protector
+    -fno-tree-loop-distribute-patterns -fno-ident ${HALVERN_REPRODUCIBLE_COMPILE})
+if(HALVERN_WIN64)
+    set(HALVERN_RECORDER_ENTRY -Wl,--entry,DllMain)
+    set(HALVERN_RECORDER_BASE 0x180100000)
+else()
+    target_sources(AtsRecorder PRIVATE recorder/Call32.S)
+    # The host's stack is 4-byte aligned: functions that keep vectors on it align it themselves.
+    list(APPEND HALVERN_RECORDER_COMPILE -mincoming-stack-boundary=2
+        -fno-asynchronous-unwind-tables)
+    set(HALVERN_RECORDER_ENTRY -Wl,--entry,_DllMain@12 -Wl,--enable-stdcall-fixup -Wl,--kill-at)
+    set(HALVERN_RECORDER_BASE 0x10100000)
+    set_source_files_properties(recorder/ElapseWriterSse2.cpp PROPERTIES COMPILE_OPTIONS -msse2)
+endif()
+# What runs once per load is built for size; the calls' path for speed.
+set_source_files_properties(recorder/Session.cpp recorder/LoadSteps.cpp recorder/RecordingFile.cpp
+    recorder/Settings.cpp recorder/Sha256.cpp recorder/Text.cpp PROPERTIES COMPILE_OPTIONS -Os)
+# GCC may keep a 32-byte vector on a stack that Windows aligns to 16 bytes at most; aligned moves
+# assembled as unaligned ones never fault there.
+set_source_files_properties(recorder/ElapseWriterAvx2.cpp PROPERTIES COMPILE_OPTIONS
+    "-mavx2;-Wa,-muse-unaligned-vector-move")
+target_compile_options(AtsRecorder PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${HALVERN_RECORDER_COMPILE}>)
+target_link_options(AtsRecorder PRIVATE -nostdlib -nostartfiles -s ${HALVERN_RECORDER_ENTRY}
+    -Wl,--no-insert-timestamp -Wl,--image-base,${HALVERN_RECORDER_BASE})
+target_link_libraries(AtsRecorder PRIVATE halvern_options kernel32)
+set_target_properties(AtsRecorder PROPERTIES
+    PREFIX ""
+    OUTPUT_NAME AtsRecorder
+    RUNTIME_OUTPUT_DIRECTORY "${HALVERN_DIST_DIR}/recorder"
+    ARCHIVE_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/implib")
+# The settings file to copy beside it, naming our own plug-in.
+add_custom_command(TARGET AtsRecorder POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/recorder/AtsRecorder.txt
+            ${HALVERN_DIST_DIR}/recorder/AtsRecorder.txt)
+# Plug-ins the recorder's tests put behind it: one that faults on its 1000th Elapse, one that
+# ends the process there, and one without GetPluginVersion.
+function(add_recorder_test_plugin name)
+    add_library(${name} SHARED tests/recorder/TestPlugin.cpp)
+    target_compile_definitions(${name} PRIVATE ${ARGN})
+    target_compile_options(${name} PRIVATE -O1 -ffreestanding -fno-exceptions -fno-rtti
+        $<$<NOT:$<BOOL:${HALVERN_WIN64}>>:-fno-asynchronous-unwind-tables>)
+    target_link_options(${name} PRIVATE -nostdlib -nostartfiles -s
+        $<IF:$<BOOL:${HALVERN_WIN64}>,-Wl$<COMMA>--entry$<COMMA>DllEntry,-Wl$<COMMA>--entry$<COMMA>_DllEntry@12>
+        $<$<NOT:$<BOOL:${HALVERN_WIN64}>>:-Wl,--kill-at>)
+    target_link_libraries(${name} PRIVATE halvern_options kernel32)
+    set_target_properties(${name} PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY
+        "${CMAKE_BINARY_DIR}/recorder-tests" ARCHIVE_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/implib")
+endfunction()
+add_recorder_test_plugin(faults_at_1000 TEST_FAULT_AT=1000)
+add_recorder_test_plugin(ends_at_1000 TEST_FAULT_AT=1000 TEST_END_PROCESS)
+add_recorder_test_plugin(no_version TEST_NO_VERSION)
+
 # The skeleton plug-in for plug-in authors, built for both machines.
 add_subdirectory(examples/minimal-plugin)
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # tools/build.sh [dlls|dist|test]: configures and builds.
-#   dlls  the two plug-in DLLs alone, which take seconds (./run.sh builds them first).
-#   dist  only what ./run.sh ships and plays: the plug-in DLLs, the Windows atshost.exe and this
-#         machine's atshost (the host preset: no tests, so no GoogleTest needed).
+#   dlls  the two plug-in DLLs and the two recorder DLLs alone, which take seconds (./run.sh builds
+#         them first).
+#   dist  only what ./run.sh ships and plays: the plug-in DLLs, the recorder DLLs, the Windows
+#         atshost.exe and this machine's atshost (the host preset: no tests, so no GoogleTest
+#         needed).
 #   test  (the default) everything ./test.sh runs: the Windows side with its test programs, this
 #         machine's tools and tests, and the fuzzers.
 # Compiler output stays in build/build.log unless something fails.
@@ -17,14 +19,14 @@ what="${1:-test}"
 case "$what" in
     dlls)
         builds=(
-            "windows|Halvern_ats|the 32-bit DLL"
-            "windows64|Halvern_ats|the 64-bit DLL"
+            "windows|Halvern_ats AtsRecorder|the 32-bit DLL and recorder"
+            "windows64|Halvern_ats AtsRecorder|the 64-bit DLL and recorder"
         )
         ;;
     dist)
         builds=(
-            "windows|Halvern_ats atshost|the 32-bit DLL and atshost.exe"
-            "windows64|Halvern_ats atshost|the 64-bit DLL and x64/atshost.exe"
+            "windows|Halvern_ats AtsRecorder atshost|the 32-bit DLL, recorder and atshost.exe"
+            "windows64|Halvern_ats AtsRecorder atshost|the 64-bit DLL, recorder and x64/atshost.exe"
             "host|atshost|this machine's atshost"
         )
         ;;

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# reproducible.sh SOURCE_DIR DLL [PRESET]: copies the sources into two temporary folders of
-# different names and depths, builds only the plug-in DLL in each with PRESET (default windows),
-# and passes when both builds and SOURCE_DIR/DLL are the same bytes and none of them holds a
-# folder it was built in. DLL is relative to SOURCE_DIR, such as dist/Halvern_ats.dll.
+# reproducible.sh SOURCE_DIR DLL [PRESET [TARGET]]: copies the sources into two temporary folders
+# of different names and depths, builds only the DLL's target (default Halvern_ats) in each with
+# PRESET (default windows), and passes when both builds and SOURCE_DIR/DLL are the same bytes and
+# none of them holds a folder it was built in. DLL is relative to SOURCE_DIR, such as
+# dist/Halvern_ats.dll.
 set -euo pipefail
 source_dir="$1"
 relative="$2"
 dll="$source_dir/$relative"
 preset="${3:-windows}"
+target="${4:-Halvern_ats}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
@@ -20,7 +22,7 @@ for copy in "${copies[@]}"; do
 done
 build() {
     cmake --preset "$preset" -S "$1" >"$1.log" 2>&1 &&
-        cmake --build "$1/build/$preset" --target Halvern_ats >>"$1.log" 2>&1 ||
+        cmake --build "$1/build/$preset" --target "$target" >>"$1.log" 2>&1 ||
         { echo "FAIL the build in $1 failed:"; cat "$1.log"; return 1; }
 }
 build "${copies[0]}" & first=$!
