@@ -21,6 +21,7 @@ set_source_files_properties(${HALVERN_VIEWER_GENERATED} PROPERTIES
 
 add_library(atshost_core STATIC
     host/platform/Files.cpp
+    host/platform/Progress.cpp
     host/hosts/HostProfile.cpp
     host/hosts/SoundModel.cpp
     host/hosts/ProfiledPlugin.cpp

@@ -1,12 +1,11 @@
-// Sections: progress on a terminal; the scratch trace (recorder and reader); the case log; sound
-// counts; the player (the run loop and its call sites); playing a scenario; the CSV trace and its
-// golden comparison; the summary.
+// Sections: the scratch trace (recorder and reader); the case log; sound counts; the player (the
+// run loop and its call sites); playing a scenario; the CSV trace and its golden comparison; the
+// summary.
 #include "host/run/Run.h"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -14,13 +13,14 @@
 #include <string_view>
 #include <vector>
 
-#include "host/outputs/Chart.h"
-#include "host/platform/Files.h"
-#include "host/run/FrameView.h"
-#include "host/hosts/HostOutcome.h"
-#include "host/outputs/HtmlPage.h"
-#include "host/hosts/ProfiledPlugin.h"
 #include "host/calls/SameSlots.h"
+#include "host/hosts/HostOutcome.h"
+#include "host/hosts/ProfiledPlugin.h"
+#include "host/outputs/Chart.h"
+#include "host/outputs/HtmlPage.h"
+#include "host/platform/Files.h"
+#include "host/platform/Progress.h"
+#include "host/run/FrameView.h"
 
 namespace atshost {
 
@@ -38,35 +38,6 @@ std::int32_t* Zeroed(std::int32_t* array) {
     std::fill_n(array, kHostSlots, 0);
     return array;
 }
-
-class Progress {
-  public:
-    Progress(bool enabled, std::uint64_t total, const char* doing)
-        : enabled_(enabled), total_(total), doing_(doing) {}
-
-    void Frame(std::uint64_t index) {
-        if (!enabled_ || (index & 0xFFFF) != 0) return;
-        const auto now = std::chrono::steady_clock::now();
-        if (now - start_ < std::chrono::seconds(1)) return;
-        shown_ = true;
-        std::fprintf(stderr, "\ratshost: %s frame %llu of %llu (%d%%)  ", doing_,
-                     static_cast<unsigned long long>(index),
-                     static_cast<unsigned long long>(total_),
-                     total_ ? static_cast<int>(index * 100 / total_) : 100);
-        std::fflush(stderr);
-    }
-
-    ~Progress() {
-        if (shown_) std::fprintf(stderr, "\r%60s\r", "");
-    }
-
-  private:
-    bool enabled_;
-    std::uint64_t total_;
-    const char* doing_;
-    bool shown_ = false;
-    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-};
 
 // The trace is recorded in a compact scratch file while the run goes on (a frame costs a few
 // bytes, not a row), and turned into CSV at the end, once it is known which slots get a column.
@@ -86,7 +57,9 @@ class Progress {
 // kTrailerMark.
 constexpr std::uint8_t kTraceActions = 1;
 enum TraceRecord : std::uint8_t { kFrameRecord, kRunRecord, kPartRecord };
-constexpr std::uint64_t kPartFrames = 8192;  // divides 65536, the frames between progress lines
+constexpr std::uint64_t kPartFrames = 8192;
+// A part's first frame can show the progress line.
+static_assert(Progress::kFramesBetween % kPartFrames == 0);
 constexpr std::uint32_t kLongestRun = std::numeric_limits<std::uint32_t>::max();
 constexpr std::uint32_t kTrailerMark = 0x54535441;  // "ATST"
 struct TraceTrailer {

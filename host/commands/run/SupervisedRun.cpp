@@ -11,16 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "host/commands/run/RunCommand.h"
 #include "host/platform/ExitStatus.h"
 #include "host/platform/Files.h"
-#include "host/commands/run/RunCommand.h"
+#include "host/platform/Progress.h"
 #include "host/win32/LoadedPlugin.h"
 #include "host/win32/Machine.h"
 
+#include "host/platform/WideText.h"
 #include "host/win32/ChildSide.h"
 #include "host/win32/GuardedPlugin.h"
 #include "host/win32/Supervisor.h"
-#include "host/platform/WideText.h"
 
 namespace atshost {
 
@@ -76,7 +77,7 @@ std::string Unescaped(const std::string& text) {
     return out;
 }
 
-std::string Progress(const RunReport& r) {
+std::string ProgressMessage(const RunReport& r) {
     char text[128];
     std::snprintf(text, sizeof text, "P%llu %lld %llu %llu",
                   static_cast<unsigned long long>(r.frames), static_cast<long long>(r.simulatedMs),
@@ -97,7 +98,7 @@ void ReadProgress(const std::string& m, RunReport& r) {
 }
 
 std::string Serialized(const RunReport& r) {
-    std::string out = "R" + Progress(r).substr(1) + "\n";
+    std::string out = "R" + ProgressMessage(r).substr(1) + "\n";
     out += std::string("completed ") + (r.completed ? "1" : "0") + "\n";
     out += std::string("interrupted ") + (r.interrupted ? "1" : "0") + "\n";
     out += "fault " + Escaped(r.fault) + "\n";
@@ -171,7 +172,7 @@ class ProgressSender final : public RunObserver {
         const DWORD now = GetTickCount();
         if (now - last_ < kEveryMs) return;
         last_ = now;
-        ChildSide::Send(Progress(report_));
+        ChildSide::Send(ProgressMessage(report_));
     }
     static constexpr DWORD kEveryMs = 200;
     const RunReport& report_;
@@ -231,31 +232,6 @@ namespace {
 
 // ---- The supervised host ----
 
-// The child's progress as the parent shows it on a terminal, after a second of running.
-class ShownProgress {
-  public:
-    ShownProgress(bool enabled, std::uint64_t total) : enabled_(enabled), total_(total) {}
-    ~ShownProgress() {
-        if (shown_) std::fprintf(stderr, "\r%60s\r", "");
-    }
-    void Show(std::uint64_t frames) {
-        if (!enabled_ || GetTickCount() - start_ < kAfterMs) return;
-        shown_ = true;
-        std::fprintf(stderr, "\ratshost: playing frame %llu of %llu (%d%%)  ",
-                     static_cast<unsigned long long>(frames),
-                     static_cast<unsigned long long>(total_),
-                     total_ ? static_cast<int>(frames * 100 / total_) : 100);
-        std::fflush(stderr);
-    }
-
-  private:
-    static constexpr DWORD kAfterMs = 1000;
-    bool enabled_;
-    std::uint64_t total_;
-    bool shown_ = false;
-    DWORD start_ = GetTickCount();
-};
-
 class SupervisedHost final : public PluginHost {
   public:
     SupervisedHost(std::string path, bool chosen, std::uint32_t timeoutMs)
@@ -284,12 +260,12 @@ class SupervisedHost final : public PluginHost {
         std::string message;
         ChildEnd end;
         bool reported = false;
-        ShownProgress shown(options.showProgress, scenario.frameCount);
+        Progress progress(options.showProgress, scenario.frameCount, "playing");
         while (supervisor.Next(message, end)) {
             if (message.empty()) continue;
             if (message[0] == 'P') {
                 ReadProgress(message, report);
-                shown.Show(report.frames);
+                progress.Show(report.frames);
             }
             if (message[0] == 'F' && report.failures.size() < kMaxListedFailures) {
                 report.failures.push_back(message.substr(1));
