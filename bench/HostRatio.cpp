@@ -21,10 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "abi/HostRecords.h"
 #include "host/hosts/HostProfile.h"
+#include "host/outputs/CsvTrace.h"
 #include "host/run/Run.h"
 #include "host/scenario/Scenario.h"
-#include "abi/HostRecords.h"
 
 #ifdef _WIN32
 #include <windows.h>

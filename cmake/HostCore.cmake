@@ -29,8 +29,12 @@ add_library(atshost_core STATIC
     host/scenario/Scenario.cpp
     host/run/Run.cpp
     host/outputs/Chart.cpp
+    host/outputs/CsvTrace.cpp
+    host/outputs/GoldenTrace.cpp
     host/outputs/HtmlPage.cpp
     host/outputs/Markup.cpp
+    host/outputs/ScratchTraceReader.cpp
+    host/outputs/Summary.cpp
     ${HALVERN_VIEWER_GENERATED})
 target_link_libraries(atshost_core PUBLIC halvern_options)
 if(WIN32)

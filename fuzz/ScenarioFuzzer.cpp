@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/linked/LinkedPlugin.h"
+#include "host/outputs/Summary.h"
 #include "host/run/Run.h"
 #include "host/scenario/Scenario.h"
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "host/run/FrameView.h"
-#include "host/hosts/HostProfile.h"
 #include "host/calls/Plugin.h"
+#include "host/hosts/HostProfile.h"
+#include "host/run/FrameView.h"
 #include "host/scenario/Scenario.h"
 
 namespace atshost {
@@ -95,17 +95,5 @@ std::optional<std::int32_t> SendCall(Plugin& plugin, const Statement& sent);
 // be written or the scenario file changed while it was played.
 bool PlayScenario(const Scenario& scenario, Plugin& plugin, const RunOptions& options,
                   RunReport& report);
-
-// Turns the frames recorded at scratchPath into the CSV trace at csvPath: frame, time, speed,
-// the four handle fields, then a column per slot the plug-in changed during the run.
-bool WriteTrace(const std::string& scratchPath, const std::string& csvPath, bool markUnwritten,
-                bool showProgress, std::string& error);
-
-// Whether the CSV trace at gotPath equals the golden one; if not, the first difference in
-// difference ("frame 12, column sound[9]: golden 1, got 2").
-bool SameTrace(const std::string& goldenPath, const std::string& gotPath, std::string& difference);
-
-// The summary a person reads after a run.
-std::string Summarize(const Scenario& scenario, const RunReport& report);
 
 }  // namespace atshost

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "host/linked/LinkedPlugin.h"
+#include "host/outputs/Summary.h"
 #include "host/run/Run.h"
 #include "host/scenario/Scenario.h"
 #include "tests/common/QuietPlugin.h"

@@ -12,9 +12,12 @@
 #include <sstream>
 #include <vector>
 
-#include "host/linked/LinkedPlugin.h"
-#include "host/run/Run.h"
 #include "host/calls/SameSlots.h"
+#include "host/linked/LinkedPlugin.h"
+#include "host/outputs/CsvTrace.h"
+#include "host/outputs/GoldenTrace.h"
+#include "host/outputs/Summary.h"
+#include "host/run/Run.h"
 #include "host/scenario/Scenario.h"
 #include "tests/common/QuietPlugin.h"
 

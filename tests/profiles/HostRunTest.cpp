@@ -12,6 +12,8 @@
 
 #include "host/hosts/HostOutcome.h"
 #include "host/linked/LinkedPlugin.h"
+#include "host/outputs/CsvTrace.h"
+#include "host/outputs/Summary.h"
 #include "host/run/Run.h"
 #include "host/scenario/Scenario.h"
 #include "tests/common/QuietPlugin.h"

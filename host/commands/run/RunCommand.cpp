@@ -10,10 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "host/hosts/HostProfile.h"
+#include "host/outputs/CsvTrace.h"
+#include "host/outputs/GoldenTrace.h"
+#include "host/outputs/Markup.h"
+#include "host/outputs/Summary.h"
 #include "host/platform/ExitStatus.h"
 #include "host/platform/Files.h"
-#include "host/hosts/HostProfile.h"
-#include "host/outputs/Markup.h"
 
 namespace atshost {
 
