@@ -24,6 +24,7 @@
 #include "abi/HostRecords.h"
 #include "host/hosts/HostProfile.h"
 #include "host/outputs/CsvTrace.h"
+#include "host/outputs/RunOutputs.h"
 #include "host/run/Run.h"
 #include "host/scenario/Scenario.h"
 
@@ -88,7 +89,8 @@ double Replay(atshost::Plugin& plugin, const atshost::Scenario& scenario,
               const std::string& scratch, const std::string& csv) {
     plugin.Reload();
     atshost::RunOptions options;
-    options.traceScratchPath = scratch;
+    atshost::OutputFiles files;
+    files.traceScratch = scratch;
 #ifdef _WIN32
     if (auto* guarded = dynamic_cast<atshost::GuardedPlugin*>(&plugin)) {
         options.panel = guarded->panel();
@@ -97,7 +99,7 @@ double Replay(atshost::Plugin& plugin, const atshost::Scenario& scenario,
 #endif
     atshost::RunReport report;
     const Clock::time_point start = Clock::now();
-    atshost::PlayScenario(scenario, plugin, options, report);
+    atshost::PlayWithOutputs(scenario, plugin, options, files, report);
     std::string error;
     if (!csv.empty() && !atshost::WriteTrace(scratch, csv, false, false, error)) {
         std::fprintf(stderr, "host_ratio: %s\n", error.c_str());

@@ -28,13 +28,17 @@ add_library(atshost_core STATIC
     host/hosts/HostOutcome.cpp
     host/scenario/Scenario.cpp
     host/run/Run.cpp
+    host/outputs/CaseLog.cpp
     host/outputs/Chart.cpp
     host/outputs/CsvTrace.cpp
     host/outputs/GoldenTrace.cpp
     host/outputs/HtmlPage.cpp
     host/outputs/Markup.cpp
+    host/outputs/RunOutputs.cpp
     host/outputs/ScratchTraceReader.cpp
+    host/outputs/SoundCounts.cpp
     host/outputs/Summary.cpp
+    host/outputs/TraceRecorder.cpp
     ${HALVERN_VIEWER_GENERATED})
 target_link_libraries(atshost_core PUBLIC halvern_options)
 if(WIN32)

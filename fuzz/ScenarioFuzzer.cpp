@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/linked/LinkedPlugin.h"
+#include "host/outputs/RunOutputs.h"
 #include "host/outputs/Summary.h"
 #include "host/run/Run.h"
 #include "host/scenario/Scenario.h"
@@ -41,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         atshost::LinkedPlugin plugin;
         plugin.Reload();
         atshost::RunReport report;
-        atshost::PlayScenario(scenario, plugin, {}, report);
+        atshost::PlayWithOutputs(scenario, plugin, {}, {}, report);
         (void)atshost::Summarize(scenario, report);
     }
     return 0;

@@ -10,10 +10,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/run/FrameView.h"
-#include "host/run/Run.h"
+#include "host/run/RunObserver.h"
 #include "host/scenario/Scenario.h"
 
 namespace atshost {
@@ -23,6 +24,11 @@ class ChartRecorder final : public RunObserver {
     // The scenario gives the run's planned length (the axis), its name (the title) and the
     // slot names (the lanes).
     ChartRecorder(const Scenario& scenario, bool markUnwritten);
+    // The same, for a chart that Write(error) puts at path.
+    ChartRecorder(const Scenario& scenario, bool markUnwritten, std::string path)
+        : ChartRecorder(scenario, markUnwritten) {
+        path_ = std::move(path);
+    }
     ~ChartRecorder() override;
 
     void Frame(const FrameView& frame) override;
@@ -32,6 +38,7 @@ class ChartRecorder final : public RunObserver {
 
     // Writes the chart whole or not at all.
     bool Write(const std::string& path, std::string& error);
+    bool Write(std::string& error) override { return Write(path_, error); }
 
   private:
     struct Series;
@@ -40,6 +47,7 @@ class ChartRecorder final : public RunObserver {
 
     const Scenario& scenario_;
     bool markUnwritten_;
+    std::string path_;
     std::unique_ptr<Series> speed_, brake_, power_, reverser_;
     std::unique_ptr<Series> driverBrake_, driverPower_, driverReverser_;
     std::vector<std::unique_ptr<Series>> slots_;  // kAllSlots, made when a slot first changes

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "host/run/FrameView.h"
 #include "host/hosts/HostProfile.h"
-#include "host/run/Run.h"
+#include "host/run/FrameView.h"
+#include "host/run/RunObserver.h"
 #include "host/scenario/Scenario.h"
 
 namespace atshost {
@@ -40,7 +40,7 @@ class HtmlRecorder final : public RunObserver {
                  const std::string& failure) override;
 
     // Writes the page to path, whole or not at all; once, at the run's end.
-    bool Write(std::string& error);
+    bool Write(std::string& error) override;
 
   private:
     struct Data;

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "host/hosts/SoundModel.h"
 #include "abi/HostRecords.h"
+#include "host/hosts/SoundModel.h"
 
 namespace atshost {
 

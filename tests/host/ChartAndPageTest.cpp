@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "host/linked/LinkedPlugin.h"
+#include "host/outputs/RunOutputs.h"
 #include "host/outputs/Summary.h"
 #include "host/run/Run.h"
 #include "host/scenario/Scenario.h"
@@ -77,9 +78,10 @@ class ChartAndPageTest : public ::testing::Test {
         RunOptions options;
         options.markUnwritten = marked;
         const fs::path file = dir_ / (html ? "t.html" : "t.svg");
-        (html ? options.htmlPath : options.chartPath) = file.string();
+        OutputFiles files;
+        (html ? files.page : files.chart) = file.string();
         RunReport report;
-        EXPECT_TRUE(PlayScenario(s, plugin, options, report)) << report.error;
+        EXPECT_TRUE(PlayWithOutputs(s, plugin, options, files, report)) << report.error;
         if (out) *out = report;
         std::ifstream in(file, std::ios::binary);
         std::stringstream ss;
@@ -249,10 +251,10 @@ TEST_F(ChartAndPageTest, PageKeepsLongSeriesWholeAndInOrder) {
 TEST_F(ChartAndPageTest, PageWithNowhereToKeepItsDataStopsTheRun) {
     std::vector<std::string> errors;
     ASSERT_TRUE(ParseScenario("load\nframe 0 0\n", "t.scenario", scenario_, errors));
-    RunOptions options;
-    options.htmlPath = (dir_ / "gone" / "t.html").string();
+    OutputFiles files;
+    files.page = (dir_ / "gone" / "t.html").string();
     RunReport report;
-    EXPECT_FALSE(PlayScenario(scenario_, linked_, options, report));
+    EXPECT_FALSE(PlayWithOutputs(scenario_, linked_, {}, files, report));
     EXPECT_NE(report.error.find("t.html"), std::string::npos) << report.error;
     EXPECT_EQ(report.frames, 0u);  // before the first call
     EXPECT_FALSE(fs::exists(dir_ / "gone"));

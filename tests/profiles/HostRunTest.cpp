@@ -13,6 +13,7 @@
 #include "host/hosts/HostOutcome.h"
 #include "host/linked/LinkedPlugin.h"
 #include "host/outputs/CsvTrace.h"
+#include "host/outputs/RunOutputs.h"
 #include "host/outputs/Summary.h"
 #include "host/run/Run.h"
 #include "host/scenario/Scenario.h"
@@ -138,14 +139,15 @@ class HostRun : public ::testing::Test {
     RunReport Play(const std::string& text, Plugin& plugin, const char* host = nullptr) {
         RunOptions options;
         if (host != nullptr) options.host = FindHostProfile(host);
-        if (!trace_.empty()) options.traceScratchPath = trace_ + ".scratch";
+        OutputFiles files;
+        if (!trace_.empty()) files.traceScratch = trace_ + ".scratch";
         RunReport report;
         scenario_ = Parse(text);
-        EXPECT_TRUE(PlayScenario(scenario_, plugin, options, report)) << report.error;
+        EXPECT_TRUE(PlayWithOutputs(scenario_, plugin, options, files, report)) << report.error;
         std::string error;
         if (!trace_.empty()) {
-            EXPECT_TRUE(WriteTrace(options.traceScratchPath, trace_, false, false, error)) << error;
-            std::remove(options.traceScratchPath.c_str());
+            EXPECT_TRUE(WriteTrace(files.traceScratch, trace_, false, false, error)) << error;
+            std::remove(files.traceScratch.c_str());
         }
         return report;
     }
@@ -179,10 +181,10 @@ TEST_F(HostRun, RecordersSeeTheNumbersTheHostSends) {
     } calls;
     RunOptions options;
     options.host = FindHostProfile("openbve");
-    options.observer = &calls;
+    RunObserver* const observers[] = {&calls};
     RunReport report;
     const Scenario s = Parse("start emergency\nhorn music\nstart 2\nhorn 0\n");
-    ASSERT_TRUE(PlayScenario(s, linked_, options, report));
+    ASSERT_TRUE(PlayScenario(s, linked_, options, observers, report));
     EXPECT_EQ(calls.seen, (std::vector<std::int32_t>{0, 3, 2, 0}));
 }
 

@@ -452,11 +452,13 @@ void PlayOne(PluginHost& host, const Command& c, const Scenario& scenario, const
     options.markUnwritten = c.markUnwritten;
     options.host = c.host;
     options.showProgress = StderrIsTerminal();
-    options.traceScratchPath = traced ? frames->path() : std::string();
-    options.chartPath = out.chart;
-    options.htmlPath = out.html;
-    options.caseLogPath = result.caseLog;
-    host.Play(scenario, options, result.report);
+    // The outputs this run feeds, each written to its temporary file.
+    OutputFiles files;
+    files.traceScratch = traced ? frames->path() : std::string();
+    files.chart = out.chart;
+    files.page = out.html;
+    files.caseLog = result.caseLog;
+    host.Play(scenario, options, files, result.report);
     RunReport& report = result.report;
     if (report.interrupted) {
         result.verdict = Verdict::Interrupted;

@@ -149,6 +149,7 @@ struct ChildJob {
     std::string pluginPath;
     Scenario scenario;
     RunOptions options;
+    OutputFiles files;
 };
 
 // Sends the listed failures as they happen and the counts now and then, so that a run the
@@ -192,12 +193,12 @@ void RunChildJob(void* context) {
     }
     ProgressSender progress(report);
     RunPosition position;
-    job.options.observer = &progress;
     job.options.position = &position;
     job.options.panel = plugin.panel();
     job.options.sound = plugin.sound();
     plugin.Follow(&position);
-    PlayScenario(job.scenario, plugin, job.options, report);
+    RunObserver* const sender[] = {&progress};
+    PlayWithOutputs(job.scenario, plugin, job.options, job.files, report, sender);
     ChildSide::LetPluginThreadsSettle();
     ChildSide::Send(Serialized(report));
 }
@@ -213,10 +214,10 @@ int RunChild(int argc, char** argv) {
     job.pluginPath = args[0];
     job.options.markUnwritten = args[2] == "1";
     job.options.host = args[3].empty() ? nullptr : FindHostProfile(args[3]);
-    job.options.traceScratchPath = args[4];
-    job.options.chartPath = args[5];
-    job.options.htmlPath = args[6];
-    job.options.caseLogPath = args[7];
+    job.files.traceScratch = args[4];
+    job.files.chart = args[5];
+    job.files.page = args[6];
+    job.files.caseLog = args[7];
     std::vector<std::string> errors;
     if (!ReadScenario(args[1], job.scenario, errors)) {
         // Checked by the parent a moment ago: the file changed since.
@@ -239,7 +240,8 @@ class SupervisedHost final : public PluginHost {
 
     std::string Describe() const override { return atshost::Describe(path_, chosen_); }
 
-    void Play(const Scenario& scenario, const RunOptions& options, RunReport& report) override {
+    void Play(const Scenario& scenario, const RunOptions& options, const OutputFiles& files,
+              RunReport& report) override {
         report = RunReport{};
         Supervisor supervisor(timeoutMs_);
         const std::vector<std::string> args = {
@@ -247,10 +249,10 @@ class SupervisedHost final : public PluginHost {
             scenario.fileName,
             options.markUnwritten ? "1" : "0",
             options.host ? std::string(options.host->name) : std::string(),
-            options.traceScratchPath,
-            options.chartPath,
-            options.htmlPath,
-            options.caseLogPath,
+            files.traceScratch,
+            files.chart,
+            files.page,
+            files.caseLog,
         };
         std::string error;
         if (!supervisor.Start("run", args, error)) {
