@@ -26,6 +26,7 @@
 #include "host/outputs/CsvTrace.h"
 #include "host/outputs/RunOutputs.h"
 #include "host/run/Run.h"
+#include "host/run/StatementCalls.h"
 #include "host/scenario/Scenario.h"
 
 #ifdef _WIN32
@@ -66,9 +67,7 @@ volatile std::int32_t answerSink;
     for (const atshost::Statement& s : statements) {
         const std::uint64_t frames = atshost::FramesIn(s);
         if (frames == 0) {
-            const std::optional<std::int32_t> version =
-                s.word < 0 ? atshost::SendCall(plugin, s)
-                           : atshost::SendCall(plugin, atshost::AsSent(host, s));
+            const std::optional<std::int32_t> version = atshost::SendCalls(plugin, host, s);
             if (version) answerSink = *version;
             continue;
         }

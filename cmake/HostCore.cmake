@@ -20,6 +20,7 @@ set_source_files_properties(${HALVERN_VIEWER_GENERATED} PROPERTIES
     COMPILE_OPTIONS -Wno-overlength-strings)
 
 add_library(atshost_core STATIC
+    host/calls/Calls.cpp
     host/platform/Files.cpp
     host/platform/Progress.cpp
     host/hosts/HostProfile.cpp
@@ -28,6 +29,7 @@ add_library(atshost_core STATIC
     host/hosts/HostOutcome.cpp
     host/scenario/Scenario.cpp
     host/run/Run.cpp
+    host/run/StatementCalls.cpp
     host/outputs/CaseLog.cpp
     host/outputs/Chart.cpp
     host/outputs/CsvTrace.cpp

@@ -32,7 +32,7 @@ class ChartRecorder final : public RunObserver {
     ~ChartRecorder() override;
 
     void Frame(const FrameView& frame) override;
-    void Call(const Statement& statement) override;
+    void Call(const HostCall& call) override;
     void Checked(const Statement& statement, const Expectation& expectation,
                  const std::string& failure) override;
 
@@ -55,6 +55,7 @@ class ChartRecorder final : public RunObserver {
     std::unique_ptr<Columns> columns_;            // calls, expectations, frames per column
     int lastColumn_ = 0;
     std::int32_t emergencyNotch_ = -1;  // from the vehicle statement, when there is one
+    int keyDownLabel_ = 0;  // the line of the key down that labelled its column just now, or 0
 };
 
 }  // namespace atshost

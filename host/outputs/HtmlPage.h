@@ -34,8 +34,9 @@ class HtmlRecorder final : public RunObserver {
     const std::string& error() const;
 
     void Frame(const FrameView& frame) override;
-    // Statements other than host calls are passed over; key press is recorded as its two calls.
-    void Call(const Statement& statement) override;
+    // Each call as the page's script reads it: the frame before it, its words, its line and its
+    // arguments.
+    void Call(const HostCall& call) override;
     void Checked(const Statement& statement, const Expectation& expectation,
                  const std::string& failure) override;
 

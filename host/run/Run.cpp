@@ -1,5 +1,4 @@
-// Sections: the player (the run loop, its change scan and its call sites); the calls of a
-// statement; playing a scenario.
+// Sections: the player (the run loop, its change scan and its call sites); playing a scenario.
 #include "host/run/Run.h"
 
 #include <algorithm>
@@ -18,6 +17,7 @@
 #include "host/platform/Files.h"
 #include "host/platform/Progress.h"
 #include "host/run/FrameView.h"
+#include "host/run/StatementCalls.h"
 
 namespace atshost {
 
@@ -75,15 +75,17 @@ class Player {
             case Op::Name:
             case Op::Host:
                 return;
-            default: {
-                // Every observer sees the call as the host makes it, a start or horn word as
-                // the host's number.
-                if (s.word >= 0) sent_ = AsSent(host_.profile(), s);
-                const Statement& call = s.word < 0 ? s : sent_;
-                for (RunObserver* o : observers_) o->Call(call);
-                if (const std::optional<std::int32_t> version = SendCall(plugin_, call)) {
-                    version_ = *version;
-                    haveVersion_ = true;
+            case Op::Call:
+            case Op::KeyPress: {
+                // Every observer sees each call as the host makes it, just before it is made.
+                HostCall calls[kMostCallsPerStatement];
+                const int n = CallsOf(host_.profile(), s, calls);
+                for (int i = 0; i < n; ++i) {
+                    for (RunObserver* o : observers_) o->Call(calls[i]);
+                    if (const std::optional<std::int32_t> version = SendCall(plugin_, calls[i])) {
+                        version_ = *version;
+                        haveVersion_ = true;
+                    }
                 }
                 outcome_.Take(host_, s.line, 0);
                 return;
@@ -325,82 +327,9 @@ class Player {
     float lastSpeed_ = 0.0f;
     std::int32_t lastTime_ = 0;
     int line_ = 0;  // of the statement being played
-    Statement sent_{};
 };
 
 }  // namespace
-
-Statement AsSent(const HostProfile& host, const Statement& s) {
-    Statement sent = s;
-    if (s.op == Op::Start) sent.args[0] = StartValue(host, StartWord(s.word));
-    if (s.op == Op::Horn) sent.args[0] = HornValue(host, HornWord(s.word));
-    return sent;
-}
-
-std::optional<std::int32_t> SendCall(Plugin& plugin, const Statement& sent) {
-    switch (sent.op) {
-        case Op::Load:
-            plugin.Load();
-            break;
-        case Op::Dispose:
-            plugin.Dispose();
-            break;
-        case Op::Reload:
-            plugin.Reload();
-            break;
-        case Op::Version:
-            return plugin.GetPluginVersion();
-        case Op::Vehicle:
-            plugin.SetVehicleSpec(
-                {sent.args[0], sent.args[1], sent.args[2], sent.args[3], sent.args[4]});
-            break;
-        case Op::Start:
-            plugin.Initialize(sent.args[0]);
-            break;
-        case Op::Power:
-            plugin.SetPower(sent.args[0]);
-            break;
-        case Op::Brake:
-            plugin.SetBrake(sent.args[0]);
-            break;
-        case Op::Reverser:
-            plugin.SetReverser(sent.args[0]);
-            break;
-        case Op::KeyDown:
-            plugin.KeyDown(sent.args[0]);
-            break;
-        case Op::KeyUp:
-            plugin.KeyUp(sent.args[0]);
-            break;
-        case Op::KeyPress:
-            plugin.KeyDown(sent.args[0]);
-            plugin.KeyUp(sent.args[0]);
-            break;
-        case Op::DoorOpen:
-            plugin.DoorOpen();
-            break;
-        case Op::DoorClose:
-            plugin.DoorClose();
-            break;
-        case Op::Horn:
-            plugin.HornBlow(sent.args[0]);
-            break;
-        case Op::Signal:
-            plugin.SetSignal(sent.args[0]);
-            break;
-        case Op::Beacon:
-            plugin.SetBeaconData(
-                {sent.args[0], sent.args[1], static_cast<float>(sent.args[2]), sent.args[3]});
-            break;
-        case Op::Frame:
-        case Op::Frames:
-        case Op::Expect:
-        case Op::Name:
-        case Op::Host:
-            break;
-    }
-    return std::nullopt;
-}
 
 const HostProfile* ChosenHost(const Scenario& scenario, const HostProfile* given) {
     if (given == nullptr && !scenario.host.empty()) return FindHostProfile(scenario.host);

@@ -75,13 +75,6 @@ struct RunReport {
 // scenario's host statement; null when neither chose one, and the run plays it as bve4.
 const HostProfile* ChosenHost(const Scenario& scenario, const HostProfile* given);
 
-// The statement as the host sends it: a start or horn word as that host's number.
-Statement AsSent(const HostProfile& host, const Statement& s);
-
-// Makes the host calls of one statement other than a frame, an expectation, a name or a host
-// statement; returns the plug-in's answer to a version statement.
-std::optional<std::int32_t> SendCall(Plugin& plugin, const Statement& sent);
-
 // Plays the scenario to its end, or until the plug-in faults or the run is interrupted, telling
 // each observer what happens; only a completed run has its observers write their outputs.
 // Returns false, with report.error, when an output could not be written or the scenario file

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/calls/Calls.h"
 #include "host/run/FrameView.h"
 #include "host/scenario/Scenario.h"
 
@@ -34,8 +35,8 @@ class RunObserver {
     virtual bool SeesQuietFrames() const { return true; }
 
     // A host call other than Elapse, as the host makes it (a start or horn word as that host's
-    // number), just before it is made.
-    virtual void Call(const Statement&) {}
+    // number, a key press as its key down and then its key up), just before it is made.
+    virtual void Call(const HostCall&) {}
     // A frame, just after Elapse returned and the arrays were compared with the frame before's.
     virtual void Frame(const FrameView&) {}
     // One expectation of an expect statement, just checked; failure is empty when it held, else

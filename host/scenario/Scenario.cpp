@@ -8,23 +8,19 @@
 #include <cstring>
 #include <limits>
 
-#include "host/platform/Files.h"
-#include "host/hosts/HostProfile.h"
 #include "abi/HostRecords.h"
+#include "host/hosts/HostProfile.h"
+#include "host/platform/Files.h"
 
 namespace atshost {
 
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-constexpr const char* kKeyNames[kKeyNameCount] = {"S", "A1", "A2", "B1", "B2", "C1", "C2", "D",
-                                                  "E", "F",  "G",  "H",  "I",  "J",  "K",  "L"};
-constexpr const char kStatements[] =
-    "load, dispose, reload, version, vehicle, start, power, brake, reverser, key, door, horn, "
-    "signal, beacon, frame, frames, expect, name or host";
-constexpr const char kKeyWords[] =
-    "a key code (a 32-bit integer) or a key name: S, A1, A2, B1, B2, C1, C2, D, E, F, G, H, I, "
-    "J, K or L";
+// The statements that make no host call of their own, after those that do (kCalls).
+constexpr const char* kOtherStatements[] = {"frame", "frames", "expect", "name", "host"};
+// `key press K`: the key down and the key up of K, with no frame between.
+constexpr std::string_view kKeyPress = "press";
 constexpr const char kExpectNames[] =
     "brake, power, reverser, panel[I], sound[I] or version (or refused or invalid, alone)";
 constexpr const char* kStartWords[kStartWordCount] = {"service", "emergency", "removed"};
@@ -150,6 +146,63 @@ bool SameLetters(std::string_view a, std::string_view b) {
     return true;
 }
 
+// "a, b or c".
+std::string Listed(const std::vector<std::string_view>& items, const char* between,
+                   const char* last) {
+    std::string text;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) text += i + 1 == items.size() ? last : between;
+        text += items[i];
+    }
+    return text;
+}
+
+std::string_view FirstWord(std::string_view words) { return words.substr(0, words.find(' ')); }
+
+// The row of the call a statement's words name ("power", "key down"), or null.
+const CallRow* FindCall(std::string_view words) {
+    for (const CallRow& row : kCalls) {
+        if (words == row.words) return &row;
+    }
+    return nullptr;
+}
+
+// The words after verb of the calls it starts: down and up for key, open and close for door.
+std::vector<std::string_view> ActionsOf(std::string_view verb) {
+    std::vector<std::string_view> actions;
+    for (const CallRow& row : kCalls) {
+        const std::string_view words = row.words;
+        if (words.size() > verb.size() && words.starts_with(verb) && words[verb.size()] == ' ') {
+            actions.push_back(words.substr(verb.size() + 1));
+        }
+    }
+    return actions;
+}
+
+// Every statement's first word, as a message lists them where one is wrong.
+const std::string& StatementWords() {
+    static const std::string words = [] {
+        std::vector<std::string_view> verbs;
+        for (const CallRow& row : kCalls) {
+            const std::string_view verb = FirstWord(row.words);
+            if (verbs.empty() || verbs.back() != verb) verbs.push_back(verb);
+        }
+        for (const char* other : kOtherStatements) verbs.push_back(other);
+        return Listed(verbs, ", ", " or ");
+    }();
+    return words;
+}
+
+// What a key may be written as, for the message where it is wrong.
+const std::string& KeyWords() {
+    static const std::string words = [] {
+        std::vector<std::string_view> names;
+        for (int k = 0; k < kKeyNameCount; ++k) names.push_back(KeyName(k));
+        return "a key code (a 32-bit integer) or a key name: " + Listed(names, ", ", " or ");
+    }();
+    return words;
+}
+
 // ---- Numbers ----
 
 // Decimal within the 32-bit range, or hex as any 32-bit pattern (0xFFFFFFFF is -1).
@@ -249,7 +302,8 @@ class Parser {
 
   private:
     static void ResetStatement(atshost::Statement& s) {
-        s.op = Op::Load;
+        s.op = Op::Call;
+        s.call = Call::Load;
         for (std::int32_t& a : s.args) a = 0;
         s.speedFrom = s.speedTo = 0.0f;
         s.hasSpeed = s.ramp = false;
@@ -321,10 +375,10 @@ class Parser {
 
     bool Key(const Word& w, std::int32_t& code) {
         for (int k = 0; k < kKeyNameCount; ++k) {
-            if (SameLetters(w.text, kKeyNames[k])) return (code = k, true);
+            if (SameLetters(w.text, KeyName(k))) return (code = k, true);
         }
         if (ParseInt(w.text, code)) return true;
-        return Fail(w.column, "bad key " + Quote(w.text) + ": expected " + kKeyWords);
+        return Fail(w.column, "bad key " + Quote(w.text) + ": expected " + KeyWords());
     }
 
     bool Slot(const Word& w, int& slot, std::string_view shown) {
@@ -377,8 +431,8 @@ class Parser {
         for (int i = 0; i < kStartWordCount; ++i) {
             if (w.text != words[i]) continue;
             s.word = static_cast<std::int8_t>(i);
-            s.args[0] = s.op == Op::Start ? StartValue(DefaultHostProfile(), StartWord(i))
-                                          : HornValue(DefaultHostProfile(), HornWord(i));
+            s.args[0] = s.call == Call::Start ? StartValue(DefaultHostProfile(), StartWord(i))
+                                              : HornValue(DefaultHostProfile(), HornWord(i));
             return true;
         }
         if (ParseInt(w.text, s.args[0])) return true;
@@ -417,40 +471,6 @@ class Parser {
     bool Statement(std::string_view line, atshost::Statement& s) {
         const std::vector<Word>& w = words_;
         const std::string_view verb = w[0].text;
-        if (verb == "load" || verb == "dispose" || verb == "reload" || verb == "version") {
-            s.op = verb == "load"      ? Op::Load
-                   : verb == "dispose" ? Op::Dispose
-                   : verb == "reload"  ? Op::Reload
-                                       : Op::Version;
-            return Count(0, 0, std::string(verb));
-        }
-        if (verb == "vehicle") {
-            s.op = Op::Vehicle;
-            const char* usage = "vehicle N or vehicle N A B C D";
-            if (!Count(1, 5, usage)) return false;
-            if (w.size() != 2 && w.size() != 6) {
-                return Fail(w[2].column, std::string("expected ") + usage + ", not " +
-                                             std::to_string(w.size() - 1) + " numbers");
-            }
-            return Ints(1, 5, s.args, "number");
-        }
-        if (verb == "start" || verb == "initialize") {
-            s.op = Op::Start;
-            if (!Count(1, 1, "start service|emergency|removed|N")) return false;
-            return HostWord(w[1], kStartWords, "start", s);
-        }
-        if (verb == "horn") {
-            s.op = Op::Horn;
-            if (!Count(1, 1, "horn primary|secondary|music|N")) return false;
-            return HostWord(w[1], kHornWords, "horn", s);
-        }
-        if (verb == "power" || verb == "brake" || verb == "reverser" || verb == "signal") {
-            s.op = verb == "power"      ? Op::Power
-                   : verb == "brake"    ? Op::Brake
-                   : verb == "reverser" ? Op::Reverser
-                                        : Op::Signal;
-            return Count(1, 1, std::string(verb) + " N") && Ints(1, 1, s.args, "number");
-        }
         if (verb == "host") {
             s.op = Op::Host;
             if (!Count(1, 1, "host NAME")) return false;
@@ -460,32 +480,6 @@ class Parser {
             }
             s.name.assign(w[1].text);
             return true;
-        }
-        if (verb == "key") {
-            if (!Count(2, 2, "key down|up|press K")) return false;
-            const std::string_view action = w[1].text;
-            if (action == "down") {
-                s.op = Op::KeyDown;
-            } else if (action == "up") {
-                s.op = Op::KeyUp;
-            } else if (action == "press") {
-                s.op = Op::KeyPress;
-            } else {
-                Fail(w[1].column,
-                     "bad key action " + Quote(action) + ": expected down, up or press");
-            }
-            return Key(w[2], s.args[0]);
-        }
-        if (verb == "door" || verb == "doors") {
-            if (!Count(1, 1, "door open|close")) return false;
-            if (w[1].text == "open") return (s.op = Op::DoorOpen, true);
-            if (w[1].text == "close" || w[1].text == "closed") return (s.op = Op::DoorClose, true);
-            return Fail(w[1].column,
-                        "bad door action " + Quote(w[1].text) + ": expected open or close");
-        }
-        if (verb == "beacon") {
-            s.op = Op::Beacon;
-            return Count(4, 4, "beacon A B C D") && Ints(1, 4, s.args, "number");
         }
         if (verb == "frame") {
             s.op = Op::Frame;
@@ -522,7 +516,92 @@ class Parser {
             return ok;
         }
         if (verb == "name") return Name(line, s);
-        return Fail(w[0].column, "unknown statement " + Quote(verb) + ": expected " + kStatements);
+        return CallStatement(s);
+    }
+
+    // A statement of host calls: its first word, and for a key or a door the word after it, are
+    // the words of a row of kCalls.
+    bool CallStatement(atshost::Statement& s) {
+        const std::vector<Word>& w = words_;
+        // Other spellings the reader takes.
+        std::string_view verb = w[0].text;
+        if (verb == "initialize") verb = "start";
+        if (verb == "doors") verb = "door";
+        if (verb == "key") return KeyStatement(s);
+        if (verb == "door") return DoorStatement(s);
+        const CallRow* row = FindCall(verb);
+        if (row == nullptr) {
+            return Fail(w[0].column,
+                        "unknown statement " + Quote(w[0].text) + ": expected " + StatementWords());
+        }
+        s.op = Op::Call;
+        s.call = row->call;
+        switch (row->call) {
+            case Call::Vehicle: {
+                const char* usage = "vehicle N or vehicle N A B C D";
+                if (!Count(1, 5, usage)) return false;
+                if (w.size() != 2 && w.size() != 6) {
+                    return Fail(w[2].column, std::string("expected ") + usage + ", not " +
+                                                 std::to_string(w.size() - 1) + " numbers");
+                }
+                return Ints(1, 5, s.args, "number");
+            }
+            case Call::Start:
+                return Count(1, 1, HostWordUsage("start", kStartWords)) &&
+                       HostWord(w[1], kStartWords, "start", s);
+            case Call::Horn:
+                return Count(1, 1, HostWordUsage("horn", kHornWords)) &&
+                       HostWord(w[1], kHornWords, "horn", s);
+            default: {
+                // "power N", "beacon A B C D"
+                const int n = row->argumentCount;
+                std::string usage = row->words;
+                for (int i = 0; i < n; ++i)
+                    usage +=
+                        n == 1 ? std::string(" N") : std::string(" ") + static_cast<char>('A' + i);
+                return Count(n, n, usage) && Ints(1, n, s.args, "number");
+            }
+        }
+    }
+
+    bool KeyStatement(atshost::Statement& s) {
+        const std::vector<Word>& w = words_;
+        std::vector<std::string_view> actions = ActionsOf("key");
+        actions.push_back(kKeyPress);
+        if (!Count(2, 2, "key " + Listed(actions, "|", "|") + " K")) return false;
+        const std::string_view action = w[1].text;
+        if (action == kKeyPress) {
+            s.op = Op::KeyPress;
+        } else if (const CallRow* row = FindCall("key " + std::string(action))) {
+            s.op = Op::Call;
+            s.call = row->call;
+        } else {
+            Fail(w[1].column,
+                 "bad key action " + Quote(action) + ": expected " + Listed(actions, ", ", " or "));
+        }
+        return Key(w[2], s.args[0]);
+    }
+
+    bool DoorStatement(atshost::Statement& s) {
+        const std::vector<Word>& w = words_;
+        const std::vector<std::string_view> actions = ActionsOf("door");
+        if (!Count(1, 1, "door " + Listed(actions, "|", "|"))) return false;
+        const std::string_view action = w[1].text == "closed" ? "close" : w[1].text;
+        if (const CallRow* row = FindCall("door " + std::string(action))) {
+            s.op = Op::Call;
+            s.call = row->call;
+            return true;
+        }
+        return Fail(w[1].column, "bad door action " + Quote(w[1].text) + ": expected " +
+                                     Listed(actions, ", ", " or "));
+    }
+
+    static std::string HostWordUsage(const char* verb,
+                                     const char* const (&words)[kStartWordCount]) {
+        std::string usage = verb;
+        for (int i = 0; i < kStartWordCount; ++i)
+            usage += (i == 0 ? " " : "|") + std::string(words[i]);
+        return usage + "|N";
     }
 
     const std::string& fileName_;
@@ -704,10 +783,6 @@ bool StatementStream::Next(Statement& statement) {
 }
 
 // ---- Frame times and speeds ----
-
-const char* KeyName(std::int32_t code) {
-    return code >= 0 && code < kKeyNameCount ? kKeyNames[code] : nullptr;
-}
 
 std::string SlotColumnName(int slot) {
     return slot < kSoundBase ? "panel[" + std::to_string(slot) + "]"

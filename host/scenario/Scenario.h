@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/calls/Calls.h"
 #include "host/run/FrameView.h"
 
 namespace atshost {
@@ -32,33 +33,10 @@ inline constexpr int kMaxReportedErrors = 20;
 inline constexpr std::size_t kMaxLineBytes = std::size_t{1} << 20;
 // Words quoted in messages are cut to this many characters.
 inline constexpr std::size_t kMaxQuotedChars = 40;
-// The simulator's ATS keys, by key code.
-inline constexpr int kKeyNameCount = 16;
 
-enum class Op {
-    Load,
-    Dispose,
-    Reload,
-    Version,
-    Vehicle,
-    Start,
-    Power,
-    Brake,
-    Reverser,
-    KeyDown,
-    KeyUp,
-    KeyPress,
-    DoorOpen,
-    DoorClose,
-    Horn,
-    Signal,
-    Beacon,
-    Frame,
-    Frames,
-    Expect,
-    Name,
-    Host,
-};
+// What a statement does: one host call (its row in kCalls), a key press (a key down and then its
+// key up, with no frame between), one frame or several, or no call at all.
+enum class Op : std::uint8_t { Call, KeyPress, Frame, Frames, Expect, Name, Host };
 
 enum class Expected { Brake, Power, Reverser, Panel, Sound, Version, Refused, Invalid };
 
@@ -71,6 +49,7 @@ struct Expectation {
 
 struct Statement {
     Op op;
+    Call call = Call::Load;  // for Op::Call
     int line;
     std::int32_t args[5] = {};  // integers in the order written; frames: T1, T2, STEP;
                                 // name: the slot, 0 to 511 as in FrameView
@@ -124,9 +103,6 @@ class StatementStream {
     std::unique_ptr<Source> source_;
     std::string error_;
 };
-
-// The simulator's name of an ATS key code ("S", "A1", ... "L"), or null outside 0 to 15.
-const char* KeyName(std::int32_t code);
 
 // A slot's name in trace columns and expectations: "panel[9]" or "sound[100]".
 std::string SlotColumnName(int slot);

@@ -135,6 +135,18 @@ TEST_F(ChartAndPageTest, ChartLanesCarryNamesNotchesCallsAndExpectations) {
     EXPECT_NE(svg.find("fill=\"#d50000\">line 12</text>"), std::string::npos);
 }
 
+// A key press is labelled as one; a key down and a key up on lines of their own each by an arrow.
+TEST_F(ChartAndPageTest, ChartLabelsAKeyPressAsOneAndItsHalvesApart) {
+    const std::string svg = Play(
+        "load\nframes 0 9984 16\nkey press 0\nframes 10000 19984 16\nkey down 7\n"
+        "frames 20000 29984 16\nkey up 7\nframes 30000 40000 16\n",
+        linked_);
+    EXPECT_NE(svg.find(">0 S press</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">7 D\xE2\x86\x93</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">7 D\xE2\x86\x91</text>"), std::string::npos);
+    EXPECT_EQ(svg.find("7 D press"), std::string::npos);
+}
+
 TEST_F(ChartAndPageTest, ChartCutsNoMarkAndKeepsLabelsApart) {
     const std::string chart = Play(kDrive, linked_);
     const std::string svg = chart.substr(chart.find(">speed (km/h)<"));  // past the legend

@@ -149,6 +149,32 @@ TEST_F(RunTest, ReloadBringsBackTheLoadValues) {
     EXPECT_TRUE(report.failures.empty()) << report.failures[0];
 }
 
+// Observers see each call as the plug-in gets it, with its line: a key press as its key down
+// and then its key up, with nothing between them, and the plug-in gets the same.
+TEST_F(RunTest, AKeyPressReachesObserversAndThePluginAsAKeyDownAndAKeyUp) {
+    struct Seen final : RunObserver {
+        void Call(const HostCall& c) override {
+            calls.push_back(std::string(RowOf(c.call).words) + " " + std::to_string(c.args[0]) +
+                            " line " + std::to_string(c.line));
+        }
+        void Frame(const FrameView&) override { calls.push_back("frame"); }
+        std::vector<std::string> calls;
+    } seen;
+    class KeyPlugin final : public QuietPlugin {
+      public:
+        void KeyDown(std::int32_t key) override { calls.push_back("down " + std::to_string(key)); }
+        void KeyUp(std::int32_t key) override { calls.push_back("up " + std::to_string(key)); }
+        std::vector<std::string> calls;
+    } plugin;
+    RunObserver* const observers[] = {&seen};
+    RunReport report;
+    ASSERT_TRUE(PlayScenario(Parse("key press F\nframe 0 0\nkey down 3\nkey up 3\n"), plugin, {},
+                             observers, report));
+    EXPECT_EQ(seen.calls, (std::vector<std::string>{"key down 9 line 1", "key up 9 line 1", "frame",
+                                                    "key down 3 line 3", "key up 3 line 4"}));
+    EXPECT_EQ(plugin.calls, (std::vector<std::string>{"down 9", "up 9", "down 3", "up 3"}));
+}
+
 TEST_F(RunTest, TraceHasAColumnOnlyForSlotsThePluginChanged) {
     SparsePlugin plugin;
     RunReport report;

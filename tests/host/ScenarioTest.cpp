@@ -44,7 +44,7 @@ TEST(ScenarioTest, ReadsEveryStatementWithItsArguments) {
         "expect panel[11]=1 sound[114]=-10000 brake=8 version=0x20000\n");
     const auto& s = p;
     ASSERT_EQ(s.statements.size(), 10u);
-    EXPECT_EQ(s.statements[0].op, Op::Load);
+    EXPECT_EQ(s.statements[0].call, Call::Load);
     EXPECT_EQ(s.statements[0].line, 3);
     EXPECT_EQ(s.statements[1].args[0], 8);
     EXPECT_EQ(s.statements[1].args[4], 4);
@@ -52,7 +52,7 @@ TEST(ScenarioTest, ReadsEveryStatementWithItsArguments) {
     EXPECT_EQ(s.statements[3].args[0], -7);
     EXPECT_EQ(s.statements[4].op, Op::KeyPress);
     EXPECT_EQ(s.statements[4].args[0], 10);
-    EXPECT_EQ(s.statements[5].op, Op::DoorClose);
+    EXPECT_EQ(s.statements[5].call, Call::DoorClose);
     EXPECT_EQ(s.statements[6].args[3], 16);
     EXPECT_TRUE(std::isnan(s.statements[7].speedFrom));
     EXPECT_EQ(s.statements[7].args[0], -5);
@@ -117,7 +117,7 @@ TEST(ScenarioTest, AByteOrderMarkIsIgnoredAndNamesAreKept) {
         "name panel 9 Low-speed  notch lamp   # from the slot table\n"
         "name sound 100 Sequence 1\n");
     ASSERT_EQ(s.statements.size(), 3u);
-    EXPECT_EQ(s.statements[0].op, Op::Load);
+    EXPECT_EQ(s.statements[0].call, Call::Load);
     EXPECT_EQ(s.statements[1].op, Op::Name);
     EXPECT_EQ(s.scenario.slotNames[9], "Low-speed  notch lamp");
     EXPECT_EQ(SlotLabel(s.scenario, 9), "Low-speed  notch lamp");

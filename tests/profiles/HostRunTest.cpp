@@ -176,7 +176,7 @@ TEST_F(HostRun, TheCommandLineWinsOverTheScenariosHost) {
 
 TEST_F(HostRun, RecordersSeeTheNumbersTheHostSends) {
     struct Calls final : RunObserver {
-        void Call(const Statement& s) override { seen.push_back(s.args[0]); }
+        void Call(const HostCall& c) override { seen.push_back(c.args[0]); }
         std::vector<std::int32_t> seen;
     } calls;
     RunOptions options;
