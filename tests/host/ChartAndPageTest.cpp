@@ -9,9 +9,11 @@
 #include <regex>
 #include <sstream>
 
+#include "host/calls/Calls.h"
 #include "host/linked/LinkedPlugin.h"
 #include "host/outputs/RunOutputs.h"
 #include "host/outputs/Summary.h"
+#include "host/outputs/ViewerAssets.h"
 #include "host/run/Run.h"
 #include "host/scenario/Scenario.h"
 #include "tests/common/QuietPlugin.h"
@@ -210,6 +212,34 @@ TEST_F(ChartAndPageTest, ChartShowsASlotLeftUnwrittenAsAGap) {
     EXPECT_EQ(std::stoi(g[1]), 218);  // from the first column
     EXPECT_NEAR(std::stoi(g[2]), 400, 2);
     EXPECT_NEAR(std::stoi(b[1]), 218 + 400, 2);  // lit only where written
+}
+
+// The page's script names the keys and tells the calls apart by the words of the call table: its
+// key names are the table's, and every call it looks for by name is a call of the table.
+TEST(PageScript, KnowsTheKeysAndCallsByTheTablesNames) {
+    const std::string script = kViewerScript;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(script, m, std::regex(R"re(KEY_NAMES = \[([^\]]*)\])re")))
+        << "the page's script lists no KEY_NAMES";
+    std::string keys;
+    for (int k = 0; k < kKeyNameCount; ++k) {
+        keys += std::string(k ? ", " : "") + "\"" + KeyName(k) + "\"";
+    }
+    EXPECT_EQ(std::regex_replace(m[1].str(), std::regex(R"(\s+)"), " "), keys);
+    const std::regex named(
+        R"re(c\.what [!=]== "([^"]+)"|(?:driverSeries|startsWith)\("([^"]+)"\))re");
+    int looked = 0;
+    for (auto it = std::sregex_iterator(script.begin(), script.end(), named);
+         it != std::sregex_iterator(); ++it, ++looked) {
+        const std::string name = (*it)[1].matched ? (*it)[1].str() : (*it)[2].str();
+        bool known = false;
+        for (const CallRow& row : kCalls) {
+            const std::string words = row.words;
+            known = known || words == name || words.rfind(name + " ", 0) == 0;
+        }
+        EXPECT_TRUE(known) << "the page's script looks for a call named '" << name << "'";
+    }
+    EXPECT_GT(looked, 5);
 }
 
 TEST_F(ChartAndPageTest, PageDataCannotEndItsScriptEarly) {
