@@ -19,7 +19,6 @@
 
 namespace atshost {
 
-inline constexpr int kHostSlots = ats::kHostArraySize;
 // With markUnwritten, both arrays hold this before every frame; a slot still holding it after the
 // frame counts as not written by the plug-in.
 inline constexpr std::int32_t kUnwrittenMarker = 0x5EEDF00D;

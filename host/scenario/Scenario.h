@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "host/calls/Calls.h"
-#include "host/run/FrameView.h"
+#include "host/calls/HostArrays.h"
 
 namespace atshost {
 
