@@ -1,4 +1,4 @@
-// Sections: the player (the run loop, its change scan and its call sites); playing a scenario.
+// Sections: the player (the run loop and its call sites); playing a scenario.
 #include "host/run/Run.h"
 
 #include <algorithm>
@@ -11,28 +11,17 @@
 #include <string_view>
 #include <vector>
 
-#include "host/calls/SameSlots.h"
 #include "host/hosts/HostOutcome.h"
 #include "host/hosts/ProfiledPlugin.h"
 #include "host/platform/Files.h"
 #include "host/platform/Progress.h"
+#include "host/run/ChangeScan.h"
 #include "host/run/FrameView.h"
 #include "host/run/StatementCalls.h"
 
 namespace atshost {
 
 namespace {
-
-constexpr int kScanBlock = 8;   // slots the change scan compares at once
-constexpr int kScanChunk = 64;  // slots passed over at once when none of them changed
-constexpr std::size_t kCacheLine = 64;
-static_assert(kHostSlots % kScanChunk == 0 && kScanChunk % kScanBlock == 0);
-
-// The host's arrays start at zero, wherever they lie.
-std::int32_t* Zeroed(std::int32_t* array) {
-    std::fill_n(array, kHostSlots, 0);
-    return array;
-}
 
 // The host's side of one run: its arrays, the plug-in's last answers, and the observers it tells.
 // Every call into the plug-in is made in Play or Frame.
@@ -50,6 +39,9 @@ class Player {
           progress_(options.showProgress, scenario.frameCount, "playing") {
         for (RunObserver* o : observers_)
             (o->SeesQuietFrames() ? everyFrame_ : changedFrames_).push_back(o);
+        // The host's arrays start at zero, wherever they lie.
+        std::fill_n(panel_, kHostSlots, 0);
+        std::fill_n(sound_, kHostSlots, 0);
     }
 
     void Play(const Statement& s) {
@@ -148,13 +140,13 @@ class Player {
         int n = 0;
         if (marked) {
             host_.ReadSounds(sound_, Compared::NotCompared);
-            n = Scan(sound_, kSoundBase, Scan(panel_, 0, 0));
+            n = changes_.Collect(sound_, kSoundBase, changes_.Collect(panel_, 0, 0));
         } else {
-            const bool panelSame = Unchanged(panel_, 0);
-            const bool soundSame = Unchanged(sound_, kSoundBase);
+            const bool panelSame = changes_.Unchanged(panel_, 0);
+            const bool soundSame = changes_.Unchanged(sound_, kSoundBase);
             host_.ReadSounds(sound_, soundSame ? Compared::Same : Compared::Changed);
-            if (!panelSame) n = Scan(panel_, 0, n);
-            if (!soundSame) n = Scan(sound_, kSoundBase, n);
+            if (!panelSame) n = changes_.Collect(panel_, 0, n);
+            if (!soundSame) n = changes_.Collect(sound_, kSoundBase, n);
         }
         if (host_.hasNotes()) outcome_.Take(host_, line_, report_.frames);  // seldom on a frame
         if (host_.soundEventCount() > 0) {
@@ -169,69 +161,13 @@ class Player {
                              last_,
                              panel_,
                              sound_,
-                             touched_,
+                             changes_.touched(),
                              n,
                              host_.soundEvents(),
                              host_.soundEventCount()};
         for (RunObserver* o : everyFrame_) o->Frame(view);
         if (n == 0) return;
         for (RunObserver* o : changedFrames_) o->Frame(view);
-    }
-
-    // Whether an array holds what it held after the frame before (its slots in previous_ from
-    // base).
-    bool Unchanged(const std::int32_t* array, int base) const {
-        return SameSlotsSparse<kHostSlots>(array, previous_ + base, nonzero_[base / kHostSlots]);
-    }
-
-    // Appends the slots of one array that changed (or, marking unwritten slots, were written) to
-    // touched_ from index n, and returns the new count; unmarked, the caller has found the array
-    // changed. A frame changes few slots, so a chunk equal to its reference is passed over with
-    // one vector comparison (host/calls/SameSlots.h); only a chunk that differs is searched, eight
-    // slots at a time.
-    int Scan(const std::int32_t* array, int base, int n) {
-        static constexpr auto kMarkers = [] {
-            std::array<std::int32_t, kScanChunk> markers{};
-            markers.fill(kUnwrittenMarker);
-            return markers;
-        }();
-        std::int32_t* previous = previous_ + base;
-        const bool marked = options_.markUnwritten;
-        const int first = n;
-        for (int chunk = 0; chunk < kHostSlots; chunk += kScanChunk) {
-            const std::int32_t* reference = marked ? kMarkers.data() : previous + chunk;
-            if (SameSlots<kScanChunk>(array + chunk, reference)) continue;
-            for (int block = chunk; block < chunk + kScanChunk; block += kScanBlock) {
-                const std::int32_t* blockReference = marked ? kMarkers.data() : previous + block;
-                std::uint32_t differs = 0;
-#pragma GCC unroll 8
-                for (int i = 0; i < kScanBlock; ++i) {
-                    differs |= static_cast<std::uint32_t>(array[block + i] ^ blockReference[i]);
-                }
-                if (differs == 0) continue;
-                for (int i = block; i < block + kScanBlock; ++i) {
-                    if (array[i] == (marked ? kUnwrittenMarker : previous[i])) continue;
-                    touched_[n++] = static_cast<std::uint16_t>(base + i);
-                    previous[i] = array[i];
-                }
-            }
-        }
-        if (!marked) MapZeros(base, first, n);
-        return n;
-    }
-
-    // Keeps nonzero_ for the blocks of previous_ that the touched slots from `first` to `end`
-    // fall in.
-    void MapZeros(int base, int first, int end) {
-        std::uint32_t& map = nonzero_[base / kHostSlots];
-        for (int i = first; i < end; ++i) {
-            const int block = (touched_[i] - base) / kSparseBlock;
-            const std::int32_t* slots = previous_ + base + block * kSparseBlock;
-            std::int32_t any = 0;
-            for (int k = 0; k < kSparseBlock; ++k) any |= slots[k];
-            const std::uint32_t bit = std::uint32_t{1} << block;
-            map = any != 0 ? map | bit : map & ~bit;
-        }
     }
 
     void Check(const Statement& s, const Expectation& e) {
@@ -315,12 +251,9 @@ class Player {
     // Each on whole cache lines, so that no vector load of the comparison is split over two.
     alignas(kCacheLine) std::int32_t ownPanel_[kHostSlots];
     alignas(kCacheLine) std::int32_t ownSound_[kHostSlots];
-    std::int32_t* const panel_ = Zeroed(options_.panel ? options_.panel : ownPanel_);
-    std::int32_t* const sound_ = Zeroed(options_.sound ? options_.sound : ownSound_);
-    alignas(kCacheLine) std::int32_t previous_[kAllSlots] = {};
-    // Per array, bit k set where block k of its slots in previous_ holds anything but zeros.
-    std::uint32_t nonzero_[2] = {};
-    std::uint16_t touched_[kAllSlots];
+    std::int32_t* const panel_ = options_.panel ? options_.panel : ownPanel_;
+    std::int32_t* const sound_ = options_.sound ? options_.sound : ownSound_;
+    ChangeScan changes_{options_.markUnwritten};
     bool haveVersion_ = false;
     std::int32_t version_ = 0;
     ats::HandleCommand last_{};
