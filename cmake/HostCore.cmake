@@ -28,6 +28,8 @@ add_library(atshost_core STATIC
     host/hosts/ProfiledPlugin.cpp
     host/hosts/HostOutcome.cpp
     host/scenario/Scenario.cpp
+    host/scenario/ScenarioText.cpp
+    host/scenario/StatementParser.cpp
     host/run/Run.cpp
     host/run/StatementCalls.cpp
     host/outputs/CaseLog.cpp
