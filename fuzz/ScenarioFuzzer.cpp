@@ -14,6 +14,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
+    // An include statement reads the file it names: the fuzzer keeps to the text it is given.
+    if (text.find("include") != std::string::npos) return 0;
     atshost::Scenario scenario;
     std::vector<std::string> errors;
     if (!atshost::ParseScenario(text, "fuzz.scenario", scenario, errors)) {

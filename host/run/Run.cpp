@@ -65,6 +65,7 @@ class Player {
                 for (RunObserver* o : observers_) o->StatementChecked(s);
                 return;
             case Op::Name:
+            case Op::Include:
             case Op::Host:
                 return;
             case Op::Call:

@@ -27,6 +27,7 @@ int CallsOf(const HostProfile& host, const Statement& s,
         case Op::Frames:
         case Op::Expect:
         case Op::Name:
+        case Op::Include:
         case Op::Host:
             break;
     }

@@ -4,6 +4,8 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "host/platform/Files.h"
 #include "host/scenario/ScenarioText.h"
@@ -38,50 +40,155 @@ class ClockPlan {
     std::int32_t last_ = 0;
 };
 
-bool Check(LineReader& lines, Scenario& scenario, std::vector<std::string>& errors) {
-    Parser parser(scenario.fileName);
-    ClockPlan clock;
-    std::array<int, kAllSlots> namedOn{};  // the line of each slot's name, 0 for none
-    int hostOn = 0;                        // the line of the host statement
-    int callOn = 0;                        // the line of the first statement that is played
-    Statement s{};
-    std::string_view line;
-    bool tooLong;
-    while (lines.Next(line, tooLong)) {
-        if (tooLong) {
-            parser.LineTooLong();
-            continue;
+// A file's path as the file system library takes it: its plain strings are in the system's code
+// page on Windows, which cannot spell every name.
+std::filesystem::path PathOf(const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string Utf8Of(const std::filesystem::path& path) {
+    const std::u8string text = path.generic_u8string();
+    return std::string(text.begin(), text.end());
+}
+
+// The file an include statement of includer names: relative to includer's folder unless absolute.
+std::string IncludedPath(const std::string& includer, const std::string& written) {
+    const std::filesystem::path path = PathOf(written);
+    if (path.is_absolute()) return written;
+    return Utf8Of(PathOf(includer).parent_path() / path);
+}
+
+// The file a path names, the same however it is written, to tell an include loop.
+std::string FileIdentity(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::weakly_canonical(PathOf(path), ec);
+    return ec ? Utf8Of(std::filesystem::absolute(PathOf(path), ec).lexically_normal())
+              : Utf8Of(full);
+}
+
+// Where a slot was named.
+struct Naming {
+    std::string file;
+    int line = 0;  // 0: not named
+};
+
+// Checks a whole scenario, and the files it includes as their include statements come.
+class Checker {
+  public:
+    explicit Checker(Scenario& scenario) : scenario_(scenario) {}
+
+    // Checks the lines of one file, faults going to parser. An included file (depth above 0)
+    // holds name and include statements only.
+    void File(LineReader& lines, Parser& parser, int depth) {
+        reading_.push_back(FileIdentity(parser.fileName()));
+        Statement s{};
+        std::string_view line;
+        bool tooLong;
+        while (lines.Next(line, tooLong)) {
+            if (tooLong) {
+                parser.LineTooLong();
+                continue;
+            }
+            if (!parser.Line(line, s)) continue;
+            if (depth > 0 && s.op != Op::Name && s.op != Op::Include) {
+                parser.Error(
+                    "an included file holds name and include statements only; this one "
+                    "is played");
+                continue;
+            }
+            if (depth == 0) Count(s, parser);
+            if (s.op == Op::Name) Name(s, parser);
+            if (s.op == Op::Include) Include(s, parser, depth);
         }
-        if (!parser.Line(line, s)) continue;
-        ++scenario.statementCount;
-        scenario.frameCount += FramesIn(s);
-        scenario.expectationCount += s.expectations.size();
-        clock.Add(s);
+        reading_.pop_back();
+    }
+
+    ClockPlan& clock() { return clock_; }
+
+  private:
+    // What the run will play: the statements, frames and expectations, the host statement and
+    // the first call.
+    void Count(const Statement& s, Parser& parser) {
+        ++scenario_.statementCount;
+        scenario_.frameCount += FramesIn(s);
+        scenario_.expectationCount += s.expectations.size();
+        clock_.Add(s);
         if (s.op == Op::Host) {
-            if (hostOn != 0) {
-                parser.Error("the host is already chosen on line " + std::to_string(hostOn));
-            } else if (callOn != 0) {
+            if (hostOn_ != 0) {
+                parser.Error("the host is already chosen on line " + std::to_string(hostOn_));
+            } else if (callOn_ != 0) {
                 parser.Error("host must come before the first host call (line " +
-                             std::to_string(callOn) + ")");
+                             std::to_string(callOn_) + ")");
             } else {
-                hostOn = s.line;
-                scenario.host = s.name;
+                hostOn_ = s.line;
+                scenario_.host = s.name;
             }
-        } else if (s.op != Op::Name && callOn == 0) {
-            callOn = s.line;
-        }
-        if (s.op == Op::Name) {
-            const auto slot = static_cast<std::size_t>(s.args[0]);
-            if (namedOn[slot] != 0) {
-                parser.Error(SlotColumnName(s.args[0]) + " is already named on line " +
-                             std::to_string(namedOn[slot]));
-            } else {
-                namedOn[slot] = s.line;
-                scenario.slotNames[slot] = s.name;
-            }
+        } else if (s.op != Op::Name && s.op != Op::Include && callOn_ == 0) {
+            callOn_ = s.line;
         }
     }
-    scenario.plannedRunMs = clock.ms();
+
+    void Name(const Statement& s, Parser& parser) {
+        const auto slot = static_cast<std::size_t>(s.args[0]);
+        Naming& named = namedOn_[slot];
+        if (named.line == 0) {
+            named = {parser.fileName(), s.line};
+            scenario_.slotNames[slot] = s.name;
+        } else if (named.file == parser.fileName()) {
+            parser.Error(SlotColumnName(s.args[0]) + " is already named on line " +
+                         std::to_string(named.line));
+        } else {
+            parser.Error(SlotColumnName(s.args[0]) + " is already named at " + named.file + ":" +
+                         std::to_string(named.line));
+        }
+    }
+
+    // Reads the file an include statement names, as the statement's line stands in the file.
+    void Include(const Statement& s, Parser& parser, int depth) {
+        const std::string path = IncludedPath(parser.fileName(), s.name);
+        std::error_code ec;
+        if (depth + 1 > kMaxIncludeDepth) {
+            return parser.ErrorAtArgument("includes nest deeper than " +
+                                          std::to_string(kMaxIncludeDepth) + " files");
+        }
+        const std::string identity = FileIdentity(path);
+        for (const std::string& open : reading_) {
+            if (open == identity) {
+                return parser.ErrorAtArgument("include loop: " + path + " is already being read");
+            }
+        }
+        // A device or a pipe could be read for ever.
+        if (std::filesystem::exists(PathOf(path), ec) &&
+            !std::filesystem::is_regular_file(PathOf(path), ec)) {
+            return parser.ErrorAtArgument("cannot include " + path + ": not a regular file");
+        }
+        const OpenedFile file(OpenStream(path, "rb"));
+        if (!file) {
+            return parser.ErrorAtArgument("cannot read " + path + ": " + std::strerror(errno));
+        }
+        LineReader lines(file.get());
+        Parser included(
+            path, " (included from " + parser.fileName() + ":" + std::to_string(s.line) + ")");
+        File(lines, included, depth + 1);
+        if (lines.failed()) {
+            included.ErrorAtArgument("cannot read: " + std::string(std::strerror(errno)));
+        }
+        parser.Absorb(included);
+    }
+
+    Scenario& scenario_;
+    ClockPlan clock_;
+    std::array<Naming, kAllSlots> namedOn_{};
+    int hostOn_ = 0;                    // the line of the host statement
+    int callOn_ = 0;                    // the line of the first statement that is played
+    std::vector<std::string> reading_;  // the files being read, the outermost first
+};
+
+bool Check(LineReader& lines, Scenario& scenario, std::vector<std::string>& errors) {
+    Parser parser(scenario.fileName);
+    Checker checker(scenario);
+    checker.File(lines, parser, 0);
+    scenario.plannedRunMs = checker.clock().ms();
     errors = std::move(parser.errors());
     if (lines.failed()) {
         errors.push_back(scenario.fileName + ": cannot read: " + std::strerror(errno));

@@ -11,6 +11,7 @@
 //   expect NAME=VALUE ...          brake, power, reverser, panel[I], sound[I], version
 //   expect refused | expect invalid  the host refused the plug-in, or marked it invalid, by now
 //   name panel|sound I TEXT        a slot's name for charts and summaries
+//   include FILE                   the name statements of FILE (relative to this file's folder)
 //   host NAME                      the host profile to play it with (bve4, openbve, ...)
 #pragma once
 
@@ -33,10 +34,13 @@ inline constexpr int kMaxReportedErrors = 20;
 inline constexpr std::size_t kMaxLineBytes = std::size_t{1} << 20;
 // Words quoted in messages are cut to this many characters.
 inline constexpr std::size_t kMaxQuotedChars = 40;
+// Files that include each other this deep are refused: no scenario needs it, and a loop through
+// links to one file, which the reader cannot see as one, ends there.
+inline constexpr int kMaxIncludeDepth = 16;
 
 // What a statement does: one host call (its row in kCalls), a key press (a key down and then its
 // key up, with no frame between), one frame or several, or no call at all.
-enum class Op : std::uint8_t { Call, KeyPress, Frame, Frames, Expect, Name, Host };
+enum class Op : std::uint8_t { Call, KeyPress, Frame, Frames, Expect, Name, Include, Host };
 
 enum class Expected { Brake, Power, Reverser, Panel, Sound, Version, Refused, Invalid };
 
@@ -58,7 +62,7 @@ struct Statement {
     bool hasSpeed = false;  // frame/frames: a speed was given (else the last one carries on)
     bool ramp = false;      // frames: a second speed was given
     std::vector<Expectation> expectations;
-    std::string name;  // name: the rest of the line
+    std::string name;  // name: the rest of the line; include: the file as written
     // start and horn: which of the host's words was written (a StartWord or HornWord, which
     // each host profile sends as its own number), or -1 for a number, sent as it is
     std::int8_t word = -1;

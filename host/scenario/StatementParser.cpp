@@ -10,7 +10,7 @@ namespace atshost {
 namespace {
 
 // The statements that make no host call of their own, after those that do (kCalls).
-constexpr const char* kOtherStatements[] = {"frame", "frames", "expect", "name", "host"};
+constexpr const char* kOtherStatements[] = {"frame", "frames", "expect", "name", "include", "host"};
 // `key press K`: the key down and the key up of K, with no frame between.
 constexpr std::string_view kKeyPress = "press";
 constexpr const char kExpectNames[] =
@@ -116,9 +116,16 @@ bool Parser::Fail(int column, const std::string& what) {
     lineFaulty_ = true;
     if (errorCount_++ < static_cast<std::uint64_t>(kMaxReportedErrors)) {
         errors_.push_back(fileName_ + ":" + std::to_string(line_) + ":" + std::to_string(column) +
-                          ": " + what);
+                          ": " + what + suffix_);
     }
     return false;
+}
+
+void Parser::Absorb(const Parser& other) {
+    for (const std::string& e : other.errors_) {
+        if (errors_.size() < static_cast<std::size_t>(kMaxReportedErrors)) errors_.push_back(e);
+    }
+    errorCount_ += other.errorCount_;
 }
 
 bool Parser::Int(const Word& w, std::int32_t& value, const char* what) {
@@ -241,14 +248,24 @@ bool Parser::Name(std::string_view line, atshost::Statement& s) {
     int slot = 0;
     if (!Slot(words_[2], slot, words_[2].text)) return false;
     if (words_.size() < 4) return Fail(EndColumn(), std::string("missing argument: ") + usage);
-    // The rest of the line, blanks inside kept as written.
-    const std::size_t from = static_cast<std::size_t>(words_[3].text.data() - line.data());
+    s.args[0] = base + slot;
+    s.name.assign(Rest(line, 3));
+    return true;
+}
+
+bool Parser::Include(std::string_view line, atshost::Statement& s) {
+    s.op = Op::Include;
+    if (!Count(1, std::string_view::npos, "include FILE")) return false;
+    s.name.assign(Rest(line, 1));
+    return true;
+}
+
+std::string_view Parser::Rest(std::string_view line, std::size_t first) const {
+    const std::size_t from = static_cast<std::size_t>(words_[first].text.data() - line.data());
     const Word& last = words_.back();
     const std::size_t to =
         static_cast<std::size_t>(last.text.data() - line.data()) + last.text.size();
-    s.args[0] = base + slot;
-    s.name.assign(line.substr(from, to - from));
-    return true;
+    return line.substr(from, to - from);
 }
 
 bool Parser::Statement(std::string_view line, atshost::Statement& s) {
@@ -298,6 +315,7 @@ bool Parser::Statement(std::string_view line, atshost::Statement& s) {
         return ok;
     }
     if (verb == "name") return Name(line, s);
+    if (verb == "include") return Include(line, s);
     return CallStatement(s);
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/hosts/HostProfile.h"
@@ -17,15 +18,25 @@ namespace atshost {
 
 class Parser {
   public:
-    explicit Parser(const std::string& fileName) : fileName_(fileName) {}
+    // Faults are named with fileName, and end with suffix (an included file's "(included from
+    // ...)").
+    explicit Parser(const std::string& fileName, std::string suffix = {})
+        : fileName_(fileName), suffix_(std::move(suffix)) {}
 
     // Parses one line. Returns true with a statement in s, or false for a line with none (blank,
     // a comment, or faults, which are counted and the first kMaxReportedErrors kept).
     bool Line(std::string_view raw, atshost::Statement& s);
     bool LineTooLong();
 
-    // A fault of the line just read that only the caller can see.
+    // A fault of the line just read that only the caller can see, at its first word or at the
+    // word after it.
     void Error(const std::string& what) { Fail(words_.empty() ? 1 : words_[0].column, what); }
+    void ErrorAtArgument(const std::string& what) {
+        Fail(words_.size() < 2 ? 1 : words_[1].column, what);
+    }
+
+    // Takes over the faults another parser found (an included file's), after this one's so far.
+    void Absorb(const Parser& other);
 
     const std::string& fileName() const { return fileName_; }
     std::uint64_t errorCount() const { return errorCount_; }
@@ -51,6 +62,9 @@ class Parser {
     bool HostWord(const Word& w, const char* const (&words)[kStartWordCount], const char* verb,
                   atshost::Statement& s);
     bool Name(std::string_view line, atshost::Statement& s);
+    bool Include(std::string_view line, atshost::Statement& s);
+    // The rest of the line from word first on, blanks inside kept as written.
+    std::string_view Rest(std::string_view line, std::size_t first) const;
     bool Statement(std::string_view line, atshost::Statement& s);
 
     // A statement of host calls: its first word, and for a key or a door the word after it, are
@@ -61,6 +75,7 @@ class Parser {
     static std::string HostWordUsage(const char* verb, const char* const (&words)[kStartWordCount]);
 
     const std::string& fileName_;
+    std::string suffix_;
     int line_ = 0;
     bool lineFaulty_ = false;
     std::string_view line_text_;
