@@ -3,6 +3,7 @@
 // the run, slots the plug-in left unwritten shown as gaps, the host's calls and the expectations;
 // the page's data safe inside its script element and sized by changes, not frames.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -61,8 +62,7 @@ class ChartAndPageTest : public ::testing::Test {
   protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() /
-               ("atshost-chart-test-" +
-                std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+               ("atshost-chart-test-" + std::to_string(::getpid()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);

@@ -135,7 +135,8 @@ TEST(ScenarioTest, AByteOrderMarkIsIgnoredAndNamesAreKept) {
 // The file is read again statement by statement to play it; a file changed since its check
 // stops the run instead of playing something else.
 TEST(ScenarioTest, AFileIsReadAgainAndMustNotHaveChanged) {
-    const std::string path = ::testing::TempDir() + "/read-again.scenario";
+    const std::string path =
+        ::testing::TempDir() + "/read-again-" + std::to_string(::getpid()) + ".scenario";
     auto write = [&](const char* text) {
         std::FILE* f = std::fopen(path.c_str(), "wb");
         std::fputs(text, f);
@@ -158,8 +159,7 @@ TEST(ScenarioTest, AFileIsReadAgainAndMustNotHaveChanged) {
     Statement s;
     EXPECT_TRUE(stream.Next(s));
     EXPECT_FALSE(stream.Next(s));
-    EXPECT_NE(stream.error().find("read-again.scenario: changed while it was played ("),
-              std::string::npos)
+    EXPECT_NE(stream.error().find(path + ": changed while it was played ("), std::string::npos)
         << stream.error();
     std::remove(path.c_str());
 }

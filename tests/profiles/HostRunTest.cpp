@@ -1,6 +1,7 @@
 // Playing a scenario under a chosen host: the reader's host words and statements, the choice of
 // the profile, refusals and invalid marks as results, and the trace's sound action columns.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -235,8 +236,7 @@ TEST_F(HostRun, AnExpectInvalidCoversOnlyTheMarksBeforeIt) {
 
 TEST_F(HostRun, OnlyAChosenHostAddsSoundActionColumnsToTheTrace) {
     const fs::path dir =
-        fs::temp_directory_path() /
-        ("atshost-host-run-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+        fs::temp_directory_path() / ("atshost-host-run-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     trace_ = (dir / "t.csv").string();
     auto header = [&] {
