@@ -24,6 +24,8 @@ target_link_libraries(atshost_linked PUBLIC halvern_options)
 
 # atshost: the stand-in host, driving the plug-in logic linked into it.
 add_executable(atshost host/Main.cpp host/commands/run/RunCommand.cpp
+    host/commands/run/RunCommandLine.cpp
+    host/commands/run/RunResults.cpp
     host/commands/run/LinkedRun.cpp)
 target_link_libraries(atshost PRIVATE atshost_core atshost_linked halvern_logic)
 set_target_properties(atshost PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${HALVERN_DIST_DIR}")

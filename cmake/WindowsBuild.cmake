@@ -131,6 +131,8 @@ add_dependencies(dll_tests Halvern_ats)
 add_executable(atshost
     host/Main.cpp
     host/commands/run/RunCommand.cpp
+    host/commands/run/RunCommandLine.cpp
+    host/commands/run/RunResults.cpp
     host/commands/run/SupervisedRun.cpp)
 target_link_libraries(atshost PRIVATE atshost_validate)
 target_link_options(atshost PRIVATE ${HALVERN_WINDOWS_PROGRAM_LINK})
