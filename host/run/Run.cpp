@@ -2,13 +2,8 @@
 #include "host/run/Run.h"
 
 #include <algorithm>
-#include <array>
-#include <charconv>
-#include <cstdio>
-#include <cstring>
-#include <limits>
-#include <memory>
-#include <string_view>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "host/hosts/HostOutcome.h"

@@ -1,4 +1,5 @@
-// Sections: the checking pass; the playing pass; frame times and speeds.
+// Sections: the checking pass (the clock, the paths of included files, a file and the files it
+// includes); the playing pass; slots, frame times and speeds.
 #include "host/scenario/Scenario.h"
 
 #include <array>
@@ -289,7 +290,7 @@ bool StatementStream::Next(Statement& statement) {
     return false;
 }
 
-// ---- Frame times and speeds ----
+// ---- Slots, frame times and speeds ----
 
 std::string SlotColumnName(int slot) {
     return slot < kSoundBase ? "panel[" + std::to_string(slot) + "]"

@@ -55,8 +55,9 @@ struct Statement {
     Op op;
     Call call = Call::Load;  // for Op::Call
     int line;
-    std::int32_t args[5] = {};  // integers in the order written; frames: T1, T2, STEP;
-                                // name: the slot, 0 to 511 as in FrameView
+    // The integers in the order written; frames: T1, T2, STEP; name: the slot, 0 to 511 as
+    // HostArrays.h numbers them.
+    CallArguments args = {};
     float speedFrom = 0.0f;
     float speedTo = 0.0f;
     bool hasSpeed = false;  // frame/frames: a speed was given (else the last one carries on)
