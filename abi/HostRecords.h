@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "abi/ExportList.h"
+
 namespace ats {
 
 // VehicleState starts with a double; without the packing it would take 8-byte alignment and gain
@@ -118,53 +120,32 @@ inline constexpr std::int32_t kConstantSpeedDisable = 2;
 // Power notch 0 is no power; the others are the host's numbers.
 inline constexpr std::int32_t kPowerOff = 0;
 
-// The sixteen exports in the order of the export table (alphabetical), found by these plain names.
-enum ExportIndex {
-    kDispose,
-    kDoorClose,
-    kDoorOpen,
-    kElapse,
-    kGetPluginVersion,
-    kHornBlow,
-    kInitialize,
-    kKeyDown,
-    kKeyUp,
-    kLoad,
-    kSetBeaconData,
-    kSetBrake,
-    kSetPower,
-    kSetReverser,
-    kSetSignal,
-    kSetVehicleSpec,
-    kExportCount,
-};
-
-inline constexpr const char* kExportNames[kExportCount] = {
-    "Dispose",    "DoorClose",   "DoorOpen",  "Elapse",         "GetPluginVersion", "HornBlow",
-    "Initialize", "KeyDown",     "KeyUp",     "Load",           "SetBeaconData",    "SetBrake",
-    "SetPower",   "SetReverser", "SetSignal", "SetVehicleSpec",
-};
-
 // In the 32-bit convention every argument takes whole 4-byte stack slots, records by value their
 // full size, and the callee removes them all; Elapse also removes its hidden result address.
 inline constexpr std::uint32_t kStackSlotBytes = 4;
+
+// The sixteen exports (abi/ExportList.h) in the order of the export table (alphabetical), found
+// by these plain names, and the stack bytes each removes.
+// The formatter cannot see that the list's expansion ends in a comma.
+// clang-format off
+enum ExportIndex {
+#define ATS_EXPORT_INDEX(name, result, parameters, stackBytes) k##name,
+    ATS_EXPORTS(ATS_EXPORT_INDEX)
+#undef ATS_EXPORT_INDEX
+    kExportCount,
+};
+// clang-format on
+
+inline constexpr const char* kExportNames[kExportCount] = {
+#define ATS_EXPORT_NAME(name, result, parameters, stackBytes) #name,
+    ATS_EXPORTS(ATS_EXPORT_NAME)
+#undef ATS_EXPORT_NAME
+};
+
 inline constexpr std::uint32_t kExportArgBytes[kExportCount] = {
-    0,                                           // Dispose
-    0,                                           // DoorClose
-    0,                                           // DoorOpen
-    3 * kStackSlotBytes + sizeof(VehicleState),  // Elapse: result, state, panel, sound
-    0,                                           // GetPluginVersion
-    kStackSlotBytes,                             // HornBlow
-    kStackSlotBytes,                             // Initialize
-    kStackSlotBytes,                             // KeyDown
-    kStackSlotBytes,                             // KeyUp
-    0,                                           // Load
-    sizeof(BeaconData),                          // SetBeaconData
-    kStackSlotBytes,                             // SetBrake
-    kStackSlotBytes,                             // SetPower
-    kStackSlotBytes,                             // SetReverser
-    kStackSlotBytes,                             // SetSignal
-    sizeof(VehicleSpec),                         // SetVehicleSpec
+#define ATS_EXPORT_STACK_BYTES(name, result, parameters, stackBytes) stackBytes,
+    ATS_EXPORTS(ATS_EXPORT_STACK_BYTES)
+#undef ATS_EXPORT_STACK_BYTES
 };
 static_assert(kExportArgBytes[kElapse] == 52);
 

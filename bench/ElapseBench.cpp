@@ -7,6 +7,7 @@
 
 #include "bench/Drives.h"
 #include "host/linked/LinkedPlugin.h"
+#include "host/outputs/RunOutputs.h"
 #include "host/run/Run.h"
 #include "host/scenario/Scenario.h"
 #include "state/LoadValues.h"
@@ -43,7 +44,7 @@ void ScenarioReplay(benchmark::State& state) {
     for (auto _ : state) {
         plugin.Reload();
         atshost::RunReport report;
-        atshost::PlayScenario(scenario, plugin, {}, report);
+        atshost::PlayWithOutputs(scenario, plugin, {}, {}, report);
         benchmark::DoNotOptimize(report.frames);
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(scenario.frameCount));

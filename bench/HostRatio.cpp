@@ -21,10 +21,13 @@
 #include <string>
 #include <vector>
 
-#include "host/hosts/HostProfile.h"
-#include "host/run/Run.h"
-#include "host/scenario/Scenario.h"
 #include "abi/HostRecords.h"
+#include "host/hosts/HostProfile.h"
+#include "host/outputs/CsvTrace.h"
+#include "host/outputs/RunOutputs.h"
+#include "host/run/Run.h"
+#include "host/run/StatementCalls.h"
+#include "host/scenario/Scenario.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -64,9 +67,7 @@ volatile std::int32_t answerSink;
     for (const atshost::Statement& s : statements) {
         const std::uint64_t frames = atshost::FramesIn(s);
         if (frames == 0) {
-            const std::optional<std::int32_t> version =
-                s.word < 0 ? atshost::SendCall(plugin, s)
-                           : atshost::SendCall(plugin, atshost::AsSent(host, s));
+            const std::optional<std::int32_t> version = atshost::SendCalls(plugin, host, s);
             if (version) answerSink = *version;
             continue;
         }
@@ -87,7 +88,8 @@ double Replay(atshost::Plugin& plugin, const atshost::Scenario& scenario,
               const std::string& scratch, const std::string& csv) {
     plugin.Reload();
     atshost::RunOptions options;
-    options.traceScratchPath = scratch;
+    atshost::OutputFiles files;
+    files.traceScratch = scratch;
 #ifdef _WIN32
     if (auto* guarded = dynamic_cast<atshost::GuardedPlugin*>(&plugin)) {
         options.panel = guarded->panel();
@@ -96,7 +98,7 @@ double Replay(atshost::Plugin& plugin, const atshost::Scenario& scenario,
 #endif
     atshost::RunReport report;
     const Clock::time_point start = Clock::now();
-    atshost::PlayScenario(scenario, plugin, options, report);
+    atshost::PlayWithOutputs(scenario, plugin, options, files, report);
     std::string error;
     if (!csv.empty() && !atshost::WriteTrace(scratch, csv, false, false, error)) {
         std::fprintf(stderr, "host_ratio: %s\n", error.c_str());

@@ -3,5 +3,7 @@
 # child (Windows).
 add_executable(atshost
     host/Main.cpp
-    host/commands/run/RunCommand.cpp)
+    host/commands/run/RunCommand.cpp
+    host/commands/run/RunCommandLine.cpp
+    host/commands/run/RunResults.cpp)
 set_target_properties(atshost PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${HALVERN_DIST_DIR}")

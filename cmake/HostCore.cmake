@@ -36,12 +36,18 @@ add_library(atshost_core STATIC
     host/platform/Files.cpp
     host/platform/OutputSet.cpp
     host/platform/PartWriter.cpp
+    host/calls/Calls.cpp
+    host/platform/Progress.cpp
     host/hosts/HostProfile.cpp
     host/hosts/SoundModel.cpp
     host/hosts/ProfiledPlugin.cpp
     host/hosts/HostOutcome.cpp
     host/scenario/Scenario.cpp
+    host/scenario/ScenarioText.cpp
+    host/scenario/StatementParser.cpp
     host/run/Run.cpp
+    host/run/StatementCalls.cpp
+    host/outputs/CaseLog.cpp
     host/outputs/Chart.cpp
     host/outputs/chart/ChartFile.cpp
     host/outputs/chart/ChartSvg.cpp
@@ -50,6 +56,8 @@ add_library(atshost_core STATIC
     host/outputs/chart/SlotLanes.cpp
     host/outputs/chart/SpeedAndHandleLanes.cpp
     host/outputs/chart/TimeAxis.cpp
+    host/outputs/CsvTrace.cpp
+    host/outputs/GoldenTrace.cpp
     host/outputs/HtmlPage.cpp
     host/outputs/page/PageDocument.cpp
     host/outputs/page/Spool.cpp
@@ -69,6 +77,11 @@ add_library(atshost_core STATIC
     host/recording/RecordingHeader.cpp
     host/recording/RecordingReader.cpp
     host/recording/LoggingPlugin.cpp
+    host/outputs/RunOutputs.cpp
+    host/outputs/ScratchTraceReader.cpp
+    host/outputs/SoundCounts.cpp
+    host/outputs/Summary.cpp
+    host/outputs/TraceRecorder.cpp
     ${HALVERN_VIEWER_GENERATED})
 target_link_libraries(atshost_core PUBLIC halvern_options)
 # The platform layer's bodies for the system this tree builds for.

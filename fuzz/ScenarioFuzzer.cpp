@@ -7,11 +7,15 @@
 #include <vector>
 
 #include "host/linked/LinkedPlugin.h"
+#include "host/outputs/RunOutputs.h"
+#include "host/outputs/Summary.h"
 #include "host/run/Run.h"
 #include "host/scenario/Scenario.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
+    // An include statement reads the file it names: the fuzzer keeps to the text it is given.
+    if (text.find("include") != std::string::npos) return 0;
     atshost::Scenario scenario;
     std::vector<std::string> errors;
     if (!atshost::ParseScenario(text, "fuzz.scenario", scenario, errors)) {
@@ -40,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         atshost::LinkedPlugin plugin;
         plugin.Reload();
         atshost::RunReport report;
-        atshost::PlayScenario(scenario, plugin, {}, report);
+        atshost::PlayWithOutputs(scenario, plugin, {}, {}, report);
         (void)atshost::Summarize(scenario, report);
     }
     return 0;

@@ -1,9 +1,12 @@
 // The sixteen calls the simulator makes on an ATS plug-in: everything the stand-in host knows of a
 // plug-in. One implementation calls the plug-in logic linked into the program, the other a DLL
-// loaded by path; code written against this interface drives both the same way.
+// loaded by path; code written against this interface drives both the same way. Its methods are
+// checked against the exports' list (abi/ExportList.h), and every other wrapper of a plug-in
+// (linked, loaded, guarded, profiled, benchmarked) overrides them all.
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "abi/HostRecords.h"
 
@@ -34,5 +37,23 @@ class Plugin {
     // Unload the plug-in and load it afresh, so that its state is back at its load values.
     virtual void Reload() = 0;
 };
+
+// Whether a Plugin method can stand for an export of this signature: called with its arguments,
+// it gives its result.
+template <typename Signature>
+struct MakesExport;
+template <typename Result, typename... Arguments>
+struct MakesExport<Result(Arguments...)> {
+    template <typename Method>
+    static constexpr bool kBy = std::is_invocable_r_v<Result, Method, Plugin&, Arguments...>;
+};
+
+// Each export has the method of its name.
+#define ATSHOST_CHECK_EXPORT(name, result, parameters, stackBytes)                 \
+    static_assert(MakesExport<result parameters>::kBy<decltype(&Plugin::name)>,    \
+                  "Plugin::" #name " must take the arguments of the export " #name \
+                  " and give its result");
+ATS_EXPORTS(ATSHOST_CHECK_EXPORT)
+#undef ATSHOST_CHECK_EXPORT
 
 }  // namespace atshost

@@ -15,8 +15,10 @@ namespace {
 using chart::kCallKey, chart::kCallDoor, chart::kCallOther;
 using chart::kColumns;
 using chart::kMarkStop, chart::kMarkLoop, chart::kMarkOnce, chart::kMarkOther;
+// Each CallGroup's mark.
+constexpr std::uint8_t kGroupMarks[] = {kCallKey, kCallDoor, kCallOther};
 
-const char* KeyArrow(Op op) { return op == Op::KeyDown ? "\xE2\x86\x93" : "\xE2\x86\x91"; }
+const char* KeyArrow(Call call) { return call == Call::KeyDown ? "\xE2\x86\x93" : "\xE2\x86\x91"; }
 
 }  // namespace
 
@@ -85,74 +87,44 @@ void ChartRecorder::Frame(const FrameView& f) {
     }
 }
 
-void ChartRecorder::Call(const Statement& s) {
-    std::uint8_t kind = kCallOther;
-    std::string text;
-    switch (s.op) {
-        case Op::KeyDown:
-        case Op::KeyUp:
-        case Op::KeyPress: {
-            kind = kCallKey;
-            const char* name = KeyName(s.args[0]);
-            text = std::to_string(s.args[0]) + (name ? std::string(" ") + name : "");
-            text += s.op == Op::KeyPress ? " press" : KeyArrow(s.op);
+void ChartRecorder::Call(const HostCall& c) {
+    const CallRow& row = RowOf(c.call);
+    std::string text = row.label;
+    if (row.argumentCount == 1) text += " " + std::to_string(c.args[0]);
+    // A key press is a key down and its key up from one line: the column it labels says so.
+    bool pressed = false;
+    switch (c.call) {
+        case Call::KeyDown:
+        case Call::KeyUp: {
+            const char* name = KeyName(c.args[0]);
+            text = std::to_string(c.args[0]) + (name ? std::string(" ") + name : "");
+            pressed = c.call == Call::KeyUp && c.line == keyDownLabel_;
+            text += pressed ? " press" : KeyArrow(c.call);
             break;
         }
-        case Op::DoorOpen:
-        case Op::DoorClose:
-            kind = kCallDoor;
-            text = s.op == Op::DoorOpen ? "doors open" : "doors closed";
+        case Call::Power:
+            driverPower_->Add(lastColumn_, c.args[0]);
             break;
-        case Op::Power:
-            driverPower_->Add(lastColumn_, s.args[0]);
-            text = "power " + std::to_string(s.args[0]);
+        case Call::Brake:
+            driverBrake_->Add(lastColumn_, c.args[0]);
             break;
-        case Op::Brake:
-            driverBrake_->Add(lastColumn_, s.args[0]);
-            text = "brake " + std::to_string(s.args[0]);
+        case Call::Reverser:
+            driverReverser_->Add(lastColumn_, c.args[0]);
             break;
-        case Op::Reverser:
-            driverReverser_->Add(lastColumn_, s.args[0]);
-            text = "reverser " + std::to_string(s.args[0]);
-            break;
-        case Op::Vehicle:
+        case Call::Vehicle:
             // The notch past the highest service notch is the emergency brake.
-            if (s.args[0] < INT32_MAX) emergencyNotch_ = s.args[0] + 1;
-            text = "vehicle";
+            if (c.args[0] < INT32_MAX) emergencyNotch_ = c.args[0] + 1;
             break;
-        case Op::Load:
-            text = "load";
+        default:
             break;
-        case Op::Dispose:
-            text = "dispose";
-            break;
-        case Op::Reload:
-            text = "reload";
-            break;
-        case Op::Version:
-            text = "version";
-            break;
-        case Op::Start:
-            text = "start " + std::to_string(s.args[0]);
-            break;
-        case Op::Horn:
-            text = "horn " + std::to_string(s.args[0]);
-            break;
-        case Op::Signal:
-            text = "signal " + std::to_string(s.args[0]);
-            break;
-        case Op::Beacon:
-            text = "beacon";
-            break;
-        case Op::Frame:
-        case Op::Frames:
-        case Op::Expect:
-        case Op::Name:
-        case Op::Host:
-            return;
     }
-    columns_->calls[lastColumn_] |= kind;
-    if (columns_->firstCall[lastColumn_].empty()) columns_->firstCall[lastColumn_] = text;
+    columns_->calls[lastColumn_] |= kGroupMarks[static_cast<int>(row.group)];
+    std::string& label = columns_->firstCall[lastColumn_];
+    keyDownLabel_ = 0;
+    if (label.empty() || pressed) {
+        label = text;
+        if (c.call == Call::KeyDown) keyDownLabel_ = c.line;
+    }
 }
 
 void ChartRecorder::Checked(const Statement& s, const Expectation&, const std::string& failure) {

@@ -10,10 +10,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/run/FrameView.h"
-#include "host/run/Run.h"
+#include "host/run/RunObserver.h"
 #include "host/scenario/Scenario.h"
 
 namespace atshost {
@@ -28,21 +29,28 @@ class ChartRecorder final : public RunObserver {
     // The scenario gives the run's planned length (the axis), its name (the title) and the
     // slot names (the lanes).
     ChartRecorder(const Scenario& scenario, bool markUnwritten);
+    // The same, for a chart that Write(error) puts at path.
+    ChartRecorder(const Scenario& scenario, bool markUnwritten, std::string path)
+        : ChartRecorder(scenario, markUnwritten) {
+        path_ = std::move(path);
+    }
     ~ChartRecorder() override;
 
     void Frame(const FrameView& frame) override;
-    void Call(const Statement& statement) override;
+    void Call(const HostCall& call) override;
     void Checked(const Statement& statement, const Expectation& expectation,
                  const std::string& failure) override;
 
     // Writes the chart whole or not at all.
     bool Write(const std::string& path, std::string& error);
+    bool Write(std::string& error) override { return Write(path_, error); }
 
   private:
     int Column(std::int64_t runMs, std::uint64_t frame) const;
 
     const Scenario& scenario_;
     bool markUnwritten_;
+    std::string path_;
     std::unique_ptr<chart::ColumnSeries> speed_, brake_, power_, reverser_;
     std::unique_ptr<chart::ColumnSeries> driverBrake_, driverPower_, driverReverser_;
     // kAllSlots, made when a slot first changes
@@ -51,6 +59,7 @@ class ChartRecorder final : public RunObserver {
     std::unique_ptr<chart::ColumnEvents> columns_;  // calls, expectations, frames per column
     int lastColumn_ = 0;
     std::int32_t emergencyNotch_ = -1;  // from the vehicle statement, when there is one
+    int keyDownLabel_ = 0;  // the line of the key down that labelled its column just now, or 0
 };
 
 }  // namespace atshost

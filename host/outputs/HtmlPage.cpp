@@ -18,67 +18,6 @@ namespace {
 using page::AppendInt, page::AppendString, page::AppendFloat;
 using page::kFinestBucket, page::kBucketGrowth, page::kNoValue;
 
-// How many of a statement's integers its host call takes.
-int ArgumentCount(Op op) {
-    switch (op) {
-        case Op::Vehicle:
-            return 5;
-        case Op::Beacon:
-            return 4;
-        case Op::Start:
-        case Op::Power:
-        case Op::Brake:
-        case Op::Reverser:
-        case Op::KeyDown:
-        case Op::KeyUp:
-        case Op::KeyPress:
-        case Op::Horn:
-        case Op::Signal:
-            return 1;
-        default:
-            return 0;
-    }
-}
-
-const char* CallName(Op op) {
-    switch (op) {
-        case Op::Load:
-            return "load";
-        case Op::Dispose:
-            return "dispose";
-        case Op::Reload:
-            return "reload";
-        case Op::Version:
-            return "version";
-        case Op::Vehicle:
-            return "vehicle";
-        case Op::Start:
-            return "start";
-        case Op::Power:
-            return "power";
-        case Op::Brake:
-            return "brake";
-        case Op::Reverser:
-            return "reverser";
-        case Op::KeyDown:
-            return "key down";
-        case Op::KeyUp:
-            return "key up";
-        case Op::DoorOpen:
-            return "door open";
-        case Op::DoorClose:
-            return "door close";
-        case Op::Horn:
-            return "horn";
-        case Op::Signal:
-            return "signal";
-        case Op::Beacon:
-            return "beacon";
-        default:
-            return nullptr;
-    }
-}
-
 }  // namespace
 
 // The recorder's data is the page's recording of the run.
@@ -163,28 +102,21 @@ void HtmlRecorder::Frame(const FrameView& f) {
     }
 }
 
-void HtmlRecorder::Call(const Statement& s) {
+void HtmlRecorder::Call(const HostCall& c) {
     Data& d = *data_;
-    auto add = [&](const char* name) {
-        std::string& out = d.calls.Next();
-        out += '[';
-        AppendInt(out, static_cast<std::int64_t>(d.frames));
+    const CallRow& row = RowOf(c.call);
+    std::string& out = d.calls.Next();
+    out += '[';
+    AppendInt(out, static_cast<std::int64_t>(d.frames));
+    out += ',';
+    AppendString(out, row.words);
+    out += ',';
+    AppendInt(out, c.line);
+    for (int i = 0; i < row.argumentCount; ++i) {
         out += ',';
-        AppendString(out, name);
-        out += ',';
-        AppendInt(out, s.line);
-        for (int i = 0; i < ArgumentCount(s.op); ++i) {
-            out += ',';
-            AppendInt(out, s.args[i]);
-        }
-        out += ']';
-    };
-    if (s.op == Op::KeyPress) {
-        add("key down");
-        add("key up");
-    } else if (const char* name = CallName(s.op)) {
-        add(name);
+        AppendInt(out, c.args[i]);
     }
+    out += ']';
 }
 
 void HtmlRecorder::Checked(const Statement& s, const Expectation& e, const std::string& failure) {

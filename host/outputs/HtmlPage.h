@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "host/run/FrameView.h"
 #include "host/hosts/HostProfile.h"
-#include "host/run/Run.h"
+#include "host/run/FrameView.h"
+#include "host/run/RunObserver.h"
 #include "host/scenario/Scenario.h"
 
 namespace atshost {
@@ -34,13 +34,14 @@ class HtmlRecorder final : public RunObserver {
     const std::string& error() const;
 
     void Frame(const FrameView& frame) override;
-    // Statements other than host calls are passed over; key press is recorded as its two calls.
-    void Call(const Statement& statement) override;
+    // Each call as the page's script reads it: the frame before it, its words, its line and its
+    // arguments.
+    void Call(const HostCall& call) override;
     void Checked(const Statement& statement, const Expectation& expectation,
                  const std::string& failure) override;
 
     // Writes the page to path, whole or not at all; once, at the run's end.
-    bool Write(std::string& error);
+    bool Write(std::string& error) override;
 
   private:
     struct Data;

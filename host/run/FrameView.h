@@ -1,17 +1,14 @@
-// One frame as the recorders see it: the call's inputs, the plug-in's answer and the host's
+// One frame as the observers see it: the call's inputs, the plug-in's answer and the host's
 // arrays afterwards, with the slots that changed (or, marking unwritten slots, were written).
 #pragma once
 
 #include <cstdint>
 
-#include "host/hosts/SoundModel.h"
 #include "abi/HostRecords.h"
+#include "host/calls/HostArrays.h"
+#include "host/hosts/SoundModel.h"
 
 namespace atshost {
-
-// Slots 0 to 255 are the panel's, 256 to 511 the sound array's.
-inline constexpr int kSoundBase = ats::kHostArraySize;
-inline constexpr int kAllSlots = 2 * ats::kHostArraySize;
 
 struct FrameView {
     std::uint64_t index;  // from 1

@@ -1,40 +1,30 @@
 // Plays a scenario on a plug-in as the simulator would: the host's panel and sound arrays of 256
 // elements each, kept across frames (zero at the start), one Elapse per frame, the other calls in
-// the scenario's order. Records what the plug-in answers and checks the expectations.
+// the scenario's order. Checks the expectations, and tells its observers (the outputs the command
+// chose) what happens.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "host/run/FrameView.h"
-#include "host/hosts/HostProfile.h"
 #include "host/calls/Plugin.h"
+#include "host/hosts/HostProfile.h"
+#include "host/run/FrameView.h"
+#include "host/run/RunObserver.h"
 #include "host/scenario/Scenario.h"
 
 namespace atshost {
 
-inline constexpr int kHostSlots = ats::kHostArraySize;
 // With markUnwritten, both arrays hold this before every frame; a slot still holding it after the
 // frame counts as not written by the plug-in.
 inline constexpr std::int32_t kUnwrittenMarker = 0x5EEDF00D;
 
 // The first failures of a run are kept with their messages; the others are only counted.
 inline constexpr std::size_t kMaxListedFailures = 100;
-
-// Sees a run as it goes, for recorders outside the run loop.
-class RunObserver {
-  public:
-    virtual ~RunObserver() = default;
-    // A host call other than Elapse (after its expectations, for an expect statement), just
-    // before it is made.
-    virtual void Call(const Statement&) {}
-    // A frame, just after Elapse returned.
-    virtual void Frame(const FrameView&) {}
-    // One expectation of an expect statement; failure is empty when it held.
-    virtual void Checked(const Statement&, const Expectation&, const std::string& /*failure*/) {}
-};
 
 // Thrown by a Plugin whose call could not complete (it faulted, say); the run ends there.
 struct PluginFault {
@@ -49,12 +39,7 @@ struct RunPosition {
 
 struct RunOptions {
     bool markUnwritten = false;
-    std::string traceScratchPath;  // the frames, for WriteTrace; empty for none
-    std::string chartPath;         // SVG; empty for none
-    std::string htmlPath;          // the trace page; empty for none
-    std::string caseLogPath;       // each expect statement's outcome, for CI reports
     bool showProgress = false;
-    RunObserver* observer = nullptr;
     RunPosition* position = nullptr;
     // The host to call the plug-in as (--host); null: the scenario's host statement, else bve4.
     // Only a chosen host adds its sound actions to the trace.
@@ -75,37 +60,31 @@ struct RunReport {
     std::uint64_t held = 0;
     std::uint64_t failed = 0;
     std::vector<std::string> failures;  // the first kMaxListedFailures, "FILE:LINE: expected ..."
-    std::vector<std::pair<int, SoundCounts>> sounds;  // per sound slot the plug-in changed
-    bool completed = false;                           // reached the scenario's end
-    bool interrupted = false;                         // stopped by Ctrl+C or a signal
-    std::string fault;  // "FILE:LINE: Elapse faulted: ...", when the plug-in failed
+    // Per sound slot the plug-in changed, from the sound counts output (SoundCounter); the host's
+    // part of the summary names only these slots.
+    std::vector<std::pair<int, SoundCounts>> sounds;
+    bool completed = false;    // reached the scenario's end
+    bool interrupted = false;  // stopped by Ctrl+C or a signal
+    std::string fault;         // "FILE:LINE: Elapse faulted: ...", when the plug-in failed
     std::string error;  // an output that could not be written, or a scenario changed while played
     std::string hostSummary;  // what the host did besides passing answers on (HostOutcome)
 };
 
-// The statement as the host sends it: a start or horn word as that host's number.
-Statement AsSent(const HostProfile& host, const Statement& s);
+// The host a scenario is played as, chosen by the command line (given) or else by the
+// scenario's host statement; null when neither chose one, and the run plays it as bve4.
+const HostProfile* ChosenHost(const Scenario& scenario, const HostProfile* given);
 
-// Makes the host calls of one statement other than a frame, an expectation, a name or a host
-// statement; returns the plug-in's answer to a version statement.
-std::optional<std::int32_t> SendCall(Plugin& plugin, const Statement& sent);
-
-// Plays the scenario to its end, or until the plug-in faults or the run is interrupted; only a
-// completed run writes its outputs. Returns false, with report.error, when an output could not
-// be written or the scenario file changed while it was played.
+// Plays the scenario to its end, or until the plug-in faults or the run is interrupted, telling
+// each observer what happens; only a completed run has its observers write their outputs.
+// Returns false, with report.error, when an output could not be written or the scenario file
+// changed while it was played.
 bool PlayScenario(const Scenario& scenario, Plugin& plugin, const RunOptions& options,
-                  RunReport& report);
+                  std::span<RunObserver* const> observers, RunReport& report);
 
-// Turns the frames recorded at scratchPath into the CSV trace at csvPath: frame, time, speed,
-// the four handle fields, then a column per slot the plug-in changed during the run.
-bool WriteTrace(const std::string& scratchPath, const std::string& csvPath, bool markUnwritten,
-                bool showProgress, std::string& error);
-
-// Whether the CSV trace at gotPath equals the golden one; if not, the first difference in
-// difference ("frame 12, column sound[9]: golden 1, got 2").
-bool SameTrace(const std::string& goldenPath, const std::string& gotPath, std::string& difference);
-
-// The summary a person reads after a run.
-std::string Summarize(const Scenario& scenario, const RunReport& report);
+// The same with no observer: the report alone.
+inline bool PlayScenario(const Scenario& scenario, Plugin& plugin, const RunOptions& options,
+                         RunReport& report) {
+    return PlayScenario(scenario, plugin, options, {}, report);
+}
 
 }  // namespace atshost

@@ -11,6 +11,7 @@
 //   expect NAME=VALUE ...          brake, power, reverser, panel[I], sound[I], version
 //   expect refused | expect invalid  the host refused the plug-in, or marked it invalid, by now
 //   name panel|sound I TEXT        a slot's name for charts and summaries
+//   include FILE                   the name statements of FILE (relative to this file's folder)
 //   host NAME                      the host profile to play it with (bve4, openbve, ...)
 #pragma once
 
@@ -22,7 +23,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/run/FrameView.h"
+#include "host/calls/Calls.h"
+#include "host/calls/HostArrays.h"
 
 namespace atshost {
 
@@ -32,33 +34,13 @@ inline constexpr int kMaxReportedErrors = 20;
 inline constexpr std::size_t kMaxLineBytes = std::size_t{1} << 20;
 // Words quoted in messages are cut to this many characters.
 inline constexpr std::size_t kMaxQuotedChars = 40;
-// The simulator's ATS keys, by key code.
-inline constexpr int kKeyNameCount = 16;
+// Files that include each other this deep are refused: no scenario needs it, and a loop through
+// links to one file, which the reader cannot see as one, ends there.
+inline constexpr int kMaxIncludeDepth = 16;
 
-enum class Op {
-    Load,
-    Dispose,
-    Reload,
-    Version,
-    Vehicle,
-    Start,
-    Power,
-    Brake,
-    Reverser,
-    KeyDown,
-    KeyUp,
-    KeyPress,
-    DoorOpen,
-    DoorClose,
-    Horn,
-    Signal,
-    Beacon,
-    Frame,
-    Frames,
-    Expect,
-    Name,
-    Host,
-};
+// What a statement does: one host call (its row in kCalls), a key press (a key down and then its
+// key up, with no frame between), one frame or several, or no call at all.
+enum class Op : std::uint8_t { Call, KeyPress, Frame, Frames, Expect, Name, Include, Host };
 
 enum class Expected { Brake, Power, Reverser, Panel, Sound, Version, Refused, Invalid };
 
@@ -71,15 +53,17 @@ struct Expectation {
 
 struct Statement {
     Op op;
+    Call call = Call::Load;  // for Op::Call
     int line;
-    std::int32_t args[5] = {};  // integers in the order written; frames: T1, T2, STEP;
-                                // name: the slot, 0 to 511 as in FrameView
+    // The integers in the order written; frames: T1, T2, STEP; name: the slot, 0 to 511 as
+    // HostArrays.h numbers them.
+    CallArguments args = {};
     float speedFrom = 0.0f;
     float speedTo = 0.0f;
     bool hasSpeed = false;  // frame/frames: a speed was given (else the last one carries on)
     bool ramp = false;      // frames: a second speed was given
     std::vector<Expectation> expectations;
-    std::string name;  // name: the rest of the line
+    std::string name;  // name: the rest of the line; include: the file as written
     // start and horn: which of the host's words was written (a StartWord or HornWord, which
     // each host profile sends as its own number), or -1 for a number, sent as it is
     std::int8_t word = -1;
@@ -124,9 +108,6 @@ class StatementStream {
     std::unique_ptr<Source> source_;
     std::string error_;
 };
-
-// The simulator's name of an ATS key code ("S", "A1", ... "L"), or null outside 0 to 15.
-const char* KeyName(std::int32_t code);
 
 // A slot's name in trace columns and expectations: "panel[9]" or "sound[100]".
 std::string SlotColumnName(int slot);

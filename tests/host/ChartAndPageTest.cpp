@@ -3,13 +3,18 @@
 // the run, slots the plug-in left unwritten shown as gaps, the host's calls and the expectations;
 // the page's data safe inside its script element and sized by changes, not frames.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 
+#include "host/calls/Calls.h"
 #include "host/linked/LinkedPlugin.h"
+#include "host/outputs/RunOutputs.h"
+#include "host/outputs/Summary.h"
+#include "host/outputs/ViewerAssets.h"
 #include "host/run/Run.h"
 #include "host/scenario/Scenario.h"
 #include "tests/common/QuietPlugin.h"
@@ -57,8 +62,7 @@ class ChartAndPageTest : public ::testing::Test {
   protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() /
-               ("atshost-chart-test-" +
-                std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+               ("atshost-chart-test-" + std::to_string(::getpid()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
@@ -76,9 +80,10 @@ class ChartAndPageTest : public ::testing::Test {
         RunOptions options;
         options.markUnwritten = marked;
         const fs::path file = dir_ / (html ? "t.html" : "t.svg");
-        (html ? options.htmlPath : options.chartPath) = file.string();
+        OutputFiles files;
+        (html ? files.page : files.chart) = file.string();
         RunReport report;
-        EXPECT_TRUE(PlayScenario(s, plugin, options, report)) << report.error;
+        EXPECT_TRUE(PlayWithOutputs(s, plugin, options, files, report)) << report.error;
         if (out) *out = report;
         std::ifstream in(file, std::ios::binary);
         std::stringstream ss;
@@ -130,6 +135,18 @@ TEST_F(ChartAndPageTest, ChartLanesCarryNamesNotchesCallsAndExpectations) {
     EXPECT_NE(svg.find("0 S press"), std::string::npos);
     // The failed expectation is red and names its line.
     EXPECT_NE(svg.find("fill=\"#d50000\">line 12</text>"), std::string::npos);
+}
+
+// A key press is labelled as one; a key down and a key up on lines of their own each by an arrow.
+TEST_F(ChartAndPageTest, ChartLabelsAKeyPressAsOneAndItsHalvesApart) {
+    const std::string svg = Play(
+        "load\nframes 0 9984 16\nkey press 0\nframes 10000 19984 16\nkey down 7\n"
+        "frames 20000 29984 16\nkey up 7\nframes 30000 40000 16\n",
+        linked_);
+    EXPECT_NE(svg.find(">0 S press</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">7 D\xE2\x86\x93</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">7 D\xE2\x86\x91</text>"), std::string::npos);
+    EXPECT_EQ(svg.find("7 D press"), std::string::npos);
 }
 
 TEST_F(ChartAndPageTest, ChartCutsNoMarkAndKeepsLabelsApart) {
@@ -197,6 +214,34 @@ TEST_F(ChartAndPageTest, ChartShowsASlotLeftUnwrittenAsAGap) {
     EXPECT_NEAR(std::stoi(b[1]), 218 + 400, 2);  // lit only where written
 }
 
+// The page's script names the keys and tells the calls apart by the words of the call table: its
+// key names are the table's, and every call it looks for by name is a call of the table.
+TEST(PageScript, KnowsTheKeysAndCallsByTheTablesNames) {
+    const std::string script = kViewerScript;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(script, m, std::regex(R"re(KEY_NAMES = \[([^\]]*)\])re")))
+        << "the page's script lists no KEY_NAMES";
+    std::string keys;
+    for (int k = 0; k < kKeyNameCount; ++k) {
+        keys += std::string(k ? ", " : "") + "\"" + KeyName(k) + "\"";
+    }
+    EXPECT_EQ(std::regex_replace(m[1].str(), std::regex(R"(\s+)"), " "), keys);
+    const std::regex named(
+        R"re(c\.what [!=]== "([^"]+)"|(?:driverSeries|startsWith)\("([^"]+)"\))re");
+    int looked = 0;
+    for (auto it = std::sregex_iterator(script.begin(), script.end(), named);
+         it != std::sregex_iterator(); ++it, ++looked) {
+        const std::string name = (*it)[1].matched ? (*it)[1].str() : (*it)[2].str();
+        bool known = false;
+        for (const CallRow& row : kCalls) {
+            const std::string words = row.words;
+            known = known || words == name || words.rfind(name + " ", 0) == 0;
+        }
+        EXPECT_TRUE(known) << "the page's script looks for a call named '" << name << "'";
+    }
+    EXPECT_GT(looked, 5);
+}
+
 TEST_F(ChartAndPageTest, PageDataCannotEndItsScriptEarly) {
     const std::string page = Play(
         "name panel 0 </script><script>alert(1)</script>\nload\nstart service\n"
@@ -248,10 +293,10 @@ TEST_F(ChartAndPageTest, PageKeepsLongSeriesWholeAndInOrder) {
 TEST_F(ChartAndPageTest, PageWithNowhereToKeepItsDataStopsTheRun) {
     std::vector<std::string> errors;
     ASSERT_TRUE(ParseScenario("load\nframe 0 0\n", "t.scenario", scenario_, errors));
-    RunOptions options;
-    options.htmlPath = (dir_ / "gone" / "t.html").string();
+    OutputFiles files;
+    files.page = (dir_ / "gone" / "t.html").string();
     RunReport report;
-    EXPECT_FALSE(PlayScenario(scenario_, linked_, options, report));
+    EXPECT_FALSE(PlayWithOutputs(scenario_, linked_, {}, files, report));
     EXPECT_NE(report.error.find("t.html"), std::string::npos) << report.error;
     EXPECT_EQ(report.frames, 0u);  // before the first call
     EXPECT_FALSE(fs::exists(dir_ / "gone"));

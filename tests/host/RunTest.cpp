@@ -2,6 +2,7 @@
 // marking unwritten slots, sound counts, outputs written whole or not at all, and a chart whose
 // size does not grow with the run.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -12,9 +13,13 @@
 #include <sstream>
 #include <vector>
 
-#include "host/linked/LinkedPlugin.h"
-#include "host/run/Run.h"
 #include "host/calls/SameSlots.h"
+#include "host/linked/LinkedPlugin.h"
+#include "host/outputs/CsvTrace.h"
+#include "host/outputs/GoldenTrace.h"
+#include "host/outputs/RunOutputs.h"
+#include "host/outputs/Summary.h"
+#include "host/run/Run.h"
 #include "host/scenario/Scenario.h"
 #include "tests/common/QuietPlugin.h"
 
@@ -46,8 +51,7 @@ class RunTest : public ::testing::Test {
   protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() /
-               ("atshost-run-test-" +
-                std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+               ("atshost-run-test-" + std::to_string(::getpid()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
@@ -65,11 +69,12 @@ class RunTest : public ::testing::Test {
     // Plays with a trace and returns the CSV.
     std::string PlayTraced(const std::string& text, Plugin& plugin, RunOptions options,
                            RunReport& report) {
-        options.traceScratchPath = (dir_ / "frames.scratch").string();
-        EXPECT_TRUE(PlayScenario(Parse(text), plugin, options, report)) << report.error;
+        OutputFiles files;
+        files.traceScratch = (dir_ / "frames.scratch").string();
+        EXPECT_TRUE(PlayWithOutputs(Parse(text), plugin, options, files, report)) << report.error;
         std::string error;
-        EXPECT_TRUE(WriteTrace(options.traceScratchPath, (dir_ / "t.csv").string(),
-                               options.markUnwritten, false, error))
+        EXPECT_TRUE(WriteTrace(files.traceScratch, (dir_ / "t.csv").string(), options.markUnwritten,
+                               false, error))
             << error;
         return Read(dir_ / "t.csv");
     }
@@ -142,6 +147,32 @@ TEST_F(RunTest, ReloadBringsBackTheLoadValues) {
     RunReport report;
     ASSERT_TRUE(PlayScenario(s, linked_, {}, report));
     EXPECT_TRUE(report.failures.empty()) << report.failures[0];
+}
+
+// Observers see each call as the plug-in gets it, with its line: a key press as its key down
+// and then its key up, with nothing between them, and the plug-in gets the same.
+TEST_F(RunTest, AKeyPressReachesObserversAndThePluginAsAKeyDownAndAKeyUp) {
+    struct Seen final : RunObserver {
+        void Call(const HostCall& c) override {
+            calls.push_back(std::string(RowOf(c.call).words) + " " + std::to_string(c.args[0]) +
+                            " line " + std::to_string(c.line));
+        }
+        void Frame(const FrameView&) override { calls.push_back("frame"); }
+        std::vector<std::string> calls;
+    } seen;
+    class KeyPlugin final : public QuietPlugin {
+      public:
+        void KeyDown(std::int32_t key) override { calls.push_back("down " + std::to_string(key)); }
+        void KeyUp(std::int32_t key) override { calls.push_back("up " + std::to_string(key)); }
+        std::vector<std::string> calls;
+    } plugin;
+    RunObserver* const observers[] = {&seen};
+    RunReport report;
+    ASSERT_TRUE(PlayScenario(Parse("key press F\nframe 0 0\nkey down 3\nkey up 3\n"), plugin, {},
+                             observers, report));
+    EXPECT_EQ(seen.calls, (std::vector<std::string>{"key down 9 line 1", "key up 9 line 1", "frame",
+                                                    "key down 3 line 3", "key up 3 line 4"}));
+    EXPECT_EQ(plugin.calls, (std::vector<std::string>{"down 9", "up 9", "down 3", "up 3"}));
 }
 
 TEST_F(RunTest, TraceHasAColumnOnlyForSlotsThePluginChanged) {
@@ -234,7 +265,7 @@ TEST_F(RunTest, MarkingUnwrittenSlotsLeavesTheirCellsEmpty) {
 TEST_F(RunTest, CountsTheFramesOnWhichEachSoundCommandWasSent) {
     SparsePlugin plugin;
     RunReport report;
-    ASSERT_TRUE(PlayScenario(Parse("frames 0 160 16\n"), plugin, {}, report));  // 11 frames
+    ASSERT_TRUE(PlayWithOutputs(Parse("frames 0 160 16\n"), plugin, {}, {}, report));  // 11 frames
     ASSERT_EQ(report.sounds.size(), 1u);
     EXPECT_EQ(report.sounds[0].first, 5);
     EXPECT_EQ(report.sounds[0].second.stop, 3u);
@@ -243,8 +274,8 @@ TEST_F(RunTest, CountsTheFramesOnWhichEachSoundCommandWasSent) {
 
     // Our own plug-in: the first frame's load commands, then one play-once per key.
     linked_.Reload();
-    ASSERT_TRUE(PlayScenario(Parse("load\nframes 0 100 10\nkey press 9\nframes 110 200 10\n"),
-                             linked_, {}, report));
+    ASSERT_TRUE(PlayWithOutputs(Parse("load\nframes 0 100 10\nkey press 9\nframes 110 200 10\n"),
+                                linked_, {}, {}, report));
     for (const auto& [slot, c] : report.sounds) {
         if (slot == 8) {
             EXPECT_EQ(c.loop, 1u);
@@ -307,23 +338,23 @@ TEST_F(RunTest, ALongTraceHasEveryLineInOrder) {
 
 TEST_F(RunTest, AFailedTraceWriteIsReportedWithItsReason) {
     SparsePlugin plugin;
-    RunOptions options;
-    options.traceScratchPath = (dir_ / "frames.scratch").string();
+    OutputFiles files;
+    files.traceScratch = (dir_ / "frames.scratch").string();
     RunReport report;
-    ASSERT_TRUE(PlayScenario(Parse("frames 0 1600000 16\n"), plugin, options, report));
+    ASSERT_TRUE(PlayWithOutputs(Parse("frames 0 1600000 16\n"), plugin, {}, files, report));
     std::string error;
-    EXPECT_FALSE(WriteTrace(options.traceScratchPath, "/dev/full", false, false, error));
+    EXPECT_FALSE(WriteTrace(files.traceScratch, "/dev/full", false, false, error));
     EXPECT_EQ(error, "/dev/full: cannot write the trace: " + std::string(std::strerror(ENOSPC)));
 }
 
 // The scratch trace is checked as it is read, however it was damaged: never a trace made of it.
 TEST_F(RunTest, ADamagedScratchTraceIsNamedAsSuch) {
     StretchPlugin plugin;
-    RunOptions options;
-    options.traceScratchPath = (dir_ / "frames.scratch").string();
+    OutputFiles files;
+    files.traceScratch = (dir_ / "frames.scratch").string();
     RunReport report;
-    ASSERT_TRUE(PlayScenario(Parse("frames 0 1600000 16\n"), plugin, options, report));
-    const std::string scratch = Read(options.traceScratchPath);
+    ASSERT_TRUE(PlayWithOutputs(Parse("frames 0 1600000 16\n"), plugin, {}, files, report));
+    const std::string scratch = Read(files.traceScratch);
     // A byte out of the first part's frames: it ends short, and the next parts start amiss.
     const std::string cut = scratch.substr(0, 10) + scratch.substr(11);
     struct Case {
@@ -335,11 +366,11 @@ TEST_F(RunTest, ADamagedScratchTraceIsNamedAsSuch) {
         {cut, "the scratch trace is damaged"},
     };
     for (const Case& c : cases) {
-        Write(options.traceScratchPath, c.bytes);
+        Write(files.traceScratch, c.bytes);
         std::string error;
         EXPECT_FALSE(
-            WriteTrace(options.traceScratchPath, (dir_ / "t.csv").string(), false, false, error));
-        EXPECT_EQ(error, options.traceScratchPath + ": " + c.error) << c.bytes.size() << " bytes";
+            WriteTrace(files.traceScratch, (dir_ / "t.csv").string(), false, false, error));
+        EXPECT_EQ(error, files.traceScratch + ": " + c.error) << c.bytes.size() << " bytes";
     }
 }
 
@@ -360,12 +391,12 @@ class FaultingPlugin final : public QuietPlugin {
 
 TEST_F(RunTest, AFaultEndsTheRunAtItsLineAndWritesNoChart) {
     FaultingPlugin plugin;
-    RunOptions options;
-    options.chartPath = (dir_ / "t.svg").string();
+    OutputFiles files;
+    files.chart = (dir_ / "t.svg").string();
     RunReport report;
     EXPECT_TRUE(
-        PlayScenario(Parse("frame 0 0\nexpect panel[0]=1\nframes 16 100 16\nexpect brake=0\n"),
-                     plugin, options, report));
+        PlayWithOutputs(Parse("frame 0 0\nexpect panel[0]=1\nframes 16 100 16\nexpect brake=0\n"),
+                        plugin, {}, files, report));
     EXPECT_EQ(report.fault, "t.scenario:3: Elapse faulted: access violation");
     EXPECT_FALSE(report.completed);
     EXPECT_EQ(report.frames, 2u);
@@ -403,16 +434,17 @@ TEST_F(RunTest, GoldenTracesNameTheFirstDifference) {
 }
 
 TEST_F(RunTest, ChartOfALongRunStaysSmall) {
-    RunOptions options;
-    options.chartPath = (dir_ / "short.svg").string();
+    OutputFiles files;
+    files.chart = (dir_ / "short.svg").string();
     const std::string drive =
         "load\nvehicle 8\nstart service\nkey press 7\nkey press 9\ndoor close\npower 4\n";
     RunReport report;
-    ASSERT_TRUE(PlayScenario(Parse(drive + "frames 0 60000 16 0 150\n"), linked_, options, report));
-    linked_.Reload();
-    options.chartPath = (dir_ / "long.svg").string();
     ASSERT_TRUE(
-        PlayScenario(Parse(drive + "frames 0 3600000 16 0 150\n"), linked_, options, report));
+        PlayWithOutputs(Parse(drive + "frames 0 60000 16 0 150\n"), linked_, {}, files, report));
+    linked_.Reload();
+    files.chart = (dir_ / "long.svg").string();
+    ASSERT_TRUE(
+        PlayWithOutputs(Parse(drive + "frames 0 3600000 16 0 150\n"), linked_, {}, files, report));
     const std::string chart = Read(dir_ / "long.svg");
     EXPECT_EQ(chart.rfind("<svg", 0), 0u);
     EXPECT_NE(chart.find("</svg>"), std::string::npos);

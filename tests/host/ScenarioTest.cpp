@@ -2,11 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "host/scenario/Scenario.h"
 
@@ -44,7 +50,7 @@ TEST(ScenarioTest, ReadsEveryStatementWithItsArguments) {
         "expect panel[11]=1 sound[114]=-10000 brake=8 version=0x20000\n");
     const auto& s = p;
     ASSERT_EQ(s.statements.size(), 10u);
-    EXPECT_EQ(s.statements[0].op, Op::Load);
+    EXPECT_EQ(s.statements[0].call, Call::Load);
     EXPECT_EQ(s.statements[0].line, 3);
     EXPECT_EQ(s.statements[1].args[0], 8);
     EXPECT_EQ(s.statements[1].args[4], 4);
@@ -52,7 +58,7 @@ TEST(ScenarioTest, ReadsEveryStatementWithItsArguments) {
     EXPECT_EQ(s.statements[3].args[0], -7);
     EXPECT_EQ(s.statements[4].op, Op::KeyPress);
     EXPECT_EQ(s.statements[4].args[0], 10);
-    EXPECT_EQ(s.statements[5].op, Op::DoorClose);
+    EXPECT_EQ(s.statements[5].call, Call::DoorClose);
     EXPECT_EQ(s.statements[6].args[3], 16);
     EXPECT_TRUE(std::isnan(s.statements[7].speedFrom));
     EXPECT_EQ(s.statements[7].args[0], -5);
@@ -117,7 +123,7 @@ TEST(ScenarioTest, AByteOrderMarkIsIgnoredAndNamesAreKept) {
         "name panel 9 Low-speed  notch lamp   # from the slot table\n"
         "name sound 100 Sequence 1\n");
     ASSERT_EQ(s.statements.size(), 3u);
-    EXPECT_EQ(s.statements[0].op, Op::Load);
+    EXPECT_EQ(s.statements[0].call, Call::Load);
     EXPECT_EQ(s.statements[1].op, Op::Name);
     EXPECT_EQ(s.scenario.slotNames[9], "Low-speed  notch lamp");
     EXPECT_EQ(SlotLabel(s.scenario, 9), "Low-speed  notch lamp");
@@ -129,7 +135,8 @@ TEST(ScenarioTest, AByteOrderMarkIsIgnoredAndNamesAreKept) {
 // The file is read again statement by statement to play it; a file changed since its check
 // stops the run instead of playing something else.
 TEST(ScenarioTest, AFileIsReadAgainAndMustNotHaveChanged) {
-    const std::string path = ::testing::TempDir() + "/read-again.scenario";
+    const std::string path =
+        ::testing::TempDir() + "/read-again-" + std::to_string(::getpid()) + ".scenario";
     auto write = [&](const char* text) {
         std::FILE* f = std::fopen(path.c_str(), "wb");
         std::fputs(text, f);
@@ -152,10 +159,109 @@ TEST(ScenarioTest, AFileIsReadAgainAndMustNotHaveChanged) {
     Statement s;
     EXPECT_TRUE(stream.Next(s));
     EXPECT_FALSE(stream.Next(s));
-    EXPECT_NE(stream.error().find("read-again.scenario: changed while it was played ("),
-              std::string::npos)
+    EXPECT_NE(stream.error().find(path + ": changed while it was played ("), std::string::npos)
         << stream.error();
     std::remove(path.c_str());
+}
+
+// Scenario files in a folder of their own, removed at the end.
+class IncludeTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = (std::filesystem::temp_directory_path() /
+                ("atshost-include-test-" + std::to_string(::getpid())))
+                   .string();
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_ + "/more");
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    void Write(const std::string& name, const std::string& text) {
+        std::ofstream(dir_ + "/" + name, std::ios::binary) << text;
+    }
+    // Reads main.scenario: its errors joined by line breaks, empty when it is sound.
+    std::string Read(Scenario& scenario) {
+        std::vector<std::string> errors;
+        ReadScenario(dir_ + "/main.scenario", scenario, errors);
+        std::string joined;
+        for (const std::string& e : errors) joined += (joined.empty() ? "" : "\n") + e;
+        return joined;
+    }
+
+    std::string dir_;
+};
+
+// An included file names slots as if its lines stood in the scenario, and may include others,
+// relative to its own folder; the run plays the scenario's own statements, the include among
+// them as one that makes no call.
+TEST_F(IncludeTest, NamesSlotsFromTheFilesItIncludes) {
+    Write("main.scenario", "include names.inc\nload\nframe 0 0\n");
+    Write("names.inc", "# the panel\nname panel 9 Low-speed  lamp\ninclude more/sound.inc\n");
+    Write("more/sound.inc", "name sound 9 Traction ready\n");
+    Scenario scenario;
+    ASSERT_EQ(Read(scenario), "");
+    EXPECT_EQ(scenario.slotNames[9], "Low-speed  lamp");
+    EXPECT_EQ(scenario.slotNames[kSoundBase + 9], "Traction ready");
+    EXPECT_EQ(scenario.statementCount, 3u);
+    StatementStream stream(scenario);
+    std::vector<Op> ops;
+    for (Statement st; stream.Next(st);) ops.push_back(st.op);
+    EXPECT_EQ(stream.error(), "");
+    EXPECT_EQ(ops, (std::vector<Op>{Op::Include, Op::Call, Op::Frame}));
+}
+
+TEST_F(IncludeTest, FaultsNameTheFileAndLineOfBoth) {
+    const std::string main = dir_ + "/main.scenario";
+    const std::string names = dir_ + "/names.inc";
+    const std::string from = " (included from " + main + ":1)";
+    struct Case {
+        std::string main, names, error;
+    };
+    const Case cases[] = {
+        {"include names.inc\n", "name panel 1 Lamp\nload\n",
+         names +
+             ":2:1: an included file holds name and include statements only; this one is "
+             "played" +
+             from},
+        {"include names.inc\n", "fly\n",
+         names +
+             ":1:1: unknown statement 'fly': expected load, dispose, reload, version, "
+             "vehicle, start, power, brake, reverser, key, door, horn, signal, beacon, frame, "
+             "frames, expect, name, include or host" +
+             from},
+        {"include names.inc\nname panel 1 Other\n", "name panel 1 Lamp\n",
+         main + ":2:1: panel[1] is already named at " + names + ":1"},
+        {"include gone.inc\n", "",
+         main + ":1:9: cannot read " + dir_ + "/gone.inc: " + std::strerror(ENOENT)},
+        {"include more\n", "", main + ":1:9: cannot include " + dir_ + "/more: not a regular file"},
+        {"include main.scenario\n", "",
+         main + ":1:9: include loop: " + main + " is already being read"},
+        {"include names.inc\n", "include ./main.scenario\n",
+         names + ":1:9: include loop: " + dir_ + "/./main.scenario is already being read" + from},
+        {"include\n", "", main + ":1:8: missing argument: include FILE"},
+    };
+    for (const Case& c : cases) {
+        Write("main.scenario", c.main);
+        Write("names.inc", c.names);
+        Scenario scenario;
+        EXPECT_EQ(Read(scenario), c.error) << c.main << "---\n" << c.names;
+    }
+}
+
+// Distinct files that include each other deeper than any scenario needs are refused where the
+// chain passes the limit, so that no chain of names for one file reads it for ever.
+TEST_F(IncludeTest, IncludesNestNoDeeperThanTheLimit) {
+    Write("main.scenario", "include f1.inc\n");
+    for (int k = 1; k <= kMaxIncludeDepth + 1; ++k) {
+        Write("f" + std::to_string(k) + ".inc", "include f" + std::to_string(k + 1) + ".inc\n");
+    }
+    Write("f" + std::to_string(kMaxIncludeDepth + 2) + ".inc", "name panel 0 Deep\n");
+    Scenario scenario;
+    const std::string last = dir_ + "/f" + std::to_string(kMaxIncludeDepth) + ".inc";
+    EXPECT_EQ(Read(scenario).substr(0, last.size() + 55),
+              last + ":1:9: includes nest deeper than " + std::to_string(kMaxIncludeDepth) +
+                  " files (included from")
+        << Read(scenario);
 }
 
 TEST(ScenarioTest, ReportsEveryErrorUpToALimit) {
@@ -212,7 +318,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"load\nfly 3\n",
                 "bad.scenario:2:1: unknown statement 'fly': expected load, dispose, reload, "
                 "version, vehicle, start, power, brake, reverser, key, door, horn, signal, beacon, "
-                "frame, frames, expect, name or host"},
+                "frame, frames, expect, name, include or host"},
         BadCase{"power x\n", "bad.scenario:1:7: bad number 'x': expected a 32-bit integer"},
         BadCase{"power 2147483648\n",
                 "bad.scenario:1:7: bad number '2147483648': expected a 32-bit integer"},
@@ -269,7 +375,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"# \xC3\xA9\n\xC3\xA9 x\n",
                 "bad.scenario:2:1: unknown statement '\xC3\xA9': expected load, dispose, reload, "
                 "version, vehicle, start, power, brake, reverser, key, door, horn, signal, beacon, "
-                "frame, frames, expect, name or host"},
+                "frame, frames, expect, name, include or host"},
         BadCase{"name lamp 1 x\n",
                 "bad.scenario:1:6: bad slot kind 'lamp': expected panel or sound"},
         BadCase{"name sound 300 x\n", "bad.scenario:1:12: bad slot in '300': expected 0 to 255"},
@@ -281,12 +387,12 @@ INSTANTIATE_TEST_SUITE_P(
             kLongWord,
             "bad.scenario:1:1: unknown statement 'wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww...': "
             "expected load, dispose, reload, version, vehicle, start, power, brake, reverser, "
-            "key, door, horn, signal, beacon, frame, frames, expect, name or host"},
+            "key, door, horn, signal, beacon, frame, frames, expect, name, include or host"},
         BadCase{kLongLine,
                 "bad.scenario:1:1: the line is longer than 1048576 bytes\n"
                 "bad.scenario:2:1: unknown statement 'fly': expected load, dispose, reload, "
                 "version, vehicle, start, power, brake, reverser, key, door, horn, signal, beacon, "
-                "frame, frames, expect, name or host"},
+                "frame, frames, expect, name, include or host"},
         BadCase{std::string("load\0\n", 6), "bad.scenario:1:5: a NUL byte in the line"}));
 
 }  // namespace

@@ -13,6 +13,10 @@ plain="$dir/plain"
 mkdir -p "$odd" "$plain"
 cp "$dll" "$odd/プラグイン.dll"
 cp "$scenario" "$odd/走行.scenario"
+# The files it includes go along, read from that folder too.
+sed -n 's/^include //p' "$scenario" | while IFS= read -r included; do
+    cp "$(dirname "$scenario")/$included" "$odd/"
+done
 echo "old trace" >"$odd/古い.csv"
 fail=0
 "$wine" "$exe" run "$odd/走行.scenario" --plugin "$odd/プラグイン.dll" --trace "$odd/古い.csv" \

@@ -1,6 +1,7 @@
 // Playing a scenario under a chosen host: the reader's host words and statements, the choice of
 // the profile, refusals and invalid marks as results, and the trace's sound action columns.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -12,6 +13,9 @@
 
 #include "host/hosts/HostOutcome.h"
 #include "host/linked/LinkedPlugin.h"
+#include "host/outputs/CsvTrace.h"
+#include "host/outputs/RunOutputs.h"
+#include "host/outputs/Summary.h"
 #include "host/run/Run.h"
 #include "host/scenario/Scenario.h"
 #include "tests/common/QuietPlugin.h"
@@ -136,14 +140,15 @@ class HostRun : public ::testing::Test {
     RunReport Play(const std::string& text, Plugin& plugin, const char* host = nullptr) {
         RunOptions options;
         if (host != nullptr) options.host = FindHostProfile(host);
-        if (!trace_.empty()) options.traceScratchPath = trace_ + ".scratch";
+        OutputFiles files;
+        if (!trace_.empty()) files.traceScratch = trace_ + ".scratch";
         RunReport report;
         scenario_ = Parse(text);
-        EXPECT_TRUE(PlayScenario(scenario_, plugin, options, report)) << report.error;
+        EXPECT_TRUE(PlayWithOutputs(scenario_, plugin, options, files, report)) << report.error;
         std::string error;
         if (!trace_.empty()) {
-            EXPECT_TRUE(WriteTrace(options.traceScratchPath, trace_, false, false, error)) << error;
-            std::remove(options.traceScratchPath.c_str());
+            EXPECT_TRUE(WriteTrace(files.traceScratch, trace_, false, false, error)) << error;
+            std::remove(files.traceScratch.c_str());
         }
         return report;
     }
@@ -172,15 +177,15 @@ TEST_F(HostRun, TheCommandLineWinsOverTheScenariosHost) {
 
 TEST_F(HostRun, RecordersSeeTheNumbersTheHostSends) {
     struct Calls final : RunObserver {
-        void Call(const Statement& s) override { seen.push_back(s.args[0]); }
+        void Call(const HostCall& c) override { seen.push_back(c.args[0]); }
         std::vector<std::int32_t> seen;
     } calls;
     RunOptions options;
     options.host = FindHostProfile("openbve");
-    options.observer = &calls;
+    RunObserver* const observers[] = {&calls};
     RunReport report;
     const Scenario s = Parse("start emergency\nhorn music\nstart 2\nhorn 0\n");
-    ASSERT_TRUE(PlayScenario(s, linked_, options, report));
+    ASSERT_TRUE(PlayScenario(s, linked_, options, observers, report));
     EXPECT_EQ(calls.seen, (std::vector<std::int32_t>{0, 3, 2, 0}));
 }
 
@@ -231,8 +236,7 @@ TEST_F(HostRun, AnExpectInvalidCoversOnlyTheMarksBeforeIt) {
 
 TEST_F(HostRun, OnlyAChosenHostAddsSoundActionColumnsToTheTrace) {
     const fs::path dir =
-        fs::temp_directory_path() /
-        ("atshost-host-run-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+        fs::temp_directory_path() / ("atshost-host-run-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     trace_ = (dir / "t.csv").string();
     auto header = [&] {

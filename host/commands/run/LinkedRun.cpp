@@ -2,8 +2,8 @@
 #include <memory>
 #include <string>
 
-#include "host/linked/LinkedPlugin.h"
 #include "host/commands/run/RunCommand.h"
+#include "host/linked/LinkedPlugin.h"
 
 namespace atshost {
 
@@ -14,9 +14,10 @@ class LinkedHost final : public PluginHost {
     std::string Describe() const override {
         return "the Halvern_ats plug-in logic linked into this build (atshost.exe loads a DLL)";
     }
-    void Play(const Scenario& scenario, const RunOptions& options, RunReport& report) override {
+    void Play(const Scenario& scenario, const RunOptions& options, const OutputFiles& files,
+              RunReport& report) override {
         plugin_.Reload();  // a fresh load for every scenario
-        PlayScenario(scenario, plugin_, options, report);
+        PlayWithOutputs(scenario, plugin_, options, files, report);
     }
 
   private:

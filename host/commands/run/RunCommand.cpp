@@ -1,5 +1,4 @@
-// Sections: usage; the command line; the scenarios named; limits; JUnit and JSON; one scenario;
-// the whole command.
+// Sections: the scenarios named; limits; one scenario; the whole command.
 #include "host/commands/run/RunCommand.h"
 
 #include <algorithm>
@@ -10,170 +9,23 @@
 #include <string>
 #include <vector>
 
-#include "host/platform/AtomicFile.h"
+#include "host/commands/run/RunCommandLine.h"
+#include "host/commands/run/RunResults.h"
+#include "host/hosts/HostProfile.h"
+#include "host/outputs/CsvTrace.h"
+#include "host/outputs/GoldenTrace.h"
+#include "host/outputs/Summary.h"
 #include "host/platform/ExitStatus.h"
 #include "host/platform/Files.h"
+#include "host/platform/AtomicFile.h"
 #include "host/platform/Interrupts.h"
 #include "host/platform/OutputSet.h"
 #include "host/platform/Terminal.h"
-#include "host/hosts/HostProfile.h"
 #include "host/outputs/Markup.h"
 
 namespace atshost {
 
 namespace {
-
-// ---- Usage ----
-
-const char kRunUsage[] =
-    "usage: atshost run SCENARIO|FOLDER ... [options]\n"
-    "\n"
-    "Plays each scenario (a folder: every *.scenario in it, in name order) on a fresh load of\n"
-    "the plug-in and prints a summary per scenario, and a total for several.\n"
-    "\n"
-    "options (--opt VALUE or --opt=VALUE):\n"
-#ifdef _WIN32
-    "  --plugin PATH.dll   the plug-in to load (default: Halvern_ats.dll beside atshost.exe)\n"
-    "  --timeout MS        a call into the plug-in that takes longer has hung (default 3000)\n"
-#endif
-    "  --trace FILE.csv    a row per frame: time, speed, handles, each slot the plug-in changed\n"
-    "  --chart FILE.svg    speed, notches, and a lane per slot the plug-in changed\n"
-    "  --html FILE.html    a page of the run, event by event, with a cab view, for any browser\n"
-    "  --golden FILE.csv   missing: the trace is recorded there; present: the trace must equal it\n"
-    "  --junit FILE.xml    JUnit XML: a testsuite per scenario, a testcase per expect line\n"
-    "  --json FILE.json    the same results as JSON\n"
-    "  --host NAME         call the plug-in as that simulator does: bve4 (the default), openbve,\n"
-    "                      bridge or multiplexer; a refusal or invalid mark fails the run unless\n"
-    "                      the scenario expects it (the command line wins over a host statement)\n"
-    "  --mark-unwritten    fill both arrays with 0x5EEDF00D before every frame; a slot still\n"
-    "                      holding it was not written, and is left empty in the trace\n"
-    "  --no-limit          allow runs over 100 million frames or traces over 10 GB\n"
-    "  --help              this text\n"
-    "--trace, --chart, --html and --golden need a single scenario. Every output is checked before "
-    "the\n"
-    "first call (a regular file or none, in a folder that exists, not a file the run reads, not\n"
-    "another output) and written only when the run reaches the scenario's end.\n"
-    "\n"
-    "exit status: 0 every expectation held; 1 an expectation failed or the trace differs from\n"
-    "the golden one; 2 unusable scenario, plug-in, output or command line; 3 the plug-in faulted,\n"
-    "hung or ended the process; 130 interrupted (Ctrl+C or a signal); several scenarios: the\n"
-    "worst of these.\n"
-#ifndef _WIN32
-    "\n"
-    "This build plays the plug-in logic linked into it; atshost.exe loads any plug-in DLL.\n"
-#endif
-    ;
-
-// ---- The command line ----
-
-struct Command {
-    std::vector<std::string> inputs;
-    PluginRequest plugin;
-    std::string trace, chart, html, golden, junit, json;
-    const HostProfile* host = nullptr;
-    bool markUnwritten = false;
-    bool noLimit = false;
-    bool help = false;
-};
-
-int Unusable(const std::string& message) {
-    std::fprintf(stderr, "atshost run: %s\n", message.c_str());
-    return kExitUnusable;
-}
-
-bool ParseMilliseconds(const std::string& text, std::uint32_t& ms) {
-    char* end = nullptr;
-    const unsigned long long v = std::strtoull(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || text[0] == '-' || v == 0 || v > 0x7FFFFFFFull) {
-        return false;
-    }
-    ms = static_cast<std::uint32_t>(v);
-    return true;
-}
-
-// Fills command from argv[2] on; returns kExitSuccess or, after saying what is wrong, the
-// status to exit with.
-int ParseCommandLine(int argc, char** argv, Command& c) {
-    struct Valued {
-        const char* name;
-        std::string* into;
-    };
-    const Valued valued[] = {{"--plugin", &c.plugin.pluginPath},
-                             {"--trace", &c.trace},
-                             {"--chart", &c.chart},
-                             {"--html", &c.html},
-                             {"--golden", &c.golden},
-                             {"--junit", &c.junit},
-                             {"--json", &c.json}};
-    bool optionsEnded = false;
-    for (int i = 2; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (optionsEnded || arg.size() < 2 || arg[0] != '-' || arg == "-") {
-            c.inputs.push_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        if (arg == "--help" || arg == "-h") {
-            c.help = true;
-            continue;
-        }
-        std::string value;
-        bool hasValue = false;
-        if (const std::size_t eq = arg.find('='); eq != std::string::npos) {
-            value = arg.substr(eq + 1);
-            arg = arg.substr(0, eq);
-            hasValue = true;
-        }
-        auto take = [&](std::string& into) {
-            if (!hasValue) {
-                if (i + 1 >= argc) return false;
-                value = argv[++i];
-            }
-            into = value;
-            return true;
-        };
-        bool known = false;
-        for (const Valued& v : valued) {
-            if (arg != v.name) continue;
-            known = true;
-            if (!take(*v.into) || v.into->empty()) {
-                return Unusable(arg + " needs a " +
-                                (v.into == &c.plugin.pluginPath ? "path" : "file name"));
-            }
-        }
-        if (known) continue;
-        if (arg == "--host") {
-            std::string name;
-            if (!take(name))
-                return Unusable("--host needs a name: " + std::string(HostProfileNames()));
-            c.host = FindHostProfile(name);
-            if (c.host == nullptr) {
-                return Unusable("unknown host " + name + ": expected " + HostProfileNames());
-            }
-        } else if (arg == "--timeout") {
-            std::string ms;
-            if (!take(ms) || !ParseMilliseconds(ms, c.plugin.timeoutMs)) {
-                return Unusable("--timeout needs a number of milliseconds above 0");
-            }
-            c.plugin.timeoutGiven = true;
-        } else if ((arg == "--mark-unwritten" || arg == "--no-limit") && !hasValue) {
-            (arg == "--mark-unwritten" ? c.markUnwritten : c.noLimit) = true;
-        } else if (arg == "--mark-unwritten" || arg == "--no-limit") {
-            return Unusable(arg + " takes no value");
-        } else {
-            return Unusable("unknown option " + arg + " (atshost run --help lists them)");
-        }
-    }
-    if (c.help) return kExitSuccess;
-    if (c.inputs.empty()) return Unusable("which scenario? (atshost run --help)");
-    if (!c.chart.empty() && !c.chart.ends_with(".svg")) {
-        return Unusable("--chart " + c.chart + ": the chart is SVG; name it FILE.svg");
-    }
-    return kExitSuccess;
-}
 
 // ---- The scenarios named ----
 
@@ -233,190 +85,6 @@ bool WithinLimits(const Scenario& s, bool traced, std::string& why) {
     return false;
 }
 
-// ---- JUnit and JSON ----
-
-enum class Verdict { Passed, Failed, Unusable, Faulted, Interrupted };
-
-int ExitStatusOf(Verdict v) {
-    switch (v) {
-        case Verdict::Passed:
-            return kExitSuccess;
-        case Verdict::Failed:
-            return kExitFailed;
-        case Verdict::Unusable:
-            return kExitUnusable;
-        case Verdict::Faulted:
-            return kExitFaulted;
-        case Verdict::Interrupted:
-            return kExitInterrupted;
-    }
-    return kExitUnusable;
-}
-
-const char* VerdictName(Verdict v) {
-    switch (v) {
-        case Verdict::Passed:
-            return "passed";
-        case Verdict::Failed:
-            return "failed";
-        case Verdict::Unusable:
-            return "unusable";
-        case Verdict::Faulted:
-            return "faulted";
-        case Verdict::Interrupted:
-            return "interrupted";
-    }
-    return "unusable";
-}
-
-struct ScenarioResult {
-    std::string file;
-    Verdict verdict = Verdict::Unusable;
-    std::vector<std::string> problems;  // reader errors, the fault, a golden difference
-    RunReport report;
-    std::string caseLog;  // path of its case log, empty when it did not run
-};
-
-struct Case {
-    int line = 0;
-    std::uint64_t held = 0, failed = 0;
-    std::string text;
-    std::vector<std::string> failures;
-};
-
-// Calls each(case) for every record of a case log.
-template <typename Each>
-void ReadCases(const std::string& path, Each each) {
-    const OpenedFile in(OpenStream(path, "rb"));
-    if (!in) return;
-    Case c;
-    bool have = false;
-    for (std::string line; ReadLine(in.get(), line);) {
-        if (line.starts_with("F ")) {
-            c.failures.push_back(line.substr(2));
-            continue;
-        }
-        if (!line.starts_with("C ")) continue;
-        if (have) each(c);
-        c = Case{};
-        unsigned long long held = 0, failed = 0;
-        int consumed = 0;
-        if (std::sscanf(line.c_str(), "C %d %llu %llu %n", &c.line, &held, &failed, &consumed) <
-            3) {
-            have = false;
-            continue;
-        }
-        c.held = held;
-        c.failed = failed;
-        c.text = line.substr(static_cast<std::size_t>(consumed));
-        have = true;
-    }
-    if (have) each(c);
-}
-
-bool WriteJunit(const std::string& path, const std::string& plugin,
-                const std::vector<ScenarioResult>& results) {
-    std::FILE* o = OpenStream(path, "wb");
-    if (o == nullptr) return false;
-    std::fputs("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"atshost run\">\n",
-               o);
-    for (const ScenarioResult& r : results) {
-        // The counts lead the element, so the cases are read twice: once to count them.
-        std::uint64_t tests = 0, failures = 0;
-        if (!r.caseLog.empty()) {
-            ReadCases(r.caseLog, [&](const Case& c) {
-                ++tests;
-                failures += c.failed > 0;
-            });
-        }
-        const bool error = r.verdict == Verdict::Unusable || r.verdict == Verdict::Faulted ||
-                           r.verdict == Verdict::Interrupted || !r.problems.empty();
-        std::fprintf(o,
-                     "  <testsuite name=\"%s\" tests=\"%llu\" failures=\"%llu\" errors=\"%d\">\n",
-                     XmlEscaped(r.file).c_str(), static_cast<unsigned long long>(tests + error),
-                     static_cast<unsigned long long>(failures), error ? 1 : 0);
-        std::fprintf(o, "    <properties><property name=\"plugin\" value=\"%s\"/></properties>\n",
-                     XmlEscaped(plugin).c_str());
-        if (!r.caseLog.empty()) {
-            ReadCases(r.caseLog, [&](const Case& c) {
-                std::fprintf(
-                    o,
-                    "    <testcase classname=\"%s\" name=\"line %d: %s\" file=\"%s\" line=\"%d\"",
-                    XmlEscaped(r.file).c_str(), c.line, XmlEscaped(c.text).c_str(),
-                    XmlEscaped(r.file).c_str(), c.line);
-                if (c.failed == 0) {
-                    std::fputs("/>\n", o);
-                    return;
-                }
-                std::string all;
-                for (const std::string& f : c.failures) all += f + "\n";
-                std::fprintf(o, ">\n      <failure message=\"%s\">%s</failure>\n    </testcase>\n",
-                             XmlEscaped(c.failures.empty() ? c.text : c.failures[0]).c_str(),
-                             XmlEscaped(all).c_str());
-            });
-        }
-        if (error) {
-            std::string all;
-            for (const std::string& p : r.problems) all += p + "\n";
-            const std::string first = r.problems.empty() ? VerdictName(r.verdict) : r.problems[0];
-            std::fprintf(o,
-                         "    <testcase classname=\"%s\" name=\"the run\"><error message=\"%s\">%s"
-                         "</error></testcase>\n",
-                         XmlEscaped(r.file).c_str(), XmlEscaped(first).c_str(),
-                         XmlEscaped(all).c_str());
-        }
-        std::fputs("  </testsuite>\n", o);
-    }
-    std::fputs("</testsuites>\n", o);
-    const bool ok = std::ferror(o) == 0;
-    return std::fclose(o) == 0 && ok;
-}
-
-bool WriteJson(const std::string& path, const std::string& plugin,
-               const std::vector<ScenarioResult>& results, int status) {
-    std::FILE* o = OpenStream(path, "wb");
-    if (o == nullptr) return false;
-    std::fprintf(o, "{\n  \"plugin\": %s,\n  \"exitStatus\": %d,\n  \"scenarios\": [",
-                 JsonString(plugin).c_str(), status);
-    const char* sep = "\n";
-    for (const ScenarioResult& r : results) {
-        std::fprintf(
-            o,
-            "%s    {\"file\": %s, \"verdict\": \"%s\", \"frames\": %llu, "
-            "\"simulatedMs\": %lld, \"held\": %llu, \"failed\": %llu,\n      \"problems\": [",
-            sep, JsonString(r.file).c_str(), VerdictName(r.verdict),
-            static_cast<unsigned long long>(r.report.frames),
-            static_cast<long long>(r.report.simulatedMs),
-            static_cast<unsigned long long>(r.report.held),
-            static_cast<unsigned long long>(r.report.failed));
-        for (std::size_t i = 0; i < r.problems.size(); ++i) {
-            std::fprintf(o, "%s%s", i ? ", " : "", JsonString(r.problems[i]).c_str());
-        }
-        std::fputs("],\n      \"cases\": [", o);
-        const char* caseSep = "\n";
-        if (!r.caseLog.empty()) {
-            ReadCases(r.caseLog, [&](const Case& c) {
-                std::fprintf(o,
-                             "%s        {\"line\": %d, \"name\": %s, \"held\": %llu, \"failed\": "
-                             "%llu, \"failures\": [",
-                             caseSep, c.line, JsonString(c.text).c_str(),
-                             static_cast<unsigned long long>(c.held),
-                             static_cast<unsigned long long>(c.failed));
-                for (std::size_t i = 0; i < c.failures.size(); ++i) {
-                    std::fprintf(o, "%s%s", i ? ", " : "", JsonString(c.failures[i]).c_str());
-                }
-                std::fputs("]}", o);
-                caseSep = ",\n";
-            });
-        }
-        std::fputs(*caseSep == ',' ? "\n      ]}" : "]}", o);
-        sep = ",\n";
-    }
-    std::fputs("\n  ]\n}\n", o);
-    const bool ok = std::ferror(o) == 0;
-    return std::fclose(o) == 0 && ok;
-}
-
 // ---- One scenario ----
 
 struct Outputs {
@@ -453,11 +121,13 @@ void PlayOne(PluginHost& host, const Command& c, const Scenario& scenario, const
     options.markUnwritten = c.markUnwritten;
     options.host = c.host;
     options.showProgress = StderrIsTerminal();
-    options.traceScratchPath = traced ? frames->path() : std::string();
-    options.chartPath = out.chart;
-    options.htmlPath = out.html;
-    options.caseLogPath = result.caseLog;
-    host.Play(scenario, options, result.report);
+    // The outputs this run feeds, each written to its temporary file.
+    OutputFiles files;
+    files.traceScratch = traced ? frames->path() : std::string();
+    files.chart = out.chart;
+    files.page = out.html;
+    files.caseLog = result.caseLog;
+    host.Play(scenario, options, files, result.report);
     RunReport& report = result.report;
     if (report.interrupted) {
         result.verdict = Verdict::Interrupted;
@@ -506,8 +176,6 @@ void PlayOne(PluginHost& host, const Command& c, const Scenario& scenario, const
 
 // ---- The whole command ----
 
-const char* RunUsage() { return kRunUsage; }
-
 int RunCommand(int argc, char** argv) {
     // From the start, so that no moment of the run is left to the default handling, which ends
     // the process at once (under Wine with status 0).
@@ -516,10 +184,10 @@ int RunCommand(int argc, char** argv) {
     c.plugin.argc = argc;
     c.plugin.argv = argv;
     if (const int status = ParseCommandLine(argc, argv, c); status != kExitSuccess) {
-        if (status == kExitUnusable) std::fputs("\n", stderr), std::fputs(kRunUsage, stderr);
+        if (status == kExitUnusable) std::fputs("\n", stderr), std::fputs(RunUsage(), stderr);
         return status;
     }
-    if (c.help) return (std::fputs(kRunUsage, stdout), kExitSuccess);
+    if (c.help) return (std::fputs(RunUsage(), stdout), kExitSuccess);
 
     std::vector<std::string> paths;
     std::string error;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "host/outputs/RunOutputs.h"
 #include "host/run/Run.h"
 #include "host/scenario/Scenario.h"
 
@@ -24,9 +25,10 @@ class PluginHost {
     virtual ~PluginHost() = default;
     // The plug-in as the summary's first line names it.
     virtual std::string Describe() const = 0;
-    // Plays one checked scenario on a fresh load of the plug-in; a fault, a hang or a plug-in
-    // that ends the process ends the run with report.fault set.
-    virtual void Play(const Scenario& scenario, const RunOptions& options, RunReport& report) = 0;
+    // Plays one checked scenario on a fresh load of the plug-in, with the outputs files names;
+    // a fault, a hang or a plug-in that ends the process ends the run with report.fault set.
+    virtual void Play(const Scenario& scenario, const RunOptions& options, const OutputFiles& files,
+                      RunReport& report) = 0;
 };
 
 // What the command line asks of the plug-in; pluginPath is empty when none was named.

@@ -11,17 +11,20 @@
 #include <string>
 #include <vector>
 
+#include "host/commands/run/RunCommand.h"
 #include "host/platform/ExitStatus.h"
+#include "host/platform/Files.h"
+#include "host/platform/Progress.h"
 #include "host/platform/Interrupts.h"
 #include "host/platform/Paths.h"
 #include "host/commands/run/RunCommand.h"
 #include "host/win32/LoadedPlugin.h"
 #include "host/win32/Machine.h"
 
+#include "host/platform/WideText.h"
 #include "host/win32/ChildSide.h"
 #include "host/win32/GuardedPlugin.h"
 #include "host/win32/Supervisor.h"
-#include "host/platform/WideText.h"
 
 namespace atshost {
 
@@ -71,7 +74,7 @@ std::string Unescaped(const std::string& text) {
     return out;
 }
 
-std::string Progress(const RunReport& r) {
+std::string ProgressMessage(const RunReport& r) {
     char text[128];
     std::snprintf(text, sizeof text, "P%llu %lld %llu %llu",
                   static_cast<unsigned long long>(r.frames), static_cast<long long>(r.simulatedMs),
@@ -92,7 +95,7 @@ void ReadProgress(const std::string& m, RunReport& r) {
 }
 
 std::string Serialized(const RunReport& r) {
-    std::string out = "R" + Progress(r).substr(1) + "\n";
+    std::string out = "R" + ProgressMessage(r).substr(1) + "\n";
     out += std::string("completed ") + (r.completed ? "1" : "0") + "\n";
     out += std::string("interrupted ") + (r.interrupted ? "1" : "0") + "\n";
     out += "fault " + Escaped(r.fault) + "\n";
@@ -143,6 +146,7 @@ struct ChildJob {
     std::string pluginPath;
     Scenario scenario;
     RunOptions options;
+    OutputFiles files;
 };
 
 // Sends the listed failures as they happen and the counts now and then, so that a run the
@@ -166,7 +170,7 @@ class ProgressSender final : public RunObserver {
         const DWORD now = GetTickCount();
         if (now - last_ < kEveryMs) return;
         last_ = now;
-        ChildSide::Send(Progress(report_));
+        ChildSide::Send(ProgressMessage(report_));
     }
     static constexpr DWORD kEveryMs = 200;
     const RunReport& report_;
@@ -186,12 +190,12 @@ void RunChildJob(void* context) {
     }
     ProgressSender progress(report);
     RunPosition position;
-    job.options.observer = &progress;
     job.options.position = &position;
     job.options.panel = plugin.panel();
     job.options.sound = plugin.sound();
     plugin.Follow(&position);
-    PlayScenario(job.scenario, plugin, job.options, report);
+    RunObserver* const sender[] = {&progress};
+    PlayWithOutputs(job.scenario, plugin, job.options, job.files, report, sender);
     ChildSide::LetPluginThreadsSettle();
     ChildSide::Send(Serialized(report));
 }
@@ -207,10 +211,10 @@ int RunChild(int argc, char** argv) {
     job.pluginPath = args[0];
     job.options.markUnwritten = args[2] == "1";
     job.options.host = args[3].empty() ? nullptr : FindHostProfile(args[3]);
-    job.options.traceScratchPath = args[4];
-    job.options.chartPath = args[5];
-    job.options.htmlPath = args[6];
-    job.options.caseLogPath = args[7];
+    job.files.traceScratch = args[4];
+    job.files.chart = args[5];
+    job.files.page = args[6];
+    job.files.caseLog = args[7];
     std::vector<std::string> errors;
     if (!ReadScenario(args[1], job.scenario, errors)) {
         // Checked by the parent a moment ago: the file changed since.
@@ -226,31 +230,6 @@ namespace {
 
 // ---- The supervised host ----
 
-// The child's progress as the parent shows it on a terminal, after a second of running.
-class ShownProgress {
-  public:
-    ShownProgress(bool enabled, std::uint64_t total) : enabled_(enabled), total_(total) {}
-    ~ShownProgress() {
-        if (shown_) std::fprintf(stderr, "\r%60s\r", "");
-    }
-    void Show(std::uint64_t frames) {
-        if (!enabled_ || GetTickCount() - start_ < kAfterMs) return;
-        shown_ = true;
-        std::fprintf(stderr, "\ratshost: playing frame %llu of %llu (%d%%)  ",
-                     static_cast<unsigned long long>(frames),
-                     static_cast<unsigned long long>(total_),
-                     total_ ? static_cast<int>(frames * 100 / total_) : 100);
-        std::fflush(stderr);
-    }
-
-  private:
-    static constexpr DWORD kAfterMs = 1000;
-    bool enabled_;
-    std::uint64_t total_;
-    bool shown_ = false;
-    DWORD start_ = GetTickCount();
-};
-
 class SupervisedHost final : public PluginHost {
   public:
     SupervisedHost(std::string path, bool chosen, std::uint32_t timeoutMs)
@@ -258,7 +237,8 @@ class SupervisedHost final : public PluginHost {
 
     std::string Describe() const override { return atshost::Describe(path_, chosen_); }
 
-    void Play(const Scenario& scenario, const RunOptions& options, RunReport& report) override {
+    void Play(const Scenario& scenario, const RunOptions& options, const OutputFiles& files,
+              RunReport& report) override {
         report = RunReport{};
         Supervisor supervisor(timeoutMs_);
         const std::vector<std::string> args = {
@@ -266,10 +246,10 @@ class SupervisedHost final : public PluginHost {
             scenario.fileName,
             options.markUnwritten ? "1" : "0",
             options.host ? std::string(options.host->name) : std::string(),
-            options.traceScratchPath,
-            options.chartPath,
-            options.htmlPath,
-            options.caseLogPath,
+            files.traceScratch,
+            files.chart,
+            files.page,
+            files.caseLog,
         };
         std::string error;
         if (!supervisor.Start("run", args, error)) {
@@ -279,12 +259,12 @@ class SupervisedHost final : public PluginHost {
         std::string message;
         ChildEnd end;
         bool reported = false;
-        ShownProgress shown(options.showProgress, scenario.frameCount);
+        Progress progress(options.showProgress, scenario.frameCount, "playing");
         while (supervisor.Next(message, end)) {
             if (message.empty()) continue;
             if (message[0] == 'P') {
                 ReadProgress(message, report);
-                shown.Show(report.frames);
+                progress.Show(report.frames);
             }
             if (message[0] == 'F' && report.failures.size() < kMaxListedFailures) {
                 report.failures.push_back(message.substr(1));

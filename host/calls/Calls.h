@@ -1,0 +1,71 @@
+// The calls a run makes on a plug-in between its frames, one row each: the words a scenario
+// writes for it, the integers it takes, how the chart labels and groups it, and the Plugin method
+// that makes it. The scenario reader, the run loop, the chart and the page all read this table.
+// Elapse is made by the frame statements; `key press K` is a key down and then its key up, two
+// calls with no frame between.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "host/calls/Plugin.h"
+
+namespace atshost {
+
+// In the order of kCalls, which is also the order in which the reader lists the statements.
+enum class Call : std::uint8_t {
+    Load,
+    Dispose,
+    Reload,  // no simulator's call: the plug-in unloaded and loaded afresh
+    Version,
+    Vehicle,
+    Start,
+    Power,
+    Brake,
+    Reverser,
+    KeyDown,
+    KeyUp,
+    DoorOpen,
+    DoorClose,
+    Horn,
+    Signal,
+    Beacon,
+};
+inline constexpr int kCallCount = 16;
+
+// The chart's marks for the calls between frames.
+enum class CallGroup : std::uint8_t { Key, Door, Other };
+
+// SetVehicleSpec's five fields are the most integers a call takes.
+inline constexpr int kMostCallArguments = 5;
+using CallArguments = std::int32_t[kMostCallArguments];
+
+struct CallRow {
+    Call call;
+    const char* words;  // as a scenario writes it and the page names it: "key down"
+    const char* label;  // as the chart labels it: "doors open"
+    int argumentCount;  // the integers it takes, in the order written
+    CallGroup group;
+    // Makes the call on plugin; the plug-in's answer, where the call has one (the version).
+    std::optional<std::int32_t> (*make)(Plugin& plugin, const CallArguments& args);
+};
+
+extern const CallRow kCalls[kCallCount];
+
+inline const CallRow& RowOf(Call call) { return kCalls[static_cast<int>(call)]; }
+
+// One call as a run makes it: its arguments as the host sends them, and the line of the scenario
+// statement that makes it.
+struct HostCall {
+    Call call;
+    int line;
+    CallArguments args;
+};
+
+// The simulator's ATS keys, by key code: S, A1, A2, B1, B2, C1, C2, D, E, F, G, H, I, J, K, L.
+inline constexpr int kKeyNameCount = 16;
+
+// The simulator's name of an ATS key code ("S", "A1", ... "L"), or null outside 0 to 15.
+const char* KeyName(std::int32_t code);
+
+}  // namespace atshost
