@@ -51,8 +51,12 @@ add_library(atshost_core STATIC
     host/outputs/chart/SpeedAndHandleLanes.cpp
     host/outputs/chart/TimeAxis.cpp
     host/outputs/HtmlPage.cpp
+    host/outputs/ComparedPage.cpp
+    host/outputs/page/Comparison.cpp
     host/outputs/page/PageDocument.cpp
+    host/outputs/page/PageRecording.cpp
     host/outputs/page/Spool.cpp
+    host/outputs/page/TraceInput.cpp
     host/outputs/Markup.cpp
     host/train/AtsCfg.cpp
     host/train/ConfigFile.cpp

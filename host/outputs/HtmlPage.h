@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "host/run/FrameView.h"
 #include "host/hosts/HostProfile.h"
+#include "host/run/FrameView.h"
 #include "host/run/Run.h"
 #include "host/scenario/Scenario.h"
 
@@ -25,7 +25,8 @@ namespace atshost {
 class HtmlRecorder final : public RunObserver {
   public:
     // The page takes the scenario's file name as its title and its slot names as lane names.
-    // With a host, it also shows what that host did with each sound command. Check ok(): the
+    // It shows what the host did with each sound command: the chosen host's, or with none (null)
+    // the default host's, which the run then plays by, and which the page names. Check ok(): the
     // scratch file beside path may not be made.
     HtmlRecorder(const Scenario& scenario, bool markUnwritten, const HostProfile* host,
                  const std::string& path);
