@@ -3,5 +3,6 @@
 # child (Windows).
 add_executable(atshost
     host/Main.cpp
+    host/commands/diff/DiffCommand.cpp
     host/commands/run/RunCommand.cpp)
 set_target_properties(atshost PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${HALVERN_DIST_DIR}")

@@ -17,6 +17,7 @@
 #include "host/platform/OutputSet.h"
 #include "host/platform/Terminal.h"
 #include "host/hosts/HostProfile.h"
+#include "host/outputs/ComparedPage.h"
 #include "host/outputs/Markup.h"
 
 namespace atshost {
@@ -40,6 +41,7 @@ const char kRunUsage[] =
     "  --chart FILE.svg    speed, notches, and a lane per slot the plug-in changed\n"
     "  --html FILE.html    a page of the run, event by event, with a cab view, for any browser\n"
     "  --golden FILE.csv   missing: the trace is recorded there; present: the trace must equal it\n"
+    "                      (with --html, the page shows the golden run and every difference)\n"
     "  --junit FILE.xml    JUnit XML: a testsuite per scenario, a testcase per expect line\n"
     "  --json FILE.json    the same results as JSON\n"
     "  --host NAME         call the plug-in as that simulator does: bve4 (the default), openbve,\n"
@@ -499,6 +501,12 @@ void PlayOne(PluginHost& host, const Command& c, const Scenario& scenario, const
         result.problems.push_back(c.golden +
                                   ": the trace differs from the golden one: " + difference);
         result.verdict = Verdict::Failed;
+    }
+    // The page shows the golden run beside this one, every difference marked and listed.
+    if (!out.html.empty() &&
+        !AddGoldenComparison(out.html, scenario.fileName, csv, c.golden, error)) {
+        result.problems.push_back(error);
+        result.verdict = Interrupted() ? Verdict::Interrupted : Verdict::Unusable;
     }
 }
 
