@@ -1,6 +1,6 @@
 #include "host/outputs/ComparedPage.h"
 
-#include <cstring>
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -79,6 +79,7 @@ bool DiffTraces(const std::string& aCsv, const std::string& bCsv, const std::str
                 page::Comparison& c, std::string& error) {
     c.ourLabel = "A";
     c.theirLabel = "B";
+    c.ofTraces = true;
     if (pagePath.empty()) return page::CompareTraces(aCsv, bCsv, pagePath, nullptr, c, error);
     Scenario a;
     a.fileName = aCsv;

@@ -30,8 +30,14 @@ struct DifferenceSpan {
 };
 
 struct Comparison {
+    Comparison() = default;
+    // Their recording refers to theirScenario, so a comparison stays where it was made.
+    Comparison(const Comparison&) = delete;
+    Comparison& operator=(const Comparison&) = delete;
+
     std::string ourLabel, theirLabel;  // "this run" and "golden", or "A" and "B"
     bool theirsFirst = false;          // in messages: "golden 0, this run 1"
+    bool ofTraces = false;             // two traces alone (atshost diff), not a run and a trace
     std::string ourFile, theirFile;
     std::uint64_t ourFrames = 0, theirFrames = 0;
     std::vector<std::string> columns;  // every column of either trace, ours first

@@ -187,6 +187,7 @@ void WriteComparisonData(PageOut& o, Comparison& c) {
     o << "{\"ourLabel\":";
     o.String(c.ourLabel) << ",\"theirLabel\":";
     o.String(c.theirLabel) << ",\"theirsFirst\":" << (c.theirsFirst ? "true" : "false")
+                           << ",\"ofTraces\":" << (c.ofTraces ? "true" : "false")
                            << ",\"ourFile\":";
     o.String(c.ourFile) << ",\"theirFile\":";
     o.String(c.theirFile) << ",\"ourFrames\":";
@@ -233,7 +234,9 @@ void WritePageDocument(std::FILE* out, Recording& r, Comparison* comparison) {
          "script-src 'unsafe-inline'; style-src 'unsafe-inline'; img-src data:\">\n"
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
          "<link rel=\"icon\" href=\"data:,\">\n<title>"
-      << XmlEscaped(r.scenario.fileName) << " · atshost run</title>\n<style>\n"
+      << XmlEscaped(r.scenario.fileName)
+      << (comparison && comparison->ofTraces ? " · atshost diff" : " · atshost run")
+      << "</title>\n<style>\n"
       << kViewerStyle
       << "</style>\n</head>\n<body>\n<script type=\"application/json\" id=\"run-data\">";
     WriteRunData(o, r);

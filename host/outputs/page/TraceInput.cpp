@@ -1,7 +1,7 @@
 #include "host/outputs/page/TraceInput.h"
 
 #include <charconv>
-#include <cmath>
+#include <iterator>
 #include <limits>
 #include <utility>
 

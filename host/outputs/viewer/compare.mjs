@@ -64,6 +64,7 @@ export function decodeComparison(data) {
   const theirs = decodeSeries(data.series, data.theirFrames);
   return {
     ourLabel: data.ourLabel, theirLabel: data.theirLabel, theirsFirst: data.theirsFirst,
+    ofTraces: data.ofTraces,
     ourFile: data.ourFile,
     theirFile: data.theirFile, ourFrames: data.ourFrames, theirFrames: data.theirFrames,
     cells: data.cells, frameCount: data.frames, columns: data.columns, spans,

@@ -27,7 +27,7 @@ const BODY = `
           <button data-act="next-difference" title="Next difference (d)">next difference</button>
         </span>
         <form class="group goto" autocomplete="off">
-          <input name="goto" type="text" placeholder="go to: frame or 12.5 s" aria-label="go to"
+          <input name="goto" type="text" placeholder="go to frame, time" aria-label="go to"
             title="A frame (1234) or a time (12.5 s, 1:02, 500 ms); g">
         </form>
         <button data-act="marker" title="Drop a marker on the cursor (m)">marker</button>
@@ -87,7 +87,7 @@ function listFailures(section, failed, goToFrame) {
 
 // Writes the page of a decoded run into document's body; returns its parts.
 export function buildPage(document, run, comparison, goToFrame) {
-  document.title = comparison && !run.calls.length ?
+  document.title = comparison && comparison.ofTraces ?
     `${run.title} and ${comparison.theirFile} · atshost diff` : run.title + " · atshost run";
   document.body.innerHTML = BODY;
   document.querySelector("h1").textContent = run.title;
