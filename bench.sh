@@ -146,13 +146,17 @@ echo "host memory, $manyName / 1000 expectations: $(ratio "$lots" "$few")"
     ' "$scratch/bench.csv"
 
     # The trace page: its size, and how long headless Chromium takes to open and redraw it, for the
-    # demo and a day's service (bench/day-drive.scenario, 5.4 million frames).
+    # demo, a day's service (bench/day-drive.scenario, 5.4 million frames) and the busiest calls
+    # (bench/busy-calls.sh: 100,000 host calls and 10,000 expectations).
     dist/atshost run scenarios/demo.scenario --html "$scratch/demo.html" >/dev/null
     dist/atshost run bench/day-drive.scenario --html "$scratch/day.html" >/dev/null
-    for page in demo day; do
+    bench/busy-calls.sh "$scratch/calls.scenario"
+    dist/atshost run "$scratch/calls.scenario" --html "$scratch/calls.html" >/dev/null
+    for page in demo day calls; do
         echo "trace page size, $page: $(stat -c %s "$scratch/$page.html") bytes"
     done
-    node tests/browser/load-time.mjs demo="$scratch/demo.html" day="$scratch/day.html"
+    node tests/browser/load-time.mjs demo="$scratch/demo.html" day="$scratch/day.html" \
+        calls="$scratch/calls.html"
 
     # The host beside the plug-in on the same day's service, as ratios of times taken in one run:
     # a plain replay against a bare loop of Elapse calls, and a replay with the CSV trace against

@@ -9,10 +9,11 @@
 # only from those before it.
 set(HALVERN_VIEWER_DIR ${CMAKE_SOURCE_DIR}/host/outputs/viewer)
 set(HALVERN_VIEWER_MODULES
-    series.mjs data.mjs format.mjs viewport.mjs lanes.mjs
-    paint.mjs lane-speed.mjs lane-handles.mjs lane-calls.mjs lane-panel.mjs lane-sound.mjs
-    lane-expectations.mjs axis.mjs timeline.mjs
-    cab.mjs toolbar.mjs page.mjs tooltip.mjs input.mjs main.mjs)
+    series.mjs data.mjs format.mjs compare.mjs viewport.mjs lanes.mjs events.mjs navigate.mjs
+    markers.mjs fragment.mjs shortcuts.mjs ticks.mjs
+    paint.mjs marks.mjs lane-speed.mjs lane-handles.mjs lane-calls.mjs lane-panel.mjs
+    lane-sound.mjs lane-expectations.mjs lane-diff.mjs ruler.mjs timeline.mjs
+    cab.mjs legend.mjs vlist.mjs drawer.mjs toolbar.mjs page.mjs tooltip.mjs input.mjs main.mjs)
 list(TRANSFORM HALVERN_VIEWER_MODULES PREPEND ${HALVERN_VIEWER_DIR}/
      OUTPUT_VARIABLE HALVERN_VIEWER_MODULE_FILES)
 string(JOIN "," HALVERN_VIEWER_MODULE_LIST ${HALVERN_VIEWER_MODULES})
@@ -59,8 +60,12 @@ add_library(atshost_core STATIC
     host/outputs/CsvTrace.cpp
     host/outputs/GoldenTrace.cpp
     host/outputs/HtmlPage.cpp
+    host/outputs/ComparedPage.cpp
+    host/outputs/page/Comparison.cpp
     host/outputs/page/PageDocument.cpp
+    host/outputs/page/PageRecording.cpp
     host/outputs/page/Spool.cpp
+    host/outputs/page/TraceInput.cpp
     host/outputs/Markup.cpp
     host/train/AtsCfg.cpp
     host/train/ConfigFile.cpp

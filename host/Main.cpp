@@ -7,6 +7,7 @@
 #include "host/platform/ExitStatus.h"
 #include "host/commands/run/RunCommand.h"
 #include "host/commands/check-train/CheckTrain.h"
+#include "host/commands/diff/DiffCommand.h"
 #include "abi/HostRecords.h"
 
 #ifdef _WIN32
@@ -27,6 +28,7 @@ const char kUsage[] =
     "  run SCENARIO ...       play scenarios on a plug-in; a summary, traces, charts, CI results\n"
     "  validate PLUGIN.dll    check a plug-in DLL the way the simulator will use it\n"
     "  check-train FOLDER     check a train's plug-in and wiring the way the simulator reads them\n"
+    "  diff A.csv B.csv       compare two traces cell by cell; --html: a page of both runs\n"
     "  --help, --version\n"
     "\n"
     "atshost COMMAND --help shows a command's options and exit statuses.\n"
@@ -84,6 +86,7 @@ int main(int argc, char** argv) {
     }
     if (command == "run") return atshost::RunCommand(argc, argv);
     if (command == "check-train") return atshost::CheckTrain(argc, argv);
+    if (command == "diff") return atshost::DiffCommand(argc, argv);
 #ifdef _WIN32
     if (command == "validate") {
         std::string other;

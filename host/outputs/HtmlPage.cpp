@@ -2,21 +2,18 @@
 // page/ holds those series and writes the document from them at the end.
 #include "host/outputs/HtmlPage.h"
 
-#include <cmath>
-#include <cstring>
 #include <string>
 
-#include "host/platform/AtomicFile.h"
 #include "host/hosts/SoundModel.h"
 #include "host/outputs/page/PageDocument.h"
 #include "host/outputs/page/PageRecording.h"
+#include "host/platform/AtomicFile.h"
 
 namespace atshost {
 
 namespace {
 
-using page::AppendInt, page::AppendString, page::AppendFloat;
-using page::kFinestBucket, page::kBucketGrowth, page::kNoValue;
+using page::AppendInt, page::AppendString, page::kNoValue;
 
 }  // namespace
 
@@ -25,9 +22,14 @@ struct HtmlRecorder::Data : page::Recording {
     using Recording::Recording;
 };
 
+// Without a chosen host the run still plays by the default host's sound rule, and the frames
+// carry what it did: the page shows that, so that the sound lanes show what plays, and says
+// which host it assumed.
 HtmlRecorder::HtmlRecorder(const Scenario& scenario, bool markUnwritten, const HostProfile* host,
                            const std::string& path)
-    : path_(path), data_(std::make_unique<Data>(scenario, markUnwritten, host, path)) {}
+    : path_(path),
+      data_(std::make_unique<Data>(scenario, markUnwritten, host ? host : &DefaultHostProfile(),
+                                   host == nullptr, path)) {}
 
 HtmlRecorder::~HtmlRecorder() = default;
 
@@ -35,49 +37,11 @@ bool HtmlRecorder::ok() const { return data_->spool.ok(); }
 
 const std::string& HtmlRecorder::error() const { return data_->spool.error(); }
 
-
 void HtmlRecorder::Frame(const FrameView& f) {
     Data& d = *data_;
-    d.frames = f.index;
-
-    if (!d.clockStarted) {
-        d.run = {f.index, f.time, 0};
-        d.clockStarted = true;
-    } else {
-        const std::uint64_t into = f.index - d.run.frame;
-        if (into == 1) {
-            d.run.step = static_cast<std::int64_t>(f.time) - d.run.time;
-        } else if (d.run.time + static_cast<std::int64_t>(into) * d.run.step != f.time) {
-            d.CloseRun();
-            d.run = {f.index, f.time, 0};
-        }
-    }
-
-    std::uint32_t bits;
-    std::memcpy(&bits, &f.speed, sizeof bits);
-    if (d.speedValues.size() == 0 || bits != d.lastSpeedBits) {
-        d.speedFrames.Add(f.index);
-        AppendFloat(d.speedValues.Next(), f.speed);
-        d.lastSpeedBits = bits;
-    }
-    std::uint64_t size = kFinestBucket;
-    for (page::SpeedLevel& level : d.levels) {
-        if (level.count == 0 || (f.index - 1) % size == 0) {
-            if (level.count > 0) level.Close();
-            level.low = level.high = NAN;
-            ++level.count;
-        }
-        if (std::isfinite(f.speed)) {
-            if (std::isnan(level.low) || f.speed < level.low) level.low = f.speed;
-            if (std::isnan(level.high) || f.speed > level.high) level.high = f.speed;
-        }
-        size *= kBucketGrowth;
-    }
-
-    d.brake.Add(f.index, f.command.brake);
-    d.power.Add(f.index, f.command.power);
-    d.reverser.Add(f.index, f.command.reverser);
-    d.constantSpeed.Add(f.index, f.command.constantSpeed);
+    d.Clock(f.index, f.time);
+    d.Speed(f.index, f.speed);
+    d.Handles(f.index, f.command);
 
     for (int i = 0; i < f.touchedCount; ++i) {
         d.Slot(f.touched[i], f.index, SlotValue(f, f.touched[i]));
@@ -90,15 +54,11 @@ void HtmlRecorder::Frame(const FrameView& f) {
         }
         d.writtenBefore.assign(f.touched, f.touched + f.touchedCount);
     }
-    if (d.host == nullptr) return;
     for (int i = 0; i < f.soundEventCount; ++i) {
         const SoundEvent& e = f.soundEvents[i];
         char text[32];
         FormatSoundEvent(e, text, sizeof text);
-        page::HostActions& a = d.actions[e.slot];
-        a.frames.Add(f.index);
-        AppendInt(a.actions.Next(), static_cast<std::uint8_t>(e.action));
-        AppendString(a.texts.Next(), text);
+        d.HostAction(e.slot, f.index, e.action, text);
     }
 }
 
@@ -138,10 +98,7 @@ void HtmlRecorder::Checked(const Statement& s, const Expectation& e, const std::
 bool HtmlRecorder::Write(std::string& error) {
     Data& d = *data_;
     // The clock's run and the speed's buckets still open end with the run.
-    if (d.clockStarted) d.CloseRun();
-    for (page::SpeedLevel& level : d.levels) {
-        if (level.count > 0) level.Close();
-    }
+    d.Close();
     if (!d.spool.Finish()) return (error = d.spool.error(), false);
 
     AtomicFile file(path_);

@@ -25,7 +25,8 @@ namespace atshost {
 class HtmlRecorder final : public RunObserver {
   public:
     // The page takes the scenario's file name as its title and its slot names as lane names.
-    // With a host, it also shows what that host did with each sound command. Check ok(): the
+    // It shows what the host did with each sound command: the chosen host's, or with none (null)
+    // the default host's, which the run then plays by, and which the page names. Check ok(): the
     // scratch file beside path may not be made.
     HtmlRecorder(const Scenario& scenario, bool markUnwritten, const HostProfile* host,
                  const std::string& path);

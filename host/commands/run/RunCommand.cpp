@@ -12,6 +12,7 @@
 #include "host/commands/run/RunCommandLine.h"
 #include "host/commands/run/RunResults.h"
 #include "host/hosts/HostProfile.h"
+#include "host/outputs/ComparedPage.h"
 #include "host/outputs/CsvTrace.h"
 #include "host/outputs/GoldenTrace.h"
 #include "host/outputs/Summary.h"
@@ -169,6 +170,12 @@ void PlayOne(PluginHost& host, const Command& c, const Scenario& scenario, const
         result.problems.push_back(c.golden +
                                   ": the trace differs from the golden one: " + difference);
         result.verdict = Verdict::Failed;
+    }
+    // The page shows the golden run beside this one, every difference marked and listed.
+    if (!out.html.empty() &&
+        !AddGoldenComparison(out.html, scenario.fileName, csv, c.golden, error)) {
+        result.problems.push_back(error);
+        result.verdict = Interrupted() ? Verdict::Interrupted : Verdict::Unusable;
     }
 }
 

@@ -24,6 +24,7 @@ const char kRunUsage[] =
     "  --chart FILE.svg    speed, notches, and a lane per slot the plug-in changed\n"
     "  --html FILE.html    a page of the run, event by event, with a cab view, for any browser\n"
     "  --golden FILE.csv   missing: the trace is recorded there; present: the trace must equal it\n"
+    "                      (with --html, the page shows the golden run and every difference)\n"
     "  --junit FILE.xml    JUnit XML: a testsuite per scenario, a testcase per expect line\n"
     "  --json FILE.json    the same results as JSON\n"
     "  --host NAME         call the plug-in as that simulator does: bve4 (the default), openbve,\n"

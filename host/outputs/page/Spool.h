@@ -30,6 +30,8 @@ class SpooledArray {
     // The text to append the next item to, after its comma.
     std::string& Next();
     std::uint64_t size() const { return count_; }
+    // The spool that keeps it, which copies it out.
+    Spool& spool() const { return *spool_; }
 
   private:
     friend class Spool;

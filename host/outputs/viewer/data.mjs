@@ -60,11 +60,12 @@ function decodeHostActions(h, frameCount) {
 }
 
 // A slot with its trace column name, its range and whether it only ever held 0 and 1 (a lamp).
+// A slot of a run compared with this one may carry only what the host did with it.
 function decodeSlot(s, frameCount) {
-  const series = decodeChanges(s.changes);
+  const series = s.changes ? decodeChanges(s.changes) : null;
   const column = (s.sound ? "sound[" : "panel[") + s.index + "]";
   let lo = 0, hi = 0, lamp = true;
-  for (const v of series.values) {
+  for (const v of series ? series.values : []) {
     if (v === null) continue;
     lo = Math.min(lo, v);
     hi = Math.max(hi, v);
@@ -99,17 +100,28 @@ function driverSeries(calls, what) {
   return { frames: Float64Array.from(frames), values, blocks: null };
 }
 
+// The clock, the speed, the handles and the slots of a run's data, each where the data has it (a
+// run compared with this one has only those that differ).
+export function decodeSeries(data, frames) {
+  const out = { slots: (data.slots || []).map(s => decodeSlot(s, frames)), handles: {} };
+  if (data.clock) {
+    const times = decodeChanges({ f: data.clock.f, v: data.clock.t });
+    out.clock = { frames: times.frames, time: times.values, step: data.clock.step };
+  }
+  if (data.speed) {
+    out.speed = decodeChanges(data.speed, true);
+    out.speed.levels = data.speed.levels.map(l => ({ size: l.size, lo: l.lo, hi: l.hi }));
+  }
+  for (const what of ["brake", "power", "reverser", "constantSpeed"]) {
+    if (data[what]) out.handles[what] = decodeChanges(data[what]);
+  }
+  return out;
+}
+
 // The whole run, as every part of the page reads it.
 export function decodeRun(run) {
   const frames = run.frames;
-  const speed = decodeChanges(run.speed, true);
-  speed.levels = run.speed.levels.map(l => ({ size: l.size, lo: l.lo, hi: l.hi }));
-  const handles = {
-    brake: decodeChanges(run.brake), power: decodeChanges(run.power),
-    reverser: decodeChanges(run.reverser), constantSpeed: decodeChanges(run.constantSpeed),
-  };
-  const times = decodeChanges({ f: run.clock.f, v: run.clock.t });
-  const clock = { frames: times.frames, time: times.values, step: run.clock.step };
+  const { clock, speed, handles, slots } = decodeSeries(run, frames);
   const calls = decodeCalls(run.calls);
   const driver = { brake: driverSeries(calls, "brake"), power: driverSeries(calls, "power"),
     reverser: driverSeries(calls, "reverser") };
@@ -119,10 +131,9 @@ export function decodeRun(run) {
   const expectations = run.expectations.map(([frame, line, text, held, detail]) =>
     ({ frame, line, text, held: !!held, detail }));
   return {
-    title: run.title, frames, marked: run.marked, host: run.host,
+    title: run.title, frames, marked: run.marked, host: run.host, hostAssumed: !!run.hostAssumed,
     runMs: frames ? Math.max(0, timeAt(clock, frames) - timeAt(clock, 1)) : 0,
-    clock, speed, handles, driver, emergencyNotch,
-    slots: run.slots.map(s => decodeSlot(s, frames)),
+    clock, speed, handles, driver, emergencyNotch, slots,
     calls, expectations, failed: expectations.filter(e => !e.held),
   };
 }

@@ -96,3 +96,56 @@ export function escapeHtml(s) {
   return String(s).replace(/[&<>"]/g, c => ({ "&": "&amp;", "<": "&lt;", ">": "&gt;",
     '"': "&quot;" })[c]);
 }
+
+// A count with its noun: "1 frame", "264 frames".
+export function counted(n, one, many) {
+  return `${n} ${n === 1 ? one : many || one + "s"}`;
+}
+
+// A length of time in milliseconds as seconds, exact ("4.216 s", "62 s"), with minutes and hours
+// beside it from a minute on ("62.5 s, 1:02.500").
+export function durationText(ms) {
+  const sign = ms < 0 ? "-" : "";
+  const a = Math.abs(ms);
+  const seconds = (a / MS_PER_SECOND).toFixed(3).replace(/\.?0+$/, "");
+  if (a < MS_PER_MINUTE) return `${sign}${seconds} s`;
+  return `${sign}${seconds} s, ${sign}${timeText(a, a)}`;
+}
+
+// The label of a ruler tick at ms, a multiple of step: the digits step needs and no more, in the
+// run's way of writing times (runMs decides, as timeText). Exact, from integers.
+export function tickText(ms, step, runMs) {
+  const sign = ms < 0 ? "-" : "";
+  const a = Math.abs(ms);
+  let decimals = 0;
+  for (let unit = MS_PER_SECOND; step % unit !== 0 && decimals < 3; unit /= 10) ++decimals;
+  const fraction = decimals ? "." + String(a % MS_PER_SECOND).padStart(3, "0").slice(0, decimals)
+    : "";
+  const s = Math.floor(a / MS_PER_SECOND);
+  if (runMs < SECONDS_ONLY_BELOW) return `${sign}${s}${fraction} s`;
+  const two = n => String(n).padStart(2, "0");
+  const h = Math.floor(a / MS_PER_HOUR), m = Math.floor(a / MS_PER_MINUTE) % 60;
+  const head = runMs >= HOURS_FROM ? `${h}:${two(m)}` : String(Math.floor(a / MS_PER_MINUTE));
+  if (runMs >= HOURS_FROM && step % MS_PER_MINUTE === 0) return sign + head;
+  return `${sign}${head}:${two(s % 60)}${fraction}`;
+}
+
+// What "go to" was given: a frame ("1234", "frame 1234", "f1234") or a time ("12.5 s", "500 ms",
+// "1:02", "1:02:03.5", "2 min", "1 h"); null for neither.
+export function parseGoTo(text) {
+  const t = text.trim().toLowerCase();
+  let m = t.match(/^(?:f|frame)?\s*(\d+)$/);
+  if (m) return { frame: Number(m[1]) };
+  m = t.match(/^(-?\d+(?:\.\d+)?)\s*(ms|s|sec|min|m|h)$/);
+  if (m) {
+    const unit = { ms: 1, s: MS_PER_SECOND, sec: MS_PER_SECOND, min: MS_PER_MINUTE,
+      m: MS_PER_MINUTE, h: MS_PER_HOUR }[m[2]];
+    return { ms: Math.round(Number(m[1]) * unit) };
+  }
+  m = t.match(/^(-?)(?:(\d+):)?(\d+):(\d+(?:\.\d+)?)$/);
+  if (m) {
+    const ms = ((Number(m[2] || 0) * 60 + Number(m[3])) * 60 + Number(m[4])) * MS_PER_SECOND;
+    return { ms: Math.round(m[1] ? -ms : ms) };
+  }
+  return null;
+}

@@ -1,9 +1,9 @@
 // The speed lane: a grid of round speeds, the speed as a line (a min/max stroke per pixel where
-// frames crowd, a dot per frame zoomed far in), and non-finite speeds as red ticks along the top.
+// frames crowd, a dot per frame zoomed far in, with its value where there is room), the other
+// run's speed dashed where it differs, and non-finite speeds as red ticks along the top.
 import { indexAt, valueAt, speedRange } from "./series.mjs";
 import { floatText } from "./format.mjs";
-import { LABEL_WIDTH } from "./viewport.mjs";
-import { SMALL_FONT, niceStep, gridLine, stepLine } from "./paint.mjs";
+import { SMALL_FONT, niceStep, gridLine, stepLine, valueTexts } from "./paint.mjs";
 
 // The scale reaches at least this speed, so a standing train is drawn at the bottom of a scale.
 const LEAST_TOP_SPEED = 10;
@@ -18,6 +18,8 @@ const PLOT_MARGIN = 16;
 const DOTS_FROM = 12;
 const DOT = 4;
 const CROWDED_LINE_WIDTH = 1.5;
+// A value written above its line by this much.
+const VALUE_RISE = 8;
 // The red tick of a non-finite speed, its least width, and the room its label needs.
 const TICK_HEIGHT = 7;
 const TICK_LEAST = 2;
@@ -41,7 +43,7 @@ function crowdedSpeed(p, yOf) {
   for (let c = 0; c < px; ++c) {
     const m = speedRange(run.speed, from + c / px * span, from + (c + 1) / px * span);
     if (!m) { prev = null; continue; }
-    const x = LABEL_WIDTH + c + 0.5;
+    const x = vp.plotLeft() + c + 0.5;
     if (prev) { ctx.moveTo(x - 1, yOf(prev)); ctx.lineTo(x, yOf((m[0] + m[1]) / 2)); }
     ctx.moveTo(x, yOf(m[1]) - 0.5);
     ctx.lineTo(x, yOf(m[0]) + 0.5);
@@ -60,11 +62,13 @@ function sparseSpeed(p, yOf) {
     const v = valueAt(run.speed, f);
     if (isFinite(v)) ctx.fillRect(vp.xOf(f) - DOT / 2, yOf(v) - DOT / 2, DOT, DOT);
   }
+  ctx.fillStyle = p.color("muted");
+  valueTexts(p, run.speed, v => yOf(v) - VALUE_RISE, v => (isFinite(v) ? floatText(v) : ""));
 }
 
 // Non-finite speeds have no height: a red tick at the top names them. Where there are some, every
 // change in view is looked at, hundreds of thousands on a long run, so the loop reads nothing twice.
-function nonFiniteTicks(p, lane) {
+function nonFiniteTicks(p, row) {
   if (!p.run.speed.nonFinite) return;
   const { ctx, vp } = p;
   const { frames, values } = p.run.speed;
@@ -78,27 +82,29 @@ function nonFiniteTicks(p, lane) {
     const v = values[i];
     if (isFinite(v)) continue;
     const next = i + 1 < count ? frames[i + 1] : vp.full.b;
-    const x0 = Math.max(vp.xOf(frames[i] - 0.5), LABEL_WIDTH);
-    const x1 = Math.min(vp.xOf(next - 0.5), vp.plotRight());
-    ctx.fillRect(x0, lane.y + 1, Math.max(x1 - x0, TICK_LEAST), TICK_HEIGHT);
+    const x0 = Math.max(vp.xOf(frames[i]), vp.plotLeft());
+    const x1 = Math.min(vp.xOf(next), vp.plotRight());
+    ctx.fillRect(x0, row.y + 1, Math.max(x1 - x0, TICK_LEAST), TICK_HEIGHT);
     if (x0 - lastLabel > TICK_LABEL_SPACING) {
-      ctx.fillText(floatText(v), x0 + TICK_LABEL_DX, lane.y + TICK_LABEL_DY);
+      ctx.fillText(floatText(v), x0 + TICK_LABEL_DX, row.y + TICK_LABEL_DY);
       lastLabel = x0;
     }
   }
 }
 
-export function drawSpeedLane(p, lane) {
-  const { ctx, vp } = p;
+export function drawSpeedLane(p, row) {
+  const { ctx, vp } = p, lane = row.lane;
+  const theirs = p.comparison && p.comparison.theirs.speed;
   const low = lane.low, high = Math.max(lane.high, LEAST_TOP_SPEED);
   const step = niceStep(high - low, GRID_PARTS);
   const lo = Math.floor(low / step) * step, hi = Math.ceil(high / step) * step;
-  const top = lane.y + PLOT_TOP, h = lane.height - PLOT_MARGIN;
-  const yOf = v => top + h - (v - lo) / (hi - lo) * h;
+  const top = row.y + PLOT_TOP, h = row.height - PLOT_MARGIN;
+  const yOf = v => top + h - (Math.min(Math.max(v, lo), hi) - lo) / (hi - lo) * h;
   ctx.font = SMALL_FONT;
   ctx.textAlign = "right";
   ctx.textBaseline = "middle";
   for (let v = lo; v <= hi + STEP_SLACK; v += step) gridLine(p, yOf(v), gridText(v));
-  if ((vp.view.b - vp.view.a) / vp.plotWidth() > 1) crowdedSpeed(p, yOf); else sparseSpeed(p, yOf);
-  nonFiniteTicks(p, lane);
+  if (theirs) stepLine(p, theirs, yOf, p.color("theirs"), true);
+  if (vp.framesPerPixel() > 1) crowdedSpeed(p, yOf); else sparseSpeed(p, yOf);
+  nonFiniteTicks(p, row);
 }

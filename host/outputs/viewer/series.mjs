@@ -86,3 +86,50 @@ export function speedRange(speed, a, b) {
   }
   return lo <= hi ? [lo, hi] : null;
 }
+
+// The frame after f on which the series changes from what it holds on f, or undefined; frames
+// before the first (a value the host's arrays held before it) count as the first.
+export function nextChange(series, f) {
+  const i = indexAt(series, f);
+  const { frames } = series;
+  for (let j = Math.max(i + 1, 0); j < frames.length; ++j) {
+    if (frames[j] > f && frames[j] >= 1) return frames[j];
+  }
+  return undefined;
+}
+
+// The last frame before f on which the series changed, or undefined.
+export function previousChange(series, f) {
+  const { frames } = series;
+  for (let j = indexAt(series, f - 1); j >= 0; --j) {
+    if (frames[j] >= 1 && frames[j] < f) return frames[j];
+    if (frames[j] < 1) return undefined;
+  }
+  return undefined;
+}
+
+// The first frame whose time is at or after ms, or undefined; runs are looked at in order, so
+// that on a clock that goes back it is the first such frame of the run.
+export function frameAtTime(clock, frameCount, ms) {
+  const { frames, time, step } = clock;
+  for (let k = 0; k < frames.length; ++k) {
+    const f0 = frames[k], t0 = time[k], s = step[k];
+    const last = k + 1 < frames.length ? frames[k + 1] - 1 : frameCount;
+    if (t0 >= ms) return f0;
+    if (s > 0 && t0 + s * (last - f0) >= ms) return f0 + Math.ceil((ms - t0) / s);
+  }
+  return undefined;
+}
+
+// The frames on which the clock goes back from the frame before (a restart, say), in order.
+export function clockBackSteps(clock, frameCount) {
+  const out = [];
+  const { frames, time, step } = clock;
+  for (let k = 0; k < frames.length; ++k) {
+    const f0 = frames[k];
+    const last = k + 1 < frames.length ? frames[k + 1] - 1 : frameCount;
+    if (k > 0 && time[k] < timeAt(clock, f0 - 1)) out.push(f0);
+    if (step[k] < 0) for (let f = f0 + 1; f <= last; ++f) out.push(f);
+  }
+  return Float64Array.from(out);
+}
