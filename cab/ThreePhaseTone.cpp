@@ -1,16 +1,10 @@
 #include "cab/ThreePhaseTone.h"
 
-#include <cstdint>
-
+#include "abi/HostRecords.h"
 #include "state/Int32.h"
 #include "state/PluginState.h"
 
 namespace ats {
-
-namespace {
-constexpr std::int32_t kLoopDelay = 421;      // ms from the most recent frame before the press
-constexpr std::int32_t kAttackOverlap = 100;  // ms the attack still sounds under the loop
-}  // namespace
 
 void PressTone() {
     PluginState& s = pluginState;

@@ -10,7 +10,40 @@
 // the attack itself is never sent.
 #pragma once
 
+#include <cstdint>
+
+#include "state/Deadlines.h"
+#include "state/PluginState.h"
+
 namespace ats {
+
+// The tone's phases, held in toneState.
+inline constexpr std::int32_t kToneIdle = 0;
+inline constexpr std::int32_t kToneAttack = 1;  // the key held, the loop not yet started
+inline constexpr std::int32_t kToneSustain = 2;
+
+inline constexpr std::int32_t kLoopDelay = 421;  // ms from the most recent frame before the press
+inline constexpr std::int32_t kAttackOverlap = 100;  // ms the attack still sounds under the loop
+
+// StepTone starts the loop from toneDeadline on in the attack.
+constexpr std::int32_t ToneQuietUntil(std::int32_t toneState, std::int32_t toneDeadline) {
+    return toneState == kToneAttack ? QuietBefore(toneDeadline) : kQuietForever;
+}
+
+// StepTone stops the attack from toneAttackStop on in the sustain, again on every frame.
+constexpr std::int32_t ToneStopQuietUntil(std::int32_t toneState, std::int32_t toneAttackStop) {
+    return toneState == kToneSustain ? QuietBefore(toneAttackStop) : kQuietForever;
+}
+
+// Sets the tone's quiet times, with deadlinesQuietUntil, from the fields they follow.
+constexpr void DeriveToneQuiet(PluginState& s) {
+    s.toneQuietUntil = ToneQuietUntil(s.toneState, s.toneDeadline);
+    s.toneStopQuietUntil = ToneStopQuietUntil(s.toneState, s.toneAttackStop);
+    DeriveDeadlinesQuiet(s);
+}
+
+static_assert(PluginState{}.toneState == kToneIdle);
+static_assert(KeepsLoadValues(DeriveToneQuiet));
 
 // Press of key 10: start the tone when it is idle.
 void PressTone();

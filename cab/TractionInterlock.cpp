@@ -1,15 +1,11 @@
 #include "cab/TractionInterlock.h"
 
-#include <cstdint>
-
+#include "abi/HostRecords.h"
 #include "state/Int32.h"
 #include "state/PluginState.h"
+#include "state/Slots.h"
 
 namespace ats {
-
-namespace {
-constexpr std::int32_t kTractionDelay = 4200;  // ms from the most recent frame
-}  // namespace
 
 void ToggleTraction() {
     PluginState& s = pluginState;

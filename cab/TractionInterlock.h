@@ -9,7 +9,40 @@
 // 1 ms later. It never ends on a frame at an earlier time.
 #pragma once
 
+#include <cstdint>
+
+#include "abi/HostRecords.h"
+#include "state/Deadlines.h"
+#include "state/PluginState.h"
+
 namespace ats {
+
+// From the most recent frame before the switch is turned on to the earliest enable, ms.
+inline constexpr std::int32_t kTractionDelay = 4200;
+
+// The power notch the train obeys: the driver's while traction is enabled, else off. Worked out
+// whenever either changes; a frame takes it before its traction step, so traction reaches the
+// train one frame after it enables.
+constexpr std::int32_t TractionPower(bool tractionEnabled, std::int32_t driverPower) {
+    return tractionEnabled ? driverPower : kPowerOff;
+}
+
+// StepTraction completes the interlock from the deadline on while it is armed and the doors are
+// closed.
+constexpr std::int32_t TractionQuietUntil(std::int32_t tractionArmed, std::int32_t tractionDeadline,
+                                          bool doorsClosed) {
+    return tractionArmed == 1 && doorsClosed ? QuietBefore(tractionDeadline) : kQuietForever;
+}
+
+// Sets tractionQuietUntil, with deadlinesQuietUntil, from the fields it follows.
+constexpr void DeriveTractionQuiet(PluginState& s) {
+    s.tractionQuietUntil = TractionQuietUntil(s.tractionArmed, s.tractionDeadline, s.doorsClosed);
+    DeriveDeadlinesQuiet(s);
+}
+
+static_assert(PluginState{}.commandBelowOverspeed.power ==
+              TractionPower(PluginState{}.tractionEnabled, PluginState{}.driverPower));
+static_assert(KeepsLoadValues(DeriveTractionQuiet));
 
 // Press of key 9: switch the traction switch over, with its sounds.
 void ToggleTraction();

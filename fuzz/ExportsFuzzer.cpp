@@ -9,8 +9,13 @@
 #include <cstring>
 
 #include "abi/Exports.h"
+#include "cab/LowSpeedLamp.h"
+#include "cab/SweepIndicator.h"
+#include "cab/ThreePhaseTone.h"
+#include "cab/TractionInterlock.h"
 #include "state/LoadValues.h"
 #include "state/PluginState.h"
+#include "supervision/BrakeSupervision.h"
 
 namespace {
 

@@ -1,13 +1,12 @@
 #include "plugin/Inputs.h"
 
+#include "cab/LowSpeedLamp.h"
+#include "cab/TractionInterlock.h"
 #include "state/Int32.h"
 #include "state/PluginState.h"
+#include "supervision/BrakeSupervision.h"
 
 namespace ats {
-
-namespace {
-constexpr std::int32_t kSupervisedSpeedLimit = 130;  // km/h
-}  // namespace
 
 void RecordVehicleSpec(const VehicleSpec& spec) {
     pluginState.maxServiceNotch = spec.brakeNotches;

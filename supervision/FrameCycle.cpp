@@ -5,14 +5,16 @@
 #include "cab/SweepIndicator.h"
 #include "cab/ThreePhaseTone.h"
 #include "cab/TractionInterlock.h"
-#include "state/Int32.h"
+#include "state/Float32.h"
+#include "state/OneShotSound.h"
 #include "state/PluginState.h"
+#include "state/Slots.h"
 
 namespace ats {
 
 namespace {
 
-static_assert(kSoundFirstSequence + kSequencePositionCount == kSoundSlotsUsed);
+static_assert(kSoundFirstSequence + kSoundSequenceCount == kSoundSlotsUsed);
 
 // The speed and the time lie side by side in the vehicle's record and in the state, so that a frame
 // records both in one move, as bytes.
@@ -88,7 +90,7 @@ void WriteSound(PluginState& s, std::int32_t* sound) {
     s.soundToneLoop.Set(kSoundContinue);
     s.soundToneRelease.Set(kSoundContinue);
 #pragma GCC unroll 16
-    for (int k = 0; k < kSequencePositionCount; ++k) s.sequenceSlots[k].Set(kSoundContinue);
+    for (int k = 0; k < kSoundSequenceCount; ++k) s.sequenceSlots[k].Set(kSoundContinue);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // The state at load, the start of a run, the setters and the key codes the plug-in ignores.
+#include "supervision/BrakeSupervision.h"
 #include "tests/unit/PluginFixture.h"
 
 namespace atstest {
