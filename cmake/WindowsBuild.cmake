@@ -68,8 +68,14 @@ function(halvern_plugin_build target)
 endfunction()
 halvern_plugin_build(Halvern_ats)
 
-# The floor bench.sh measures Elapse against: a DLL of straight-line stores, built the same way.
-add_library(bench_floor SHARED bench/FloorPlugin.cpp plugin/Halvern_ats.def)
+# The floor bench.sh measures Elapse against: a DLL whose Elapse is written by hand for each
+# machine, built the same way.
+if(HALVERN_WIN64)
+    set(HALVERN_FLOOR_ELAPSE bench/FloorElapse64.S)
+else()
+    set(HALVERN_FLOOR_ELAPSE bench/FloorElapse32.S)
+endif()
+add_library(bench_floor SHARED bench/FloorPlugin.cpp ${HALVERN_FLOOR_ELAPSE} plugin/Halvern_ats.def)
 set_target_properties(bench_floor PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY
     "${CMAKE_BINARY_DIR}/bench" ARCHIVE_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/implib")
 halvern_plugin_build(bench_floor)
