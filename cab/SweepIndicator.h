@@ -31,9 +31,8 @@ constexpr std::int32_t SweepStepOf(std::int32_t on, std::int32_t rate, std::int3
     return falling == 0 ? step : -step;
 }
 
-// An off sweep never turns: its count of frames starts at the largest and starts again if it ever
-// runs out.
-inline constexpr std::int32_t kSweepNeverTurns = std::numeric_limits<std::int32_t>::max();
+// An off sweep never turns: its count of frames starts at the largest, which no run counts down.
+inline constexpr std::int64_t kSweepNeverTurns = std::numeric_limits<std::int64_t>::max();
 
 // How many frames the sweep takes, stepping from value by step (not 0), up to the one whose step
 // reaches or passes the limit it heads for. At least 1: a value already at or past that limit
@@ -56,9 +55,21 @@ constexpr std::int32_t SweepFramesToTurn(std::int32_t value, std::int32_t step) 
         s.sweepFramesToTurn = kSweepNeverTurns;
         return;
     }
-    s.sweepFramesToTurn = SweepFramesToTurn(s.sweepValue, s.sweepStep);
-    const std::int32_t turn = s.sweepValue + s.sweepFramesToTurn * s.sweepStep;
-    s.sweepLegFrames = SweepFramesToTurn(turn, -s.sweepStep);
+    // The frames to the next turn, then those of the leg back from it: one loop, so that the DLL
+    // carries one copy of the division.
+    std::int32_t value = s.sweepValue;
+    std::int32_t step = s.sweepStep;
+#pragma GCC unroll 1
+    for (int leg = 0; leg < 2; ++leg) {
+        const std::int32_t frames = SweepFramesToTurn(value, step);
+        if (leg == 1) {
+            s.sweepLegFrames = frames;
+        } else {
+            s.sweepFramesToTurn = frames;
+        }
+        value += frames * step;
+        step = -step;
+    }
 }
 
 static_assert(PluginState{}.sweepRate == kFirstSweepRate);

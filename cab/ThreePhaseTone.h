@@ -12,8 +12,11 @@
 
 #include <cstdint>
 
+#include "abi/HostRecords.h"
 #include "state/Deadlines.h"
+#include "state/OneShotSounds.h"
 #include "state/PluginState.h"
+#include "state/Slots.h"
 
 namespace ats {
 
@@ -25,21 +28,31 @@ inline constexpr std::int32_t kToneSustain = 2;
 inline constexpr std::int32_t kLoopDelay = 421;  // ms from the most recent frame before the press
 inline constexpr std::int32_t kAttackOverlap = 100;  // ms the attack still sounds under the loop
 
-// StepTone starts the loop from toneDeadline on in the attack.
-constexpr std::int32_t ToneQuietUntil(std::int32_t toneState, std::int32_t toneDeadline) {
-    return toneState == kToneAttack ? QuietBefore(toneDeadline) : kQuietForever;
+// In the sustain, the attack's slot carries stop on every frame whose time has reached
+// toneAttackStop: the tone holds that command on the slot while the frames' times stay there.
+constexpr bool AttackStopHeld(const PluginState& s) {
+    return s.sounds.idle[OneShotIndex(kSoundToneAttack)] == kSoundStop;
 }
 
-// StepTone stops the attack from toneAttackStop on in the sustain, again on every frame.
-constexpr std::int32_t ToneStopQuietUntil(std::int32_t toneState, std::int32_t toneAttackStop) {
-    return toneState == kToneSustain ? QuietBefore(toneAttackStop) : kQuietForever;
+// StepTone starts the loop from toneDeadline on in the attack, and in the sustain stops the attack
+// from toneAttackStop on, or takes the stop back on a frame whose time lies before it again (a
+// clock set back). Up to then, or from then on, it has nothing to do.
+constexpr std::int32_t ToneQuietFrom(std::int32_t toneState, std::int32_t toneAttackStop,
+                                     bool attackStopHeld) {
+    return toneState == kToneSustain && attackStopHeld ? toneAttackStop : kEarliestTime;
+}
+constexpr std::int32_t ToneQuietUntil(std::int32_t toneState, std::int32_t toneDeadline,
+                                      std::int32_t toneAttackStop, bool attackStopHeld) {
+    if (toneState == kToneAttack) return QuietBefore(toneDeadline);
+    if (toneState == kToneSustain && !attackStopHeld) return QuietBefore(toneAttackStop);
+    return kQuietForever;
 }
 
-// Sets the tone's quiet times, with deadlinesQuietUntil, from the fields they follow.
+// Sets the tone's quiet times from the fields they follow.
 constexpr void DeriveToneQuiet(PluginState& s) {
-    s.toneQuietUntil = ToneQuietUntil(s.toneState, s.toneDeadline);
-    s.toneStopQuietUntil = ToneStopQuietUntil(s.toneState, s.toneAttackStop);
-    DeriveDeadlinesQuiet(s);
+    s.toneQuietFrom = ToneQuietFrom(s.toneState, s.toneAttackStop, AttackStopHeld(s));
+    s.toneQuietUntil =
+        ToneQuietUntil(s.toneState, s.toneDeadline, s.toneAttackStop, AttackStopHeld(s));
 }
 
 static_assert(PluginState{}.toneState == kToneIdle);
@@ -51,7 +64,9 @@ void PressTone();
 // Release of key 10: end the tone when it sounds.
 void ReleaseTone();
 
-// Once per frame: start the loop when its time has come, then stop the attack when its time has.
+// Once per frame (none among the deadlines' quiet ones has anything to do): start the loop when
+// its time has come, then stop the attack when its time has, or take the stop back when it no
+// longer has.
 void StepTone();
 
 }  // namespace ats

@@ -18,10 +18,19 @@
 #include "abi/HostRecords.h"
 #include "state/Deadlines.h"
 #include "state/Float32.h"
-#include "state/OneShotSound.h"
+#include "state/OneShotSounds.h"
 #include "state/Slots.h"
 
 namespace ats {
+
+// What a frame sends that depends on whether its speed has reached the overspeed threshold, laid
+// out as the frame sends it: the handle command, and the panel's slots 0 to 3 (the ATS powered,
+// overspeed, a slot never lit, the run started in the service brake position).
+struct SpeedOutputs {
+    HandleCommand command;
+    std::int32_t panel[kPanelServiceStart - kPanelAtsPowered + 1];
+    friend bool operator==(const SpeedOutputs&, const SpeedOutputs&) = default;
+};
 
 struct PluginState {
     // Vehicle and driver inputs.
@@ -33,7 +42,8 @@ struct PluginState {
     std::int32_t driverReverser = 0;
     bool doorsClosed = false;
 
-    // The most recent frame; key operations that start a delay count from frameTime.
+    // The most recent frame, as the vehicle's record holds it (one FrameWord); key operations
+    // that start a delay count from frameTime.
     float frameSpeed = 0.0f;
     std::int32_t frameTime = 0;
 
@@ -43,21 +53,18 @@ struct PluginState {
     // follows speedLimit, atsPowered (supervision/BrakeSupervision.h): none while unpowered
     KeysAtOrAbove overspeedFrom = kNoKeysAtOrAbove;
     bool serviceStartLamp = false;
-    bool overspeed = false;
-    // The handle command of a frame below the overspeed threshold, whole, so that a frame copies
-    // it in one move and replaces only the brake at overspeed. Its brake is driverBrake, or
-    // emergencyNotch while unpowered, its power TractionPower (cab/TractionInterlock.h), its
-    // reverser driverReverser; it follows them (the brake by DeriveSupervisedBrakes).
-    HandleCommand commandBelowOverspeed = {0, kPowerOff, 0, kConstantSpeedContinue};
-    // The brake at the threshold, the larger of driverBrake and maxServiceNotch: worked out with
-    // the one below it.
-    std::int32_t brakeAtOverspeed = 0;
+    // What a frame sends below the overspeed threshold and what one sends at it, each whole, so
+    // that a frame copies one of the two. They follow the fields they are made of (the brakes by
+    // DeriveSupervisedBrakes, the lamps by DeriveStartLamps, the power by SetCommandPower).
+    SpeedOutputs belowOverspeed = {{0, kPowerOff, 0, kConstantSpeedContinue},
+                                   {Flag(false), kDark, kDark, Flag(false)}};
+    SpeedOutputs atOverspeed = {{0, kPowerOff, 0, kConstantSpeedContinue},
+                                {Flag(false), kLit, kDark, Flag(false)}};
 
     // Traction interlock.
     std::int32_t tractionSwitchOn = 0;
     std::int32_t tractionArmed = 0;
     std::int32_t tractionDeadline = 0;
-    bool tractionEnabled = false;
     // follows tractionArmed, tractionDeadline, doorsClosed (DeriveTractionQuiet)
     std::int32_t tractionQuietUntil = kQuietForever;
 
@@ -65,39 +72,19 @@ struct PluginState {
     std::int32_t toneState = 0;
     std::int32_t toneDeadline = 0;
     std::int32_t toneAttackStop = 0;  // when the attack stops, set with toneDeadline
-    // follow toneState with toneDeadline and toneAttackStop (DeriveToneQuiet)
+    // The frame times at which the tone's step has nothing to do: they follow toneState,
+    // toneDeadline, toneAttackStop and whether the attack's stop is held (DeriveToneQuiet).
+    std::int32_t toneQuietFrom = kEarliestTime;
     std::int32_t toneQuietUntil = kQuietForever;
-    std::int32_t toneStopQuietUntil = kQuietForever;
 
-    // The smaller of tractionQuietUntil and toneQuietUntil (follows them): up to it neither
-    // deadline is due, which the two steps find with one comparison between them.
-    std::int32_t deadlinesQuietUntil = kQuietForever;
+    // The frames at which neither the interlock's nor the tone's deadline step has anything to do
+    // (follows their quiet times), so that a frame among them passes both steps by with one test.
+    // The frame that runs the steps works it out afresh; a call that changes the quiet times sets
+    // it to none (RecheckDeadlines), so that the next frame runs the steps and works it out.
+    QuietFrames deadlinesQuiet = kAlwaysQuiet;
 
-    // The sequence player's position, its first at load (cab/SequencePlayer.h), kept apart from
-    // its commands so that all twenty-one one-shot commands lie together below and a frame resets
-    // them as one run.
+    // The sequence player's position, its first at load (cab/SequencePlayer.h).
     std::int32_t sequenceIndex = 11;
-
-    // The one-shot sound commands lie in the order of the sound slots that carry them, so that the
-    // frame sends and resets each run of slots as one straight copy. The six of the traction
-    // interlock and the tone load as play-in-a-loop, not as continue: the first frame after load
-    // sends that on each of their slots that nothing has set yet, as vehicle authors are told to
-    // expect.
-    OneShotSound soundTractionOff{kSoundLoop};
-    OneShotSound soundTractionOn{kSoundLoop};
-    OneShotSound soundTractionReady{kSoundLoop};
-    OneShotSound soundToneAttack{kSoundLoop};
-    OneShotSound soundToneLoop{kSoundLoop};
-    OneShotSound soundToneRelease{kSoundLoop};
-
-    // Sequence player: the commands of its positions in order, one for each of its sound slots.
-    OneShotSound sequenceSlots[kSoundSequenceCount] = {
-        OneShotSound{kSoundStop}, OneShotSound{kSoundStop}, OneShotSound{kSoundStop},
-        OneShotSound{kSoundStop}, OneShotSound{kSoundStop}, OneShotSound{kSoundStop},
-        OneShotSound{kSoundStop}, OneShotSound{kSoundStop}, OneShotSound{kSoundStop},
-        OneShotSound{kSoundStop}, OneShotSound{kSoundStop}, OneShotSound{kSoundStop},
-        OneShotSound{kSoundStop}, OneShotSound{kSoundStop}, OneShotSound{kSoundStop},
-    };
 
     // Sweep indicator (cab/SweepIndicator.h), off and at its first rate at load; its value is with
     // the panel below.
@@ -105,23 +92,22 @@ struct PluginState {
     std::int32_t sweepRate = 1;
     std::int32_t sweepFalling = 0;
     // follow sweepOn, sweepRate, sweepFalling and sweepValue (DeriveSweep): the step a frame (0,
-    // off), the frames to the next turn (an off sweep never turns), and those from one turn to the
-    // next
+    // off), the frames to the next turn (64 bits, which an off sweep, which never turns, cannot
+    // count down in any run), and those from one turn to the next
     std::int32_t sweepStep = 0;
-    std::int32_t sweepFramesToTurn = std::numeric_limits<std::int32_t>::max();
+    std::int64_t sweepFramesToTurn = std::numeric_limits<std::int64_t>::max();
     std::int32_t sweepLegFrames = 0;
 
-    // The panel's slots 0 to 3 and 8 to 11, each run laid out as the panel has it, so that a frame
-    // copies it in one move. A flag of the state has its panel value here beside it (follows);
-    // the low-speed lamp and the sweep's value are held only here.
-    std::int32_t panelAtsPowered = Flag(false);    // slot 0, follows atsPowered
-    std::int32_t panelOverspeed = Flag(false);     // slot 1, follows overspeed
-    std::int32_t panelDark = kDark;                // slot 2, never lit
-    std::int32_t panelServiceStart = Flag(false);  // slot 3, follows serviceStartLamp
-    std::int32_t panelAtsUnpowered = Flag(true);   // slot 8, follows atsPowered
-    std::int32_t lowSpeedNotchLamp = kDark;        // slot 9, decided on every frame
-    std::int32_t sweepValue = 0;                   // slot 10, the sweep indicator's value
-    std::int32_t panelTraction = Flag(false);      // slot 11, follows tractionEnabled
+    // The panel's slots 8 to 11, laid out as the panel has them, so that a frame copies them in one
+    // move (slots 0 to 3 are with the speed outputs above). A flag of the state has its panel
+    // value here beside it (follows); the low-speed lamp and the sweep's value are held only here.
+    std::int32_t panelAtsUnpowered = Flag(true);  // slot 8, follows atsPowered
+    std::int32_t lowSpeedNotchLamp = kDark;       // slot 9, decided on every frame
+    std::int32_t sweepValue = 0;                  // slot 10, the sweep indicator's value
+    std::int32_t panelTraction = Flag(false);     // slot 11, traction enabled (TractionEnabled)
+
+    // The one-shot sound commands of the traction interlock, the tone and the sequence player.
+    OneShotSounds sounds;
 
     // Whole states compare field by field, which lets a check say that an event changed nothing.
     friend bool operator==(const PluginState&, const PluginState&) = default;
@@ -129,11 +115,15 @@ struct PluginState {
 
 inline constinit PluginState pluginState{};
 
-// Sets deadlinesQuietUntil from the two it follows.
-constexpr void DeriveDeadlinesQuiet(PluginState& s) {
-    s.deadlinesQuietUntil =
-        s.tractionQuietUntil < s.toneQuietUntil ? s.tractionQuietUntil : s.toneQuietUntil;
+// Sets the power notch the train obeys in both speed outputs.
+constexpr void SetCommandPower(PluginState& s, std::int32_t power) {
+    s.belowOverspeed.command.power = power;
+    s.atOverspeed.command.power = power;
 }
+
+// For a call that changes what the deadline steps depend on: the next frame runs both steps and
+// works out again at which frames they have nothing to do.
+constexpr void RecheckDeadlines(PluginState& s) { s.deadlinesQuiet.count = kNoFrameQuiet.count; }
 
 // Whether a rule that works fields out leaves the load values as they are: that is, whether each
 // field it sets loads with what it works out from the load values of the fields it follows.
@@ -142,6 +132,5 @@ constexpr bool KeepsLoadValues(void (*derive)(PluginState&)) {
     derive(s);
     return s == PluginState{};
 }
-static_assert(KeepsLoadValues(DeriveDeadlinesQuiet));
 
 }  // namespace ats

@@ -25,21 +25,30 @@ constexpr KeysAtOrAbove OverspeedFrom(std::int32_t speedLimit, bool atsPowered) 
     return AtOrAboveRange(WrappingAdd(speedLimit, kOverspeedMargin));
 }
 
-// Sets the brake below the overspeed threshold and brakeAtOverspeed from the fields they follow.
-// While the ATS is unpowered every frame commands the emergency notch (no speed counts as overspeed
-// then); while it is powered, overspeed commands the highest service notch unless the driver asks
-// for more: the supervision never weakens the driver's brake.
+// Sets the brakes of both speed outputs from the fields they follow. While the ATS is unpowered
+// every frame commands the emergency notch (no speed counts as overspeed then); while it is
+// powered, overspeed commands the highest service notch unless the driver asks for more: the
+// supervision never weakens the driver's brake.
 constexpr void DeriveSupervisedBrakes(PluginState& s) {
-    s.commandBelowOverspeed.brake = s.atsPowered ? s.driverBrake : s.emergencyNotch;
-    s.brakeAtOverspeed = s.driverBrake > s.maxServiceNotch ? s.driverBrake : s.maxServiceNotch;
+    s.belowOverspeed.command.brake = s.atsPowered ? s.driverBrake : s.emergencyNotch;
+    s.atOverspeed.command.brake =
+        s.driverBrake > s.maxServiceNotch ? s.driverBrake : s.maxServiceNotch;
 }
 
 // Sets the panel's slots that follow the ATS power and the start lamp, the ones Initialize
-// changes.
+// changes, in both speed outputs.
 constexpr void DeriveStartLamps(PluginState& s) {
-    s.panelAtsPowered = Flag(s.atsPowered);
-    s.panelServiceStart = Flag(s.serviceStartLamp);
+    s.belowOverspeed.panel[kPanelAtsPowered] = Flag(s.atsPowered);
+    s.belowOverspeed.panel[kPanelServiceStart] = Flag(s.serviceStartLamp);
+    s.atOverspeed.panel[kPanelAtsPowered] = Flag(s.atsPowered);
+    s.atOverspeed.panel[kPanelServiceStart] = Flag(s.serviceStartLamp);
     s.panelAtsUnpowered = Flag(!s.atsPowered);
+}
+
+// Sets the reverser position the train obeys in both speed outputs: the driver's.
+constexpr void SetCommandReverser(PluginState& s, std::int32_t position) {
+    s.belowOverspeed.command.reverser = position;
+    s.atOverspeed.command.reverser = position;
 }
 
 static_assert(PluginState{}.overspeedFrom ==
