@@ -21,6 +21,10 @@ class PeImage {
     // The address of an exported function, or null when the DLL has no export of that name.
     void* Export(const char* name) const;
 
+    // Where the image lies: every instruction of the DLL runs at an address in [Base, Base + Size).
+    const void* Base() const { return base_; }
+    std::size_t Size() const { return size_; }
+
   private:
     PeImage() = default;
 
