@@ -1,12 +1,13 @@
-// Plays a drive on a plug-in DLL mapped as it ships, for callgrind to count the instructions of
-// its Elapse (collected inside CountedElapse), and prints the checksum of the drive's outputs.
-// "stub" in place of the DLL calls StubElapse instead, for the cost of the call itself.
+// Plays a drive on a plug-in DLL mapped as it ships, for callgrind to count its instructions: every
+// call of the drive goes through a function named Counted... (bench/ImagePlugin.h), and the DLL's
+// own instructions are those at the addresses of its image, which this program prints. Prints the
+// checksum of the drive's outputs too.
 //
-// Usage: dll_count DLL|stub DRIVE FRAMES
+// Usage: dll_count DLL DRIVE FRAMES
 #include <cinttypes>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "bench/Drives.h"
@@ -17,17 +18,9 @@ int main(int argc, char** argv) {
     const long frames = argc == 4 ? std::atol(argv[3]) : 0;
     if (argc != 4 || !atsbench::FindDrive(argv[2], drive) || frames <= 0) {
         std::fprintf(stderr,
-                     "usage: dll_count DLL|stub DRIVE FRAMES\n"
+                     "usage: dll_count DLL DRIVE FRAMES\n"
                      "  DRIVE: idle, steady, overspeed, unpowered, busy or restart\n");
         return 2;
-    }
-    atsbench::Host h;
-    if (std::strcmp(argv[1], "stub") == 0) {
-        const auto stub = reinterpret_cast<atsbench::ElapseCall>(&atsbench::StubElapse);
-        ats::VehicleState v{};
-        for (long i = 0; i < frames; ++i) atsbench::CountedElapse(stub, v, h.panel, h.sound);
-        std::printf("stub instructions %d\n", atsbench::kStubInstructions);
-        return 0;
     }
     std::string error;
     auto plugin = atsbench::ImagePlugin::Open(argv[1], error);
@@ -35,9 +28,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "dll_count: %s\n", error.c_str());
         return 2;
     }
+    atsbench::Host h;
     atsbench::StartDrive(*plugin, drive);
     for (long i = 0; i < frames; ++i)
         atsbench::FoldFrame(h, atsbench::PlayFrame(*plugin, h, drive));
+    // The image, for the collected instructions to be told apart: the DLL's from the calls' own.
+    const auto base = reinterpret_cast<std::uintptr_t>(plugin->Image().Base());
+    std::printf("image %#" PRIxPTR " %#zx\n", base, plugin->Image().Size());
     std::printf("checksum %016" PRIx64 "\n", h.checksum);
     return 0;
 }

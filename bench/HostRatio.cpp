@@ -1,16 +1,19 @@
-// How much the stand-in host adds to the plug-in's own work, as two ratios measured in one run on
-// one scenario: a plain replay against a bare loop that makes the same calls with the same
-// arrays, and a replay that writes the CSV trace against the plain one. Built natively (the logic
-// linked in) and for Windows (the DLL loaded), so that bench.sh can give both under Wine too.
-// Under Wine the replays play the DLL as the child of atshost.exe run does, every call guarded
-// and the arrays guarded, in this process; the bare loop calls the exports of a copy of the DLL
+// How much the stand-in host adds to the plug-in's own work, measured in one run on one scenario:
+// a plain replay against a bare loop that makes the same calls with the same arrays, and a
+// replay that writes the CSV trace against the plain one and against a cp of the trace it wrote.
+// Built natively (the logic linked in) and for Windows (the DLL loaded), so that bench.sh can
+// give both under Wine too. Under Wine the replays play the DLL guarded, as the child of
+// atshost.exe run does, in this process; the bare loop calls the exports of a copy of the DLL
 // directly (a module of its own, so that each of the two loads really reloads).
 //
-// The three are timed in turn, kRounds times, and each keeps its fastest time: on a shared
-// machine the slower rounds measure the neighbours. Each is a function of its own, so that
-// callgrind can count one alone (--toggle-collect).
+// The variants are timed in turn, kRounds times, and each keeps its fastest time, by the clock
+// and by the process's CPU time (every thread's): on a shared machine the slower rounds measure
+// the neighbours, and the CPU time of a run that waits for none of them hardly moves with their
+// load. Each is a function of its own, so that callgrind can count one alone (--toggle-collect);
+// --bare-once plays the bare loop once and prints nothing, for callgrind to count the whole
+// process.
 //
-// Usage: host_ratio SCENARIO SCRATCH_DIR [PLUGIN.dll]
+// Usage: host_ratio [--bare-once] SCENARIO SCRATCH_DIR [PLUGIN.dll]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -35,6 +38,11 @@
 #include "host/win32/GuardedPlugin.h"
 #include "host/win32/LoadedPlugin.h"
 #else
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
 #include "host/linked/LinkedPlugin.h"
 #endif
 
@@ -43,9 +51,43 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kRounds = 5;
 
-double Seconds(Clock::time_point since) {
-    return std::chrono::duration<double>(Clock::now() - since).count();
+// Seconds of CPU time the whole process has taken so far, every thread's.
+double ProcessSeconds() {
+#ifdef _WIN32
+    FILETIME created, exited, kernel, user;
+    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    auto ticks = [](const FILETIME& t) {
+        return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+    };
+    constexpr double kTicksPerSecond = 1e7;  // FILETIME counts 100 ns
+    return static_cast<double>(ticks(kernel) + ticks(user)) / kTicksPerSecond;
+#else
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+#endif
 }
+
+// The time one variant took, by the clock and in CPU time.
+struct Times {
+    double wall = 1e300, cpu = 1e300;
+    void KeepFaster(const Times& t) {
+        wall = std::min(wall, t.wall);
+        cpu = std::min(cpu, t.cpu);
+    }
+};
+
+class Stopwatch {
+  public:
+    Times Read() const {
+        return {std::chrono::duration<double>(Clock::now() - wall_).count(),
+                ProcessSeconds() - cpu_};
+    }
+
+  private:
+    Clock::time_point wall_ = Clock::now();
+    double cpu_ = ProcessSeconds();
+};
 
 // Keeps the bare loop's answers alive, so that the compiler cannot drop the calls.
 volatile std::int32_t answerSink;
@@ -53,15 +95,15 @@ volatile std::int32_t answerSink;
 // The plug-in's calls alone: the scenario's calls and one Elapse per frame with its time and
 // speed, the two arrays kept across frames as the host keeps them. No host does less to give the
 // plug-in the same inputs; the statements are read beforehand, as the replay reads its few.
-[[gnu::noinline]] double BareLoop(atshost::Plugin& plugin,
-                                  const std::vector<atshost::Statement>& statements) {
+[[gnu::noinline]] Times BareLoop(atshost::Plugin& plugin,
+                                 const std::vector<atshost::Statement>& statements) {
     static std::int32_t panel[ats::kHostArraySize];
     static std::int32_t sound[ats::kHostArraySize];
     std::fill(std::begin(panel), std::end(panel), 0);
     std::fill(std::begin(sound), std::end(sound), 0);
     const atshost::HostProfile& host = atshost::DefaultHostProfile();
     plugin.Reload();
-    const Clock::time_point start = Clock::now();
+    const Stopwatch watch;
     std::int32_t answers = 0;
     float speed = 0.0f;
     for (const atshost::Statement& s : statements) {
@@ -79,13 +121,14 @@ volatile std::int32_t answerSink;
             answers += plugin.Elapse(v, panel, sound).brake;
         }
     }
-    const double seconds = Seconds(start);
+    const Times times = watch.Read();
     answerSink = answers;
-    return seconds;
+    return times;
 }
 
-double Replay(atshost::Plugin& plugin, const atshost::Scenario& scenario,
-              const std::string& scratch, const std::string& csv) {
+// Leaves the trace at csv, for the cp to copy.
+Times Replay(atshost::Plugin& plugin, const atshost::Scenario& scenario, const std::string& scratch,
+             const std::string& csv) {
     plugin.Reload();
     atshost::RunOptions options;
     atshost::OutputFiles files;
@@ -97,32 +140,59 @@ double Replay(atshost::Plugin& plugin, const atshost::Scenario& scenario,
     }
 #endif
     atshost::RunReport report;
-    const Clock::time_point start = Clock::now();
+    const Stopwatch watch;
     atshost::PlayWithOutputs(scenario, plugin, options, files, report);
     std::string error;
     if (!csv.empty() && !atshost::WriteTrace(scratch, csv, false, false, error)) {
         std::fprintf(stderr, "host_ratio: %s\n", error.c_str());
     }
-    const double seconds = Seconds(start);
+    const Times times = watch.Read();
     std::remove(scratch.c_str());
-    std::remove(csv.c_str());
-    return seconds;
+    return times;
 }
 
-[[gnu::noinline]] double PlainReplay(atshost::Plugin& plugin, const atshost::Scenario& scenario) {
+[[gnu::noinline]] Times PlainReplay(atshost::Plugin& plugin, const atshost::Scenario& scenario) {
     return Replay(plugin, scenario, "", "");
 }
 
-[[gnu::noinline]] double TracedReplay(atshost::Plugin& plugin, const atshost::Scenario& scenario,
-                                      const std::string& dir) {
-    return Replay(plugin, scenario, dir + "/ratio.frames", dir + "/ratio.csv");
+[[gnu::noinline]] Times TracedReplay(atshost::Plugin& plugin, const atshost::Scenario& scenario,
+                                     const std::string& csv) {
+    return Replay(plugin, scenario, csv + ".frames", csv);
+}
+
+// The wall time of a cp of the trace to a new file beside it: the kernel's copying of the same
+// bytes into fresh pages of the file cache, which is most of what writing the trace costs. Not
+// under Wine, where no cp is at hand: a negative time.
+double CopySeconds(const std::string& csv) {
+#ifdef _WIN32
+    (void)csv;
+    return -1;
+#else
+    const std::string copy = csv + ".copy";
+    const char* argv[] = {"cp", csv.c_str(), copy.c_str(), nullptr};
+    const Clock::time_point start = Clock::now();
+    pid_t child = 0;
+    int status = 1;
+    if (posix_spawnp(&child, "cp", nullptr, nullptr, const_cast<char* const*>(argv), environ) ==
+        0) {
+        waitpid(child, &status, 0);
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::remove(copy.c_str());
+    return status == 0 ? seconds : -1;
+#endif
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool bareOnce = argc > 1 && std::string(argv[1]) == "--bare-once";
+    if (bareOnce) {
+        --argc;
+        ++argv;
+    }
     if (argc < 3 || argc > 4) {
-        std::fprintf(stderr, "usage: host_ratio SCENARIO SCRATCH_DIR [PLUGIN.dll]\n");
+        std::fprintf(stderr, "usage: host_ratio [--bare-once] SCENARIO SCRATCH_DIR [PLUGIN.dll]\n");
         return 2;
     }
     std::ifstream in(argv[1], std::ios::binary);
@@ -164,13 +234,23 @@ int main(int argc, char** argv) {
     std::vector<atshost::Statement> statements;
     atshost::StatementStream stream(scenario);
     for (atshost::Statement s{}; stream.Next(s);) statements.push_back(s);
-    const std::string dir = argv[2];
-    double bare = 1e300, plain = 1e300, traced = 1e300;
-    for (int round = 0; round < kRounds; ++round) {
-        bare = std::min(bare, BareLoop(*plugin, statements));
-        plain = std::min(plain, PlainReplay(replayed, scenario));
-        traced = std::min(traced, TracedReplay(replayed, scenario, dir));
+    if (bareOnce) {
+        BareLoop(*plugin, statements);
+        return 0;
     }
-    std::printf("host plain/bare: %.2f\nhost trace/plain: %.2f\n", plain / bare, traced / plain);
+    const std::string csv = std::string(argv[2]) + "/ratio.csv";
+    Times bare, plain, traced;
+    double copy = 1e300;
+    for (int round = 0; round < kRounds; ++round) {
+        bare.KeepFaster(BareLoop(*plugin, statements));
+        plain.KeepFaster(PlainReplay(replayed, scenario));
+        traced.KeepFaster(TracedReplay(replayed, scenario, csv));
+        copy = std::min(copy, CopySeconds(csv));
+        std::remove(csv.c_str());
+    }
+    std::printf("host plain/bare: %.2f\n", plain.cpu / bare.cpu);
+    if (copy > 0) std::printf("host trace/cp: %.2f\n", (traced.wall - plain.wall) / copy);
+    std::printf("host plain/bare, wall clock: %.2f\n", plain.wall / bare.wall);
+    std::printf("host trace/plain, wall clock: %.2f\n", traced.wall / plain.wall);
     return 0;
 }

@@ -20,11 +20,12 @@ F As(void* address) {
 
 }  // namespace
 
-#if defined(__x86_64__)
-asm(".text\n.globl StubElapse\nStubElapse:\n    mov %rcx, %rax\n    ret\n");
-#else
-asm(".text\n.globl StubElapse\nStubElapse:\n    ret $52\n");
-#endif
+// Every call but Elapse's, for callgrind to collect: one function for all of them, so that a
+// drive's collection takes in every export the host calls.
+template <typename F, typename... Args>
+[[gnu::noinline]] auto CountedCall(void* address, Args... args) {
+    return As<F>(address)(args...);
+}
 
 extern "C" __attribute__((noinline)) ats::HandleCommand CountedElapse(
     ElapseCall elapse, const ats::VehicleState& vehicle, std::int32_t* panel, std::int32_t* sound) {
@@ -86,34 +87,46 @@ void ImagePlugin::Reload() {
     }
 }
 
-void ImagePlugin::Load() { As<VoidCall>(exports_[ats::kLoad])(); }
-void ImagePlugin::Dispose() { As<VoidCall>(exports_[ats::kDispose])(); }
+void ImagePlugin::Load() { CountedCall<VoidCall>(exports_[ats::kLoad]); }
+void ImagePlugin::Dispose() { CountedCall<VoidCall>(exports_[ats::kDispose]); }
 std::int32_t ImagePlugin::GetPluginVersion() {
-    return As<VersionCall>(exports_[ats::kGetPluginVersion])();
+    return CountedCall<VersionCall>(exports_[ats::kGetPluginVersion]);
 }
 void ImagePlugin::SetVehicleSpec(const ats::VehicleSpec& spec) {
-    As<SpecCall>(exports_[ats::kSetVehicleSpec])(spec);
+    CountedCall<SpecCall>(exports_[ats::kSetVehicleSpec], spec);
 }
 void ImagePlugin::Initialize(std::int32_t position) {
-    As<IntCall>(exports_[ats::kInitialize])(position);
+    CountedCall<IntCall>(exports_[ats::kInitialize], position);
 }
 ats::HandleCommand ImagePlugin::Elapse(const ats::VehicleState& vehicle, std::int32_t* panel,
                                        std::int32_t* sound) {
     return CountedElapse(As<ElapseCall>(exports_[ats::kElapse]), vehicle, panel, sound);
 }
-void ImagePlugin::SetPower(std::int32_t notch) { As<IntCall>(exports_[ats::kSetPower])(notch); }
-void ImagePlugin::SetBrake(std::int32_t notch) { As<IntCall>(exports_[ats::kSetBrake])(notch); }
-void ImagePlugin::SetReverser(std::int32_t position) {
-    As<IntCall>(exports_[ats::kSetReverser])(position);
+void ImagePlugin::SetPower(std::int32_t notch) {
+    CountedCall<IntCall>(exports_[ats::kSetPower], notch);
 }
-void ImagePlugin::KeyDown(std::int32_t keyCode) { As<IntCall>(exports_[ats::kKeyDown])(keyCode); }
-void ImagePlugin::KeyUp(std::int32_t keyCode) { As<IntCall>(exports_[ats::kKeyUp])(keyCode); }
-void ImagePlugin::HornBlow(std::int32_t horn) { As<IntCall>(exports_[ats::kHornBlow])(horn); }
-void ImagePlugin::DoorOpen() { As<VoidCall>(exports_[ats::kDoorOpen])(); }
-void ImagePlugin::DoorClose() { As<VoidCall>(exports_[ats::kDoorClose])(); }
-void ImagePlugin::SetSignal(std::int32_t signal) { As<IntCall>(exports_[ats::kSetSignal])(signal); }
+void ImagePlugin::SetBrake(std::int32_t notch) {
+    CountedCall<IntCall>(exports_[ats::kSetBrake], notch);
+}
+void ImagePlugin::SetReverser(std::int32_t position) {
+    CountedCall<IntCall>(exports_[ats::kSetReverser], position);
+}
+void ImagePlugin::KeyDown(std::int32_t keyCode) {
+    CountedCall<IntCall>(exports_[ats::kKeyDown], keyCode);
+}
+void ImagePlugin::KeyUp(std::int32_t keyCode) {
+    CountedCall<IntCall>(exports_[ats::kKeyUp], keyCode);
+}
+void ImagePlugin::HornBlow(std::int32_t horn) {
+    CountedCall<IntCall>(exports_[ats::kHornBlow], horn);
+}
+void ImagePlugin::DoorOpen() { CountedCall<VoidCall>(exports_[ats::kDoorOpen]); }
+void ImagePlugin::DoorClose() { CountedCall<VoidCall>(exports_[ats::kDoorClose]); }
+void ImagePlugin::SetSignal(std::int32_t signal) {
+    CountedCall<IntCall>(exports_[ats::kSetSignal], signal);
+}
 void ImagePlugin::SetBeaconData(const ats::BeaconData& beacon) {
-    As<BeaconCall>(exports_[ats::kSetBeaconData])(beacon);
+    CountedCall<BeaconCall>(exports_[ats::kSetBeaconData], beacon);
 }
 
 }  // namespace atsbench

@@ -1,7 +1,9 @@
 // A plug-in DLL mapped by PeImage, called the way the simulator calls it: the 32-bit Windows API
 // convention on i686 (the callee removes its arguments, Elapse's result area passed first), the
-// Microsoft x64 convention on x86-64. Elapse goes through CountedElapse, the one function whose
-// instructions callgrind collects.
+// Microsoft x64 convention on x86-64. Every call goes through a function named Counted..., whose
+// calls callgrind collects (--toggle-collect): CountedElapse for Elapse, CountedCall for the
+// others. The DLL's own instructions are then those at addresses inside the image (Base, Size),
+// which callgrind names by address for want of symbols.
 #pragma once
 
 #include <cstdint>
@@ -26,15 +28,6 @@ using ElapseCall = ats::HandleCommand(ATS_HOST_CALL*)(ats::VehicleState, std::in
 // The result area's address is the first argument, made explicit.
 using ElapseCall = void(ATS_HOST_CALL*)(ats::HandleCommand*, ats::VehicleState, std::int32_t*,
                                         std::int32_t*);
-#endif
-
-// An Elapse that only returns, for the cost of the call around it.
-extern "C" void StubElapse();
-// The instructions StubElapse executes: what the call costs beyond the trampoline's own.
-#if defined(__x86_64__)
-inline constexpr int kStubInstructions = 2;
-#else
-inline constexpr int kStubInstructions = 1;
 #endif
 
 extern "C" ats::HandleCommand CountedElapse(ElapseCall elapse, const ats::VehicleState& vehicle,
@@ -70,6 +63,8 @@ class ImagePlugin final : public atshost::Plugin {
 
     // Where the DLL is mapped: its module handle.
     const void* base() const { return image_ ? image_->base() : nullptr; }
+    // Where the mapped image lies (PeImage::Base, PeImage::Size).
+    const PeImage& Image() const { return *image_; }
 
   private:
     ImagePlugin() = default;

@@ -33,6 +33,10 @@ class PeImage {
     void* base() const { return base_; }
     const std::string& path() const { return path_; }
 
+    // Where the image lies: every instruction of the DLL runs at an address in [Base, Base + Size).
+    const void* Base() const { return base_; }
+    std::size_t Size() const { return size_; }
+
   private:
     PeImage() = default;
     bool BindImports(ImportResolver imports, std::string& error);

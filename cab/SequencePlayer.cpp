@@ -2,7 +2,10 @@
 
 #include <cstdint>
 
+#include "abi/HostRecords.h"
+#include "state/OneShotSounds.h"
 #include "state/PluginState.h"
+#include "state/Slots.h"
 
 namespace ats {
 
@@ -14,8 +17,8 @@ constexpr std::int32_t kNoPosition = 0;  // outside the sequence
 // operation ends in this one loop, which the DLL then carries once instead of five times.
 [[gnu::noinline]] void PlayOnly(std::int32_t position) {
     for (std::int32_t p = kFirstSequencePosition; p <= kLastSequencePosition; ++p) {
-        pluginState.sequenceSlots[p - kFirstSequencePosition].Set(p == position ? kSoundPlayOnce
-                                                                                : kSoundStop);
+        pluginState.sounds.Set(kSoundFirstSequence + p - kFirstSequencePosition,
+                               p == position ? kSoundPlayOnce : kSoundStop);
     }
 }
 

@@ -4,7 +4,20 @@
 // out. A sound starts on the release, so a held key keeps the sequence silent.
 #pragma once
 
+#include <cstdint>
+
+#include "state/PluginState.h"
+
 namespace ats {
+
+// The sequence player's positions, each with its own sound slot: that of position p is
+// kSoundFirstSequence + p - kFirstSequencePosition.
+inline constexpr std::int32_t kFirstSequencePosition = 11;
+inline constexpr std::int32_t kLastSequencePosition = 25;
+inline constexpr int kSequencePositionCount = kLastSequencePosition - kFirstSequencePosition + 1;
+
+static_assert(PluginState{}.sequenceIndex == kFirstSequencePosition);
+static_assert(kSoundSequenceCount == kSequencePositionCount);
 
 // Press of key 0: stop the sequence sounds, unless the player stands at its last position.
 void PressNext();

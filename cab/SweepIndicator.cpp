@@ -23,14 +23,10 @@ void StepSweep() {
     s.sweepValue += s.sweepStep;
     if (--s.sweepFramesToTurn != 0) [[likely]]
         return;
-    if (s.sweepOn != 1) {  // an off sweep's count ran out
-        s.sweepFramesToTurn = kSweepNeverTurns;
-        return;
-    }
     // This step reached or passed the limit the sweep headed for: it heads back. A value below
     // the bottom while rising, or above the top while falling (after a change of rate), kept its
     // direction, as the count only runs out at the limit ahead.
-    s.sweepFalling = s.sweepFalling == 0 ? 1 : 0;
+    s.sweepFalling ^= 1;
     s.sweepStep = -s.sweepStep;
     s.sweepFramesToTurn = s.sweepLegFrames;
 }

@@ -1,15 +1,23 @@
 #include "cab/ThreePhaseTone.h"
 
-#include <cstdint>
-
+#include "abi/HostRecords.h"
 #include "state/Int32.h"
 #include "state/PluginState.h"
+#include "state/Slots.h"
 
 namespace ats {
 
 namespace {
-constexpr std::int32_t kLoopDelay = 421;      // ms from the most recent frame before the press
-constexpr std::int32_t kAttackOverlap = 100;  // ms the attack still sounds under the loop
+
+// Sets the tone's quiet times for a key operation that has just set its phase, as DeriveToneQuiet
+// works them out (for both phases, quiet up to until), and has the next frame work out the
+// deadlines' quiet frames. Out of line, entered as the caller's last call, so that both share it.
+[[gnu::noinline]] void ToneQuietUntil(std::int32_t until) {
+    pluginState.toneQuietFrom = kEarliestTime;
+    pluginState.toneQuietUntil = until;
+    RecheckDeadlines(pluginState);
+}
+
 }  // namespace
 
 void PressTone() {
@@ -18,8 +26,8 @@ void PressTone() {
         s.toneState = kToneAttack;
         s.toneDeadline = SaturatingAdd(s.frameTime, kLoopDelay);
         s.toneAttackStop = SaturatingAdd(s.toneDeadline, kAttackOverlap);
-        s.soundToneAttack.Set(kSoundPlayOnce);
-        DeriveToneQuiet(s);
+        s.sounds.Set(kSoundToneAttack, kSoundPlayOnce);
+        ToneQuietUntil(QuietBefore(s.toneDeadline));
     }
 }
 
@@ -27,29 +35,35 @@ void ReleaseTone() {
     PluginState& s = pluginState;
     if (s.toneState > kToneIdle) {
         s.toneState = kToneIdle;
-        s.soundToneAttack.Set(kSoundStop);
-        s.soundToneLoop.Set(kSoundStop);
-        s.soundToneRelease.Set(kSoundPlayOnce);
-        DeriveToneQuiet(s);
+        s.sounds.Hold(kSoundToneAttack, kSoundContinue);
+        s.sounds.Set(kSoundToneAttack, kSoundStop);
+        s.sounds.Set(kSoundToneLoop, kSoundStop);
+        s.sounds.Set(kSoundToneRelease, kSoundPlayOnce);
+        ToneQuietUntil(kQuietForever);
     }
 }
 
 void StepTone() {
     PluginState& s = pluginState;
-    // The first comparison is the one StepTraction has just made: a frame at which neither
-    // deadline is due passes both steps by with it.
-    if (s.frameTime > s.deadlinesQuietUntil && s.frameTime > s.toneQuietUntil) {
+    // Outside its quiet times the tone has something to do.
+    if (s.frameTime >= s.toneQuietFrom && s.frameTime <= s.toneQuietUntil) return;
+    // In the attack, the loop's start has come.
+    if (s.toneState == kToneAttack) {
         s.toneState = kToneSustain;
-        s.soundToneLoop.Set(kSoundLoop);
-        DeriveToneQuiet(s);
-        // A late first frame of the sustain stops the attack at once.
-        if (s.frameTime > s.toneStopQuietUntil) s.soundToneAttack.Set(kSoundStop);
+        s.sounds.Set(kSoundToneLoop, kSoundLoop);
+    }
+    // In the sustain (since this frame, perhaps: a late one stops the attack at once), the attack's
+    // stop has come, or the frame's time lies before it again. Each sets the tone's quiet times as
+    // DeriveToneQuiet would.
+    if (s.frameTime >= s.toneAttackStop) {
+        s.sounds.Hold(kSoundToneAttack, kSoundStop);
+        s.toneQuietFrom = s.toneAttackStop;
+        s.toneQuietUntil = kQuietForever;
         return;
     }
-    // Past it the tone is sustained and the attack's stop due, on every frame: a held tone spends
-    // nearly all its frames here.
-    if (s.frameTime > s.toneStopQuietUntil) [[likely]]
-        s.soundToneAttack.Set(kSoundStop);
+    if (AttackStopHeld(s)) s.sounds.Hold(kSoundToneAttack, kSoundContinue);
+    s.toneQuietFrom = kEarliestTime;
+    s.toneQuietUntil = QuietBefore(s.toneAttackStop);
 }
 
 }  // namespace ats

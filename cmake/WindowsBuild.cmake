@@ -13,6 +13,7 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     # value; the x64 convention already aligns it to 16 bytes at every call.
     set(HALVERN_DLL_UNWIND -fno-asynchronous-unwind-tables -mincoming-stack-boundary=4)
     set(HALVERN_DLL_LAYOUT_SCRIPT ${CMAKE_SOURCE_DIR}/plugin/Halvern_ats64.ld)
+    set(HALVERN_DLL_OPTIMIZE -O2)
 else()
     set(HALVERN_WIN64 OFF)
     set(HALVERN_DLL_ENTRY_LINK -Wl,--entry,_DllEntry@12 -Wl,--enable-stdcall-fixup -Wl,--kill-at)
@@ -20,6 +21,10 @@ else()
     # weight.
     set(HALVERN_DLL_UNWIND -fno-asynchronous-unwind-tables)
     set(HALVERN_DLL_LAYOUT_SCRIPT ${CMAKE_SOURCE_DIR}/plugin/Halvern_ats.ld)
+    # For size: the 32-bit code's file blocks, not its instruction count, are its tighter bound
+    # (without wide moves every slot is a move of its own), and its frames stay well within the
+    # floor's bound either way (docs/performance.md).
+    set(HALVERN_DLL_OPTIMIZE -Os)
 endif()
 # Few sections, so that the DLL stays within 6 KiB (plugin/Halvern_ats*.ld).
 set(HALVERN_DLL_LAYOUT_LINK -Wl,-T,${HALVERN_DLL_LAYOUT_SCRIPT})
@@ -50,13 +55,13 @@ set_target_properties(Halvern_ats PROPERTIES
 # is inlined into Elapse across the modules; no compiler ident strings and no alignment padding
 # between functions and labels, which a 6 KiB DLL cannot spare.
 set(HALVERN_DLL_COMPILE_OPTIONS
-    $<$<COMPILE_LANGUAGE:CXX>:-O2 -flto -fwhole-program -ffreestanding -fno-exceptions -fno-rtti
+    $<$<COMPILE_LANGUAGE:CXX>:${HALVERN_DLL_OPTIMIZE} -flto -fwhole-program -ffreestanding -fno-exceptions -fno-rtti
     ${HALVERN_DLL_UNWIND} -fno-tree-loop-distribute-patterns -fno-stack-protector -fno-ident
     -falign-functions=1 -falign-jumps=1 -falign-loops=1 -falign-labels=1
     ${HALVERN_REPRODUCIBLE_COMPILE}>)
 # The link compiles the program again (-flto), so it must be told again to leave out the ident.
 set(HALVERN_DLL_LINK_OPTIONS
-    -O2 -flto -fwhole-program -fno-ident -nostdlib -nostartfiles -s
+    ${HALVERN_DLL_OPTIMIZE} -flto -fwhole-program -fno-ident -nostdlib -nostartfiles -s
     ${HALVERN_DLL_ENTRY_LINK} ${HALVERN_DLL_LAYOUT_LINK}
     ${HALVERN_REPRODUCIBLE_LINK})
 # Every plug-in DLL of this build, the real one and the benchmark floor, is built this way.
@@ -68,8 +73,14 @@ function(halvern_plugin_build target)
 endfunction()
 halvern_plugin_build(Halvern_ats)
 
-# The floor bench.sh measures Elapse against: a DLL of straight-line stores, built the same way.
-add_library(bench_floor SHARED bench/FloorPlugin.cpp plugin/Halvern_ats.def)
+# The floor bench.sh measures Elapse against: a DLL whose Elapse is written by hand for each
+# machine, built the same way.
+if(HALVERN_WIN64)
+    set(HALVERN_FLOOR_ELAPSE bench/FloorElapse64.S)
+else()
+    set(HALVERN_FLOOR_ELAPSE bench/FloorElapse32.S)
+endif()
+add_library(bench_floor SHARED bench/FloorPlugin.cpp ${HALVERN_FLOOR_ELAPSE} plugin/Halvern_ats.def)
 set_target_properties(bench_floor PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY
     "${CMAKE_BINARY_DIR}/bench" ARCHIVE_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/implib")
 halvern_plugin_build(bench_floor)

@@ -7,10 +7,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "abi/Exports.h"
+#include "cab/LowSpeedLamp.h"
+#include "cab/SweepIndicator.h"
+#include "cab/ThreePhaseTone.h"
+#include "cab/TractionInterlock.h"
 #include "state/LoadValues.h"
 #include "state/PluginState.h"
+#include "supervision/BrakeSupervision.h"
+#include "supervision/DeadlineSteps.h"
 
 namespace {
 
@@ -54,11 +61,15 @@ class Input {
 
 void CheckState() {
     const ats::PluginState& s = ats::pluginState;
+    const bool enabled = ats::TractionEnabled(s);
     if (s.sweepValue < -24 || s.sweepValue > 424) Broken("sweepValue within -24 and 424");
     if (s.sequenceIndex < 11 || s.sequenceIndex > 25) Broken("sequenceIndex within 11 and 25");
-    if (s.tractionArmed == 1 && s.tractionEnabled) Broken("tractionArmed while tractionEnabled");
-    if (s.tractionSwitchOn == 0 && (s.tractionArmed != 0 || s.tractionEnabled)) {
+    if (s.tractionArmed == 1 && enabled) Broken("tractionArmed while traction is enabled");
+    if (s.tractionSwitchOn == 0 && (s.tractionArmed != 0 || enabled)) {
         Broken("traction armed or enabled with the switch off");
+    }
+    if (s.panelTraction != ats::kDark && s.panelTraction != ats::kLit) {
+        Broken("the traction lamp is dark or lit");
     }
     if (s.toneState < 0 || s.toneState > 2) Broken("toneState 0, 1 or 2");
     if (s.sweepRate < 1 || s.sweepRate > 3) Broken("sweepRate 1 to 3");
@@ -68,7 +79,10 @@ void CheckState() {
     // The fields worked out afresh from what they follow, on a copy.
     ats::PluginState derived = s;
     ats::DeriveSupervisedBrakes(derived);
+    ats::DeriveStartLamps(derived);
     ats::DeriveSweep(derived);
+    ats::DeriveTractionQuiet(derived);
+    ats::DeriveToneQuiet(derived);
     // The sweep's counts are the ones the frames counted down to; an off sweep counts down from
     // never, to no effect.
     if (s.sweepOn == 1 ? s.sweepFramesToTurn != derived.sweepFramesToTurn ||
@@ -79,35 +93,48 @@ void CheckState() {
     if (s.lowSpeedLampBelow != ats::LowSpeedLampBelow(s.driverPower)) {
         Broken("lowSpeedLampBelow follows driverPower");
     }
-    const ats::HandleCommand& below = s.commandBelowOverspeed;
-    if (below.power != ats::TractionPower(s.tractionEnabled, s.driverPower)) {
-        Broken("the command's power follows tractionEnabled and driverPower");
+    for (const ats::SpeedOutputs* outputs : {&s.belowOverspeed, &s.atOverspeed}) {
+        if (outputs->command.power != ats::TractionPower(enabled, s.driverPower)) {
+            Broken("the commands' power follows traction and driverPower");
+        }
+        if (outputs->command.reverser != s.driverReverser ||
+            outputs->command.constantSpeed != ats::kConstantSpeedContinue) {
+            Broken("the commands' reverser follows driverReverser, their fourth field is 0");
+        }
     }
-    if (below.reverser != s.driverReverser || below.constantSpeed != ats::kConstantSpeedContinue) {
-        Broken("the command's reverser follows driverReverser, its fourth field is 0");
+    if (s.belowOverspeed.panel[ats::kPanelOverspeed] != ats::kDark ||
+        s.atOverspeed.panel[ats::kPanelOverspeed] != ats::kLit ||
+        s.belowOverspeed.panel[ats::kPanelDarkA] != ats::kDark ||
+        s.atOverspeed.panel[ats::kPanelDarkA] != ats::kDark) {
+        Broken("the overspeed lamp is dark below the threshold and lit at it, slot 2 never lit");
     }
-    if (s.panelAtsPowered != ats::Flag(s.atsPowered) ||
-        s.panelAtsUnpowered != ats::Flag(!s.atsPowered) ||
-        s.panelOverspeed != ats::Flag(s.overspeed) ||
-        s.panelServiceStart != ats::Flag(s.serviceStartLamp) || s.panelDark != ats::kDark ||
-        s.panelTraction != ats::Flag(s.tractionEnabled)) {
-        Broken("the panel's slots follow the ATS power, the lamps and traction");
+    if (derived.belowOverspeed != s.belowOverspeed || derived.atOverspeed != s.atOverspeed ||
+        derived.panelAtsUnpowered != s.panelAtsUnpowered) {
+        Broken("the speed outputs follow atsPowered, the start lamp, the notches and driverBrake");
     }
-    if (s.tractionQuietUntil !=
-        ats::TractionQuietUntil(s.tractionArmed, s.tractionDeadline, s.doorsClosed)) {
+    if (derived.tractionQuietUntil != s.tractionQuietUntil) {
         Broken("tractionQuietUntil follows tractionArmed, tractionDeadline and doorsClosed");
     }
-    if (s.toneQuietUntil != ats::ToneQuietUntil(s.toneState, s.toneDeadline) ||
-        s.toneStopQuietUntil != ats::ToneStopQuietUntil(s.toneState, s.toneAttackStop)) {
-        Broken("the tone's quiet times follow toneState, toneDeadline and toneAttackStop");
+    if (derived.toneQuietFrom != s.toneQuietFrom || derived.toneQuietUntil != s.toneQuietUntil) {
+        Broken("the tone's quiet times follow its phase, deadlines and held stop");
     }
-    if (s.deadlinesQuietUntil != std::min(s.tractionQuietUntil, s.toneQuietUntil)) {
-        Broken("deadlinesQuietUntil follows tractionQuietUntil and toneQuietUntil");
+    if (ats::AttackStopHeld(s) && s.toneState != ats::kToneSustain) {
+        Broken("the attack's stop is held in the sustain only");
     }
-    if (derived.commandBelowOverspeed.brake != below.brake ||
-        derived.brakeAtOverspeed != s.brakeAtOverspeed) {
-        Broken("the supervised brakes follow atsPowered, the notches and driverBrake");
+    // Worked out by the last frame that ran the deadline steps, or none after a change.
+    if (s.deadlinesQuiet != ats::DeadlinesQuiet(s) && s.deadlinesQuiet.count != 0) {
+        Broken("deadlinesQuiet follows the steps' quiet times");
     }
+    for (int slot = ats::kSoundTractionOff; slot <= ats::kSoundLastSequence; ++slot) {
+        if (slot == ats::kSoundToneRelease + 1) slot = ats::kSoundFirstSequence;
+        const std::int32_t idle = s.sounds.idle[ats::OneShotIndex(slot)];
+        if (idle != ats::kSoundContinue &&
+            !(slot == ats::kSoundToneAttack && idle == ats::kSoundStop)) {
+            Broken("a slot with no command carries continue, or the tone's held stop");
+        }
+    }
+    if (s.sounds.sendsIn > ats::kSendsOnNextFrame)
+        Broken("the run is sent on the next frame at most");
     if (s.overspeedFrom != ats::OverspeedFrom(s.speedLimit, s.atsPowered)) {
         Broken("overspeedFrom follows speedLimit and atsPowered");
     }

@@ -34,6 +34,7 @@ inline constexpr int kSoundToneLoop = 11;
 inline constexpr int kSoundToneRelease = 12;
 inline constexpr int kSoundFirstSequence = 100;  // carries position 11; position p goes to p + 89
 inline constexpr int kSoundLastSequence = 114;
+inline constexpr int kSoundSequenceCount = kSoundLastSequence - kSoundFirstSequence + 1;
 inline constexpr int kSoundSlotsUsed = kSoundLastSequence + 1;  // the host must supply this many
 
 // A panel lamp's values; flags cross to the host as these integers.

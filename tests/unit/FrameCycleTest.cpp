@@ -2,6 +2,7 @@
 // the one-shot sound commands.
 #include <cmath>
 #include <iomanip>
+#include <vector>
 
 #include "tests/unit/PluginFixture.h"
 
@@ -188,24 +189,18 @@ TEST_F(PluginTest, FirstFrameAfterLoadSendsTheLoadCommands) {
 // Each one-shot command, set between frames, reaches the host on exactly one frame.
 TEST_F(PluginTest, OneShotCommandsAreSentOnceThenContinue) {
     Frame(0);
-    ats::PluginState& s = ats::pluginState;
-    ats::OneShotSound* const fields[] = {&s.soundTractionOff,   &s.soundTractionOn,
-                                         &s.soundTractionReady, &s.soundToneAttack,
-                                         &s.soundToneLoop,      &s.soundToneRelease};
-    const int fieldSlots[] = {7, 8, 9, 10, 11, 12};
-    for (int i = 0; i < 6; ++i) {
-        fields[i]->Set(1);
+    ats::OneShotSounds& sounds = ats::pluginState.sounds;
+    std::vector<int> slots;
+    for (int slot = 7; slot <= 12; ++slot) slots.push_back(slot);
+    for (int slot = 100; slot <= 114; ++slot) slots.push_back(slot);
+    for (int slot : slots) {
+        sounds.Open();
+        sounds.Set(slot, 1);
         Frame(16);
-        EXPECT_EQ(sound[fieldSlots[i]], 1) << fieldSlots[i];
+        for (int other : slots)
+            EXPECT_EQ(sound[other], other == slot ? 1 : 2) << slot << " " << other;
         Frame(32);
-        EXPECT_EQ(sound[fieldSlots[i]], 2) << fieldSlots[i];
-    }
-    for (int k = 0; k < 15; ++k) {
-        s.sequenceSlots[k].Set(1);
-        Frame(48);
-        EXPECT_EQ(sound[100 + k], 1) << 100 + k;
-        Frame(64);
-        EXPECT_EQ(sound[100 + k], 2) << 100 + k;
+        EXPECT_EQ(sound[slot], 2) << slot;
     }
 }
 

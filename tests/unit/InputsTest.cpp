@@ -1,4 +1,6 @@
 // The state at load, the start of a run, the setters and the key codes the plug-in ignores.
+#include "cab/TractionInterlock.h"
+#include "supervision/BrakeSupervision.h"
 #include "tests/unit/PluginFixture.h"
 
 namespace atstest {
@@ -11,8 +13,8 @@ TEST_F(PluginTest, LoadValuesHoldBeforeAnyCall) {
     EXPECT_EQ(s.sequenceIndex, 11);
     EXPECT_EQ(s.sweepRate, 1);
     EXPECT_EQ(s.sweepStep, 0);  // an off sweep stands
-    for (const ats::OneShotSound& command : s.sequenceSlots) {
-        EXPECT_EQ(command.Pending(), ats::kSoundStop);
+    for (int slot = ats::kSoundFirstSequence; slot <= ats::kSoundLastSequence; ++slot) {
+        EXPECT_EQ(s.sounds.Next(slot), ats::kSoundStop) << slot;
     }
     // Everything else is 0 or false, the six feature sound commands included.
     const std::int32_t zeros[] = {
@@ -27,21 +29,21 @@ TEST_F(PluginTest, LoadValuesHoldBeforeAnyCall) {
         s.tractionSwitchOn,
         s.tractionArmed,
         s.tractionDeadline,
-        s.soundTractionOff.Pending(),
-        s.soundTractionOn.Pending(),
-        s.soundTractionReady.Pending(),
+        s.sounds.Next(ats::kSoundTractionOff),
+        s.sounds.Next(ats::kSoundTractionOn),
+        s.sounds.Next(ats::kSoundTractionReady),
         s.toneState,
         s.toneDeadline,
-        s.soundToneAttack.Pending(),
-        s.soundToneLoop.Pending(),
-        s.soundToneRelease.Pending(),
+        s.sounds.Next(ats::kSoundToneAttack),
+        s.sounds.Next(ats::kSoundToneLoop),
+        s.sounds.Next(ats::kSoundToneRelease),
         s.sweepOn,
         s.sweepValue,
         s.sweepFalling,
     };
     for (std::int32_t value : zeros) EXPECT_EQ(value, 0);
-    const bool falses[] = {s.doorsClosed, s.atsPowered, s.serviceStartLamp, s.overspeed,
-                           s.tractionEnabled};
+    const bool falses[] = {s.doorsClosed, s.atsPowered, s.serviceStartLamp,
+                           ats::TractionEnabled(s)};
     for (bool value : falses) EXPECT_FALSE(value);
     EXPECT_EQ(s.frameSpeed, 0.0f);
 }

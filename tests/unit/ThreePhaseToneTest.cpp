@@ -99,6 +99,20 @@ TEST_F(ToneTest, AClockSetBackInSustainHoldsTheStopBackUntilItsTime) {
     EXPECT_EQ(sound[10], 2);
 }
 
+// A key of another cab function sets its commands beside the held stop, which a frame whose time
+// lies before the stop again leaves out.
+TEST_F(ToneTest, AHeldStopGoesWithOtherCommandsOnItsFramesOnly) {
+    KeyDown(10);  // T = 1000
+    ExpectFrames({{1050, 1, 2, 2}, {1521, -10000, 0, 2}});
+    Press(0);
+    ExpectFrames({{1600, -10000, 2, 2}});
+    EXPECT_EQ(sound[101], 1);
+    Press(2);
+    ExpectFrames({{1000, 2, 2, 2}});
+    EXPECT_EQ(sound[100], 1);
+    ExpectFrames({{1010, 2, 2, 2}, {1521, -10000, 2, 2}});
+}
+
 TEST_F(ToneTest, AnIdleToneSendsNothingAtTheTopOfTheClock) {
     ExpectFrames({{kIntMax, 2, 2, 2}});
     KeyDown(10);

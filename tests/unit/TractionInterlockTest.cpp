@@ -1,4 +1,5 @@
 // Key 9 and the traction interlock, through the exported functions.
+#include "cab/TractionInterlock.h"
 #include "tests/unit/PluginFixture.h"
 
 namespace atstest {
@@ -211,7 +212,7 @@ class TractionTableTest : public TractionTest, public ::testing::WithParamInterf
     }
     static TractionState Now() {
         const ats::PluginState& s = State();
-        if (s.tractionEnabled) return TractionState::Enabled;
+        if (ats::TractionEnabled(s)) return TractionState::Enabled;
         return s.tractionArmed ? TractionState::Armed : TractionState::Off;
     }
 };
