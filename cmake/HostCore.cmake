@@ -78,6 +78,7 @@ add_library(atshost_core STATIC
     host/recording/RecordingReader.cpp
     host/recording/LoggingPlugin.cpp
     host/outputs/RunOutputs.cpp
+    host/outputs/SlotUse.cpp
     host/outputs/ScratchTraceReader.cpp
     host/outputs/SoundCounts.cpp
     host/outputs/Summary.cpp
