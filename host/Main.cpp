@@ -15,6 +15,7 @@
 #include "host/commands/run/SupervisedRun.h"
 #include "host/commands/validate/Validate.h"
 #include "host/platform/WideText.h"
+#include "host/CheckTrainPlugins.h"
 #endif
 
 namespace {
@@ -83,7 +84,14 @@ int main(int argc, char** argv) {
         return atshost::kExitSuccess;
     }
     if (command == "run") return atshost::RunCommand(argc, argv);
-    if (command == "check-train") return atshost::CheckTrain(argc, argv);
+    if (command == "check-train") {
+#ifdef _WIN32
+        const auto plugins = atshost::CheckTrainPlugins(argc, argv);
+#else
+        const auto plugins = atshost::checktrain::FilesOnlySide(argc, argv);
+#endif
+        return atshost::CheckTrain(argc, argv, *plugins);
+    }
 #ifdef _WIN32
     if (command == "validate") {
         std::string other;

@@ -9,6 +9,7 @@
 #include "host/commands/check-train/Report.h"
 #include "host/platform/ExitStatus.h"
 #include "host/platform/Files.h"
+#include "host/platform/Interrupts.h"
 #include "host/platform/OutputSet.h"
 
 namespace atshost {
@@ -29,7 +30,10 @@ const char kUsage[] =
     "Reads a train folder the way the simulator does and checks its plug-in and wiring: which\n"
     "DLL each simulator loads and whether its machine fits, the vehicle spec train.dat gives the\n"
     "plug-in, every panel and sound reference to the plug-in's slots with its file and line, the\n"
-    "sound files, and how each text file's encoding is read. Prints a line per finding (ERROR,\n"
+    "sound files, and how each text file's encoding is read. Then each DLL is loaded in a\n"
+    "supervised child: the validator's file and export checks, and a discovery drive (a start,\n"
+    "every ATS key, horns, doors, signals, speeds through overspeed, a restart) that records\n"
+    "which slots the plug-in writes, laid beside the wiring. Prints a line per finding (ERROR,\n"
     "WARN or INFO, with the file, the line and what to change) and a summary.\n"
     "\n"
     "options (--opt VALUE or --opt=VALUE):\n"
@@ -44,7 +48,12 @@ const char kUsage[] =
     "Each output is written whole or not at all.\n"
     "\n"
     "exit status: 0 no error; 1 errors; 2 the folder cannot be read, or an unusable output or\n"
-    "command line.\n";
+    "command line; 130 interrupted (no output written).\n"
+#ifndef _WIN32
+    "\n"
+    "This build loads no DLL: the validator and the drive are atshost.exe's (under Wine here).\n"
+#endif
+    ;
 
 // ---- The command line ----
 
@@ -111,7 +120,9 @@ int ParseCommandLine(int argc, char** argv, Command& c) {
 
 // ---- The whole command ----
 
-int CheckTrain(int argc, char** argv) {
+int CheckTrain(int argc, char** argv, checktrain::PluginSide& plugins) {
+    // From the start, so that an interrupted drive ends with its scratch files removed.
+    CatchInterrupts();
     Command c;
     if (const int status = ParseCommandLine(argc, argv, c); status != kExitSuccess) return status;
     if (c.help) {
@@ -149,6 +160,12 @@ int CheckTrain(int argc, char** argv) {
     }
     CheckRun run(t);
     checktrain::CheckAll(run);
+    checktrain::CheckPluginCode(run, plugins);
+    if (Interrupted()) {
+        outputs.Discard();
+        std::fprintf(stderr, "atshost check-train: interrupted; no output was written\n");
+        return kExitInterrupted;
+    }
     const checktrain::ReportHeader header{kCheckerVersion, c.folder};
     checktrain::PrintReport(stdout, header, run);
     const int status = run.findings.Count(Severity::kError) > 0 ? kExitFailed : kExitSuccess;
