@@ -25,6 +25,7 @@ constexpr char kCheckerVersion[] = "atshost check-train 1.0";
 
 const char kUsage[] =
     "usage: atshost check-train FOLDER [--host NAME] [--json FILE] [--junit FILE]\n"
+    "                                   [--drive-scenario FILE]\n"
     "       atshost check-train --list\n"
     "\n"
     "Reads a train folder the way the simulator does and checks its plug-in and wiring: which\n"
@@ -43,6 +44,9 @@ const char kUsage[] =
     "                 openBVE for train.dat and ats.cfg, BVE 5 and BVE 6 for vehicle files.\n"
     "  --json FILE    every finding, the plug-ins, the vehicle spec and the whole wiring as JSON\n"
     "  --junit FILE   JUnit XML: a testcase per finding id\n"
+    "  --drive-scenario FILE\n"
+    "                 the discovery drive of the first DLL as a scenario, which atshost run FILE\n"
+    "                 --plugin DLL plays (also where this program loads no DLL)\n"
     "  --list         the findings this command knows, with their ids and levels\n"
     "  --help         this text\n"
     "Each output is written whole or not at all.\n"
@@ -59,7 +63,7 @@ const char kUsage[] =
 
 struct Command {
     std::string folder;
-    std::string host, json, junit;
+    std::string host, json, junit, driveScenario;
     bool list = false;
     bool help = false;
 };
@@ -93,10 +97,11 @@ int ParseCommandLine(int argc, char** argv, Command& c) {
             arg = arg.substr(0, eq);
             hasValue = true;
         }
-        std::string* into = arg == "--host"    ? &c.host
-                            : arg == "--json"  ? &c.json
-                            : arg == "--junit" ? &c.junit
-                                               : nullptr;
+        std::string* into = arg == "--host"             ? &c.host
+                            : arg == "--json"           ? &c.json
+                            : arg == "--junit"          ? &c.junit
+                            : arg == "--drive-scenario" ? &c.driveScenario
+                                                        : nullptr;
         if (into == nullptr) {
             return Unusable("unknown option " + arg + " (atshost check-train --help lists them)");
         }
@@ -114,6 +119,20 @@ int ParseCommandLine(int argc, char** argv, Command& c) {
     }
     c.folder = inputs[0];
     return kExitSuccess;
+}
+
+// The drive of the first plug-in that has one; empty when none has.
+std::string DriveToWrite(const CheckRun& run) {
+    for (const checktrain::PluginLine& p : run.plugins) {
+        if (!p.drive.scenario.empty()) return p.drive.scenario;
+    }
+    return {};
+}
+
+bool WriteText(const std::string& path, const std::string& text) {
+    const OpenedFile out(OpenStream(path, "wb"));
+    return out && std::fwrite(text.data(), 1, text.size(), out.get()) == text.size() &&
+           std::fflush(out.get()) == 0;
 }
 
 }  // namespace
@@ -151,11 +170,15 @@ int CheckTrain(int argc, char** argv, checktrain::PluginSide& plugins) {
     for (const train::FileReference& r : t.references) {
         if (train::Found(r.resolved)) outputs.Protect(r.resolved.path);
     }
-    std::string jsonPartial, junitPartial;
+    std::string jsonPartial, junitPartial, drivePartial;
     if (!c.json.empty() && !outputs.Add("JSON report", c.json, jsonPartial, error)) {
         return Unusable(error);
     }
     if (!c.junit.empty() && !outputs.Add("JUnit report", c.junit, junitPartial, error)) {
+        return Unusable(error);
+    }
+    if (!c.driveScenario.empty() &&
+        !outputs.Add("drive scenario", c.driveScenario, drivePartial, error)) {
         return Unusable(error);
     }
     CheckRun run(t);
@@ -176,7 +199,15 @@ int CheckTrain(int argc, char** argv, checktrain::PluginSide& plugins) {
     if (!junitPartial.empty() && !checktrain::WriteJunit(junitPartial, header, run)) {
         return Unusable(c.junit + ": cannot write the JUnit report");
     }
+    const std::string drive = DriveToWrite(run);
+    if (!drivePartial.empty() && !WriteText(drivePartial, drive)) {
+        return Unusable(c.driveScenario + ": cannot write the drive scenario");
+    }
     if (!outputs.Commit(error)) return Unusable(error);
+    if (!c.driveScenario.empty()) {
+        std::printf("drive scenario: %s%s\n", c.driveScenario.c_str(),
+                    drive.empty() ? " (empty: no DLL the train names can be driven)" : "");
+    }
     if (!c.json.empty()) std::printf("JSON report: %s\n", c.json.c_str());
     if (!c.junit.empty()) std::printf("JUnit report: %s\n", c.junit.c_str());
     return status;

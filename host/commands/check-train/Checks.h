@@ -17,6 +17,7 @@ struct DriveRecord {
     bool ran = false;      // played to its end, its record read
     std::string profile;   // the host profile it was played as: "openbve"
     std::string specFrom;  // where its vehicle spec came from
+    std::string scenario;  // the drive as scenario text
     std::uint64_t frames = 0;
     std::int64_t simulatedMs = 0;
     double seconds = 0;                     // how long it took

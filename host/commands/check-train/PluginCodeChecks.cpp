@@ -73,16 +73,21 @@ train::VehicleSpec DriveSpec(const CheckRun& run, const PluginLine& p, std::stri
     return kDriveDefaultSpec;
 }
 
-void Drive(CheckRun& run, PluginLine& p, PluginSide& side) {
+// The drive of p as scenario text, as its host calls a plug-in with the train's vehicle spec.
+void MakeDrive(const CheckRun& run, PluginLine& p) {
     DriveRecord& d = p.drive;
     const train::VehicleSpec spec = DriveSpec(run, p, d.specFrom);
     // BVE 5 and 6 have no profile of their own: they are played as BVE 4, atshost's default.
     const HostProfile* profile = FindHostProfile(p.host->name);
     d.profile = profile != nullptr ? std::string(profile->name) : std::string("bve4");
+    d.scenario = DiscoveryDriveText(spec, profile ? profile->name : "");
+}
+
+void Drive(CheckRun& run, PluginLine& p, PluginSide& side) {
+    DriveRecord& d = p.drive;
     Scenario drive;
     std::vector<std::string> errors;
-    if (!ParseScenario(DiscoveryDriveText(spec, profile ? profile->name : ""), kDriveName, drive,
-                       errors)) {
+    if (!ParseScenario(d.scenario, kDriveName, drive, errors)) {
         d.failure = "the drive could not be made: " + errors.front();
         return;
     }
@@ -110,7 +115,8 @@ void Drive(CheckRun& run, PluginLine& p, PluginSide& side) {
             "drive-fault", p.file, p.line,
             Where(p) + " names " + Quoted(p.written) + ", which faulted during the drive (" +
                 report.fault + "): it would take the simulator down there",
-            "Replay the calls with atshost run to find the fault, and fix the DLL.");
+            "Replay the drive to find the fault (--drive-scenario FILE writes it as a scenario "
+            "for atshost run FILE --plugin DLL), and fix the DLL.");
         f.fields = {{"fault", report.fault}};
     } else if (!report.error.empty() || !report.completed) {
         d.failure = report.error.empty() ? "the drive did not reach its end" : report.error;
@@ -130,6 +136,7 @@ void CheckPluginCode(CheckRun& run, PluginSide& side) {
     for (PluginLine& p : run.plugins) {
         if (!p.usable || Interrupted()) continue;
         ++usable;
+        MakeDrive(run, p);
         p.validateCommand = side.ValidateCommand(CommandPath(run, p), p.peMachine);
         p.notLoaded = side.NotLoadedHere(p.dll, p.peMachine);
         if (!p.notLoaded.empty()) {
