@@ -91,7 +91,8 @@ std::string ReportPath() {
     const std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
     const std::u8string text = folder.u8string();
     return std::string(text.begin(), text.end()) + "\\atshost-check-train-" +
-           std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter) + ".json";
+           std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount64()) + "-" +
+           std::to_string(++counter) + ".json";
 }
 
 class WindowsSide final : public checktrain::PluginSide {
@@ -184,6 +185,7 @@ class WindowsSide final : public checktrain::PluginSide {
             lines.push_back(
                 {field(c, "id"), field(c, "family"), field(c, "status"), field(c, "summary")});
         }
+        if (lines.empty()) return (error = path + ": the validator's report lists no check", false);
         return true;
     }
 
