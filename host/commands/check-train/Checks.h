@@ -22,7 +22,8 @@ struct DriveRecord {
     std::int64_t simulatedMs = 0;
     double seconds = 0;                     // how long it took
     std::string failure;                    // why it did not run to its end, when it did not
-    std::vector<std::string> hostFailures;  // what the host refused or marked invalid
+    std::vector<std::string> hostFailures;  // what the host refused or marked invalid: the first
+    std::uint64_t hostFailureCount = 0;     // and how many in all
     SlotUse slots;
 };
 

@@ -125,6 +125,7 @@ void Drive(CheckRun& run, PluginLine& p, PluginSide& side) {
     } else {
         d.ran = true;
         d.hostFailures = report.failures;
+        d.hostFailureCount = report.failed;
     }
 }
 

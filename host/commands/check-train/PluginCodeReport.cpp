@@ -48,7 +48,16 @@ void PrintPluginCode(std::FILE* out, const PluginLine& p) {
                  static_cast<double>(d.simulatedMs) / 1000.0, d.seconds);
     std::fprintf(out, "    written: panel slots %s; sound slots %s\n",
                  WrittenSlots(d.slots, 0).c_str(), WrittenSlots(d.slots, kSoundBase).c_str());
-    for (const std::string& f : d.hostFailures) std::fprintf(out, "    %s\n", f.c_str());
+    // What the host refused or marked invalid, as the run's summary begins it.
+    constexpr std::size_t kShownFailures = 3;
+    for (std::size_t i = 0; i < d.hostFailures.size() && i < kShownFailures; ++i) {
+        std::fprintf(out, "    %s\n", d.hostFailures[i].c_str());
+    }
+    if (d.hostFailureCount > kShownFailures) {
+        std::fprintf(out, "    and %llu more (the JSON report lists the first %zu)\n",
+                     static_cast<unsigned long long>(d.hostFailureCount - kShownFailures),
+                     d.hostFailures.size());
+    }
 }
 
 void WritePluginCode(std::FILE* o, const PluginLine& p) {
