@@ -15,6 +15,7 @@ namespace atshost::checktrain {
 // The discovery drive of one DLL, as it went.
 struct DriveRecord {
     bool ran = false;      // played to its end, its record read
+    bool faulted = false;  // ended by the plug-in's fault, hang or end of its process
     std::string profile;   // the host profile it was played as: "openbve"
     std::string specFrom;  // where its vehicle spec came from
     std::string scenario;  // the drive as scenario text

@@ -1,6 +1,7 @@
 // What needs the plug-ins loaded: each usable DLL through the validator's file and export checks,
 // then the discovery drive, each in a supervised child of the program's own; what they found as
 // findings, and why each family of rows was not checked where none could be.
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <system_error>
@@ -67,10 +68,14 @@ train::VehicleSpec DriveSpec(const CheckRun& run, const PluginLine& p, std::stri
             return b.spec.spec;
         }
     }
-    from = p.host->format == train::TrainFormat::kBve5
-               ? "none read from a BVE 5/6 train: eight brake and five power notches, one car"
-               : "no train.dat the host reads: eight brake and five power notches, one car";
-    return kDriveDefaultSpec;
+    const train::VehicleSpec& s = kDriveDefaultSpec;
+    from = "the drive's own (BrakeNotches " + std::to_string(s.brakeNotches) + ", PowerNotches " +
+           std::to_string(s.powerNotches) + ", AtsNotch " + std::to_string(s.atsNotch) +
+           ", B67Notch " + std::to_string(s.b67Notch) + ", Cars " + std::to_string(s.cars) +
+           (p.host->format == train::TrainFormat::kBve5
+                ? "), as a BVE 5/6 train's parameters are not read"
+                : "), as there is no train.dat the host reads");
+    return s;
 }
 
 // The drive of p as scenario text, as its host calls a plug-in with the train's vehicle spec.
@@ -111,6 +116,7 @@ void Drive(CheckRun& run, PluginLine& p, PluginSide& side) {
         d.failure = "interrupted";
     } else if (!report.fault.empty()) {
         d.failure = report.fault;
+        d.faulted = true;
         Finding& f = run.findings.Add(
             "drive-fault", p.file, p.line,
             Where(p) + " names " + Quoted(p.written) + ", which faulted during the drive (" +
@@ -145,6 +151,14 @@ void CheckPluginCode(CheckRun& run, PluginSide& side) {
             continue;
         }
         p.validated = side.Validate(p.dll, p.validation, p.validationError);
+        // A report of checks that were all skipped checked nothing.
+        if (p.validated && std::all_of(p.validation.begin(), p.validation.end(),
+                                       [](const ValidatorLine& l) { return l.status == "SKIP"; })) {
+            p.validated = false;
+            p.validationError = p.validation.empty()
+                                    ? "its report lists no check"
+                                    : "its checks could not run: " + p.validation.front().summary;
+        }
         if (!p.validated) {
             notValidated = "the validator did not run: " + p.validationError;
         } else {
@@ -155,8 +169,14 @@ void CheckPluginCode(CheckRun& run, PluginSide& side) {
             p.drive.failure = notDriven = notStarted = blocked;
             continue;
         }
-        ++started;
         Drive(run, p, side);
+        // A drive the plug-in faulted in has checked for faults; one that could not be played
+        // has checked nothing.
+        if (p.drive.ran || p.drive.faulted) {
+            ++started;
+        } else {
+            notStarted = "the drive could not be played: " + p.drive.failure;
+        }
         if (!p.drive.ran) {
             notDriven = "the drive did not reach its end: " + p.drive.failure;
             continue;
