@@ -45,11 +45,17 @@ class InProcessSide final : public PluginSide {
     void Drive(const std::string&, const Scenario& drive, const RunOptions& options,
                const OutputFiles& files, RunReport& report) override {
         ++drives;
+        if (!driveError.empty()) {
+            report = RunReport{};
+            report.error = driveError;
+            return;
+        }
         plugin_.Reload();
         PlayWithOutputs(drive, plugin_, options, files, report);
     }
 
     std::string notLoaded;
+    std::string driveError;  // the drive could not be played, for this reason
     std::vector<ValidatorLine> validation = {{"pe-file", "file", "PASS", "a DLL"},
                                              {"exports", "exports", "PASS", "all sixteen"}};
     int drives = 0;
@@ -221,6 +227,19 @@ TEST_F(PluginCodeTest, TheValidatorsFailuresAndWarningsAreFindingsAndBlockTheDri
     EXPECT_NE(found[1].fix.find("validate "), std::string::npos);
     EXPECT_EQ(side.drives, 0);
     EXPECT_NE(NotChecked("slot-never-written").find("exports check failed"), std::string::npos);
+}
+
+TEST_F(PluginCodeTest, AValidatorThatSkippedAllAndADriveThatCouldNotBePlayedCheckedNothing) {
+    Write("panel2.cfg", kGuidePanel);
+    InProcessSide side(linked_);
+    side.validation = {{"load", "exports", "SKIP", "could not run: no child process"}};
+    side.driveError = "cannot start the child process";
+    EXPECT_TRUE(Check(side, {"drive-fault", "plugin-validation"}).empty());
+    EXPECT_EQ(NotChecked("plugin-validation"),
+              "the validator did not run: its checks could not run: could not run: no child "
+              "process");
+    EXPECT_EQ(NotChecked("drive-fault"),
+              "the drive could not be played: cannot start the child process");
 }
 
 TEST_F(PluginCodeTest, ADllNotLoadedHereLeavesItsRowsNotCheckedWithTheCommandThatChecksThem) {
