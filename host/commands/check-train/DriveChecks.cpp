@@ -197,8 +197,8 @@ void NotWired(CheckRun& run, const PluginLine& p, const HostWiring& w, const Slo
         Finding& f = run.findings.Add(
             "sound-without-file", p.file, p.line,
             dll + " plays sound slot" + (played.size() > 1 ? "s " : " ") + SlotList(played) +
-                " during the drive, which the train gives no sound: openBVE ignores a command "
-                "to a slot without one, so nothing is heard",
+                " during the drive, which the train gives no sound, so nothing is heard "
+                "(openBVE ignores a command to a slot without one)",
             "Give the slot" + std::string(played.size() > 1 ? "s" : "") +
                 " a sound in the sound file's ATS section if the train should have " +
                 (played.size() > 1 ? "them." : "it."));
