@@ -6,5 +6,6 @@ add_executable(atshost
     host/commands/diff/DiffCommand.cpp
     host/commands/run/RunCommand.cpp
     host/commands/run/RunCommandLine.cpp
-    host/commands/run/RunResults.cpp)
+    host/commands/run/RunResults.cpp
+    host/commands/run/TrainForRun.cpp)
 set_target_properties(atshost PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${HALVERN_DIST_DIR}")

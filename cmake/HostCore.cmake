@@ -83,6 +83,7 @@ add_library(atshost_core STATIC
     host/recording/RecordingReader.cpp
     host/recording/LoggingPlugin.cpp
     host/outputs/RunOutputs.cpp
+    host/outputs/SlotUse.cpp
     host/outputs/ScratchTraceReader.cpp
     host/outputs/SoundCounts.cpp
     host/outputs/Summary.cpp
@@ -123,8 +124,13 @@ endif()
 add_library(atshost_check_train STATIC
     host/commands/check-train/CheckTrain.cpp
     host/commands/check-train/Checks.cpp
+    host/commands/check-train/DiscoveryDrive.cpp
+    host/commands/check-train/DriveChecks.cpp
     host/commands/check-train/FileChecks.cpp
     host/commands/check-train/PluginChecks.cpp
+    host/commands/check-train/PluginCodeChecks.cpp
+    host/commands/check-train/PluginCodeReport.cpp
+    host/commands/check-train/PluginSide.cpp
     host/commands/check-train/Registry.cpp
     host/commands/check-train/Report.cpp
     host/commands/check-train/VehicleChecks.cpp

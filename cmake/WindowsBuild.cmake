@@ -210,9 +210,18 @@ target_link_libraries(dll_tests PRIVATE atshost_win32 version)
 target_link_options(dll_tests PRIVATE ${HALVERN_WINDOWS_PROGRAM_LINK})
 add_dependencies(dll_tests Halvern_ats)
 
-# atshost.exe: the stand-in host that loads any plug-in DLL by path.
+# atshost.exe: the stand-in host that loads any plug-in DLL by path, and gives check-train the
+# validator and the run command's supervised child.
 include(cmake/Atshost.cmake)
-target_sources(atshost PRIVATE host/commands/run/SupervisedRun.cpp)
+target_sources(atshost PRIVATE host/commands/run/SupervisedRun.cpp host/CheckTrainPlugins.cpp)
+# nlohmann/json (header-only) from the system's headers, of which only its own folder is made
+# visible: the others are this machine's, not the cross compiler's.
+find_path(HALVERN_NLOHMANN_JSON nlohmann/json.hpp PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH
+    NO_DEFAULT_PATH REQUIRED)
+set(HALVERN_JSON_INCLUDE ${CMAKE_BINARY_DIR}/system-headers)
+file(MAKE_DIRECTORY ${HALVERN_JSON_INCLUDE})
+file(CREATE_LINK ${HALVERN_NLOHMANN_JSON}/nlohmann ${HALVERN_JSON_INCLUDE}/nlohmann SYMBOLIC)
+target_include_directories(atshost SYSTEM PRIVATE ${HALVERN_JSON_INCLUDE})
 target_link_libraries(atshost PRIVATE atshost_validate atshost_check_train)
 target_link_options(atshost PRIVATE ${HALVERN_WINDOWS_PROGRAM_LINK})
 

@@ -16,6 +16,7 @@
 #include "host/commands/run/SupervisedRun.h"
 #include "host/commands/validate/Validate.h"
 #include "host/platform/WideText.h"
+#include "host/CheckTrainPlugins.h"
 #endif
 
 namespace {
@@ -85,7 +86,14 @@ int main(int argc, char** argv) {
         return atshost::kExitSuccess;
     }
     if (command == "run") return atshost::RunCommand(argc, argv);
-    if (command == "check-train") return atshost::CheckTrain(argc, argv);
+    if (command == "check-train") {
+#ifdef _WIN32
+        const auto plugins = atshost::CheckTrainPlugins(argc, argv);
+#else
+        const auto plugins = atshost::checktrain::FilesOnlySide(argc, argv);
+#endif
+        return atshost::CheckTrain(argc, argv, *plugins);
+    }
     if (command == "diff") return atshost::DiffCommand(argc, argv);
 #ifdef _WIN32
     if (command == "validate") {

@@ -6,6 +6,7 @@
 #include "host/outputs/CaseLog.h"
 #include "host/outputs/Chart.h"
 #include "host/outputs/HtmlPage.h"
+#include "host/outputs/SlotUse.h"
 #include "host/outputs/SoundCounts.h"
 #include "host/outputs/TraceRecorder.h"
 
@@ -38,6 +39,7 @@ bool PlayWithOutputs(const Scenario& scenario, Plugin& plugin, const RunOptions&
         if (!page->ok()) return (report.error = page->error(), false);
         outputs.push_back(std::move(page));
     }
+    if (!files.slotUse.empty()) outputs.push_back(std::make_unique<SlotUseRecorder>(files.slotUse));
     outputs.push_back(std::make_unique<SoundCounter>(options.markUnwritten));
 
     std::vector<RunObserver*> observers;

@@ -1,6 +1,7 @@
 // The outputs of one run, made from the files the command chose: the scratch trace, the case log,
-// the chart and the page, and always the sound counts that the summary reads. The run loop sees
-// them only as its observers; a new output is a RunObserver of its own and one line here.
+// the chart, the page and the slots written, and always the sound counts that the summary reads.
+// The run loop sees them only as its observers; a new output is a RunObserver of its own and one
+// line here.
 #pragma once
 
 #include <span>
@@ -19,6 +20,7 @@ struct OutputFiles {
     std::string chart;         // SVG
     std::string page;          // the trace page
     std::string caseLog;       // each expect statement's outcome, for the CI reports
+    std::string slotUse;       // the slots written and their values (SlotUse.h)
 };
 
 // Plays the scenario as PlayScenario does, with the outputs files names and the sound counts,

@@ -114,6 +114,7 @@ class Checker {
         scenario_.frameCount += FramesIn(s);
         scenario_.expectationCount += s.expectations.size();
         clock_.Add(s);
+        if (s.op == Op::Call && s.call == Call::Vehicle) scenario_.hasVehicle = true;
         if (s.op == Op::Host) {
             if (hostOn_ != 0) {
                 parser.Error("the host is already chosen on line " + std::to_string(hostOn_));
@@ -238,11 +239,21 @@ struct StatementStream::Source {
     Parser parser;
     std::uint64_t expected;
     std::uint64_t seen = 0;
+    std::optional<Statement> vehicleAfterLoad;
+    int vehicleDue = 0;  // the line of the load that the vehicle statement is to follow; 0: none
 
     Source(std::FILE* f, const Scenario& s)
-        : file(f), lines(f), parser(s.fileName), expected(s.statementCount) {}
+        : file(f),
+          lines(f),
+          parser(s.fileName),
+          expected(s.statementCount),
+          vehicleAfterLoad(s.vehicleAfterLoad) {}
     Source(std::string_view text, const Scenario& s)
-        : file(nullptr), lines(text), parser(s.fileName), expected(s.statementCount) {}
+        : file(nullptr),
+          lines(text),
+          parser(s.fileName),
+          expected(s.statementCount),
+          vehicleAfterLoad(s.vehicleAfterLoad) {}
     ~Source() {
         if (file != nullptr) std::fclose(file);
     }
@@ -266,6 +277,12 @@ StatementStream::~StatementStream() = default;
 bool StatementStream::Next(Statement& statement) {
     if (source_ == nullptr || !error_.empty()) return false;
     Source& src = *source_;
+    if (src.vehicleDue != 0) {
+        statement = *src.vehicleAfterLoad;
+        statement.line = src.vehicleDue;
+        src.vehicleDue = 0;
+        return true;
+    }
     const std::string changed = src.parser.fileName() + ": changed while it was played (";
     std::string_view line;
     bool tooLong;
@@ -274,6 +291,9 @@ bool StatementStream::Next(Statement& statement) {
             src.parser.LineTooLong();
         } else if (src.parser.Line(line, statement)) {
             if (++src.seen > src.expected) break;
+            const bool loads = statement.op == Op::Call &&
+                               (statement.call == Call::Load || statement.call == Call::Reload);
+            if (loads && src.vehicleAfterLoad) src.vehicleDue = statement.line;
             return true;
         }
         if (src.parser.errorCount() > 0) {
@@ -288,6 +308,20 @@ bool StatementStream::Next(Statement& statement) {
                  (src.seen > src.expected ? "more" : std::to_string(src.seen)) + " found)";
     }
     return false;
+}
+
+bool TakeDefaults(Scenario& scenario, const Scenario& defaults, std::string& error) {
+    scenario.defaultsText = defaults.text;
+    for (std::size_t slot = 0; slot < scenario.slotNames.size(); ++slot) {
+        if (scenario.slotNames[slot].empty()) scenario.slotNames[slot] = defaults.slotNames[slot];
+    }
+    if (scenario.hasVehicle || !defaults.hasVehicle) return true;
+    StatementStream statements(defaults);
+    for (Statement s{}; statements.Next(s);) {
+        if (s.op == Op::Call && s.call == Call::Vehicle) scenario.vehicleAfterLoad = s;
+    }
+    error = statements.error();
+    return error.empty();
 }
 
 // ---- Slots, frame times and speeds ----

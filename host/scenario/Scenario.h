@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,6 +81,12 @@ struct Scenario {
     std::int64_t plannedRunMs = 0;                 // the clock's forward movement over all frames
     std::array<std::string, kAllSlots> slotNames;  // from name statements; empty where none
     std::string host;                              // from a host statement; empty where none
+    bool hasVehicle = false;                       // a vehicle statement is played
+    // A vehicle statement from elsewhere (TakeDefaults), played after every load and reload
+    // statement, on its line, as the simulator sends the vehicle spec after loading the plug-in.
+    std::optional<Statement> vehicleAfterLoad;
+    std::string
+        defaultsText;  // the text of the defaults it took, for a process that reads it again
 };
 
 // Reads and checks the whole file in one pass, one line at a time. On faults returns false with
@@ -90,7 +97,14 @@ bool ReadScenario(const std::string& path, Scenario& scenario, std::vector<std::
 bool ParseScenario(std::string_view text, const std::string& fileName, Scenario& scenario,
                    std::vector<std::string>& errors);
 
-// The statements of a checked scenario, in order, one at a time.
+// Gives scenario what defaults (a scenario held in memory of name statements and at most one
+// vehicle statement: atshost run --train's) has and it leaves open: the names of the slots it does
+// not name, and the vehicle statement after every load and reload when it has none of its own.
+// False with the reason in error when defaults cannot be read again.
+bool TakeDefaults(Scenario& scenario, const Scenario& defaults, std::string& error);
+
+// The statements of a checked scenario, in order, one at a time (with its vehicleAfterLoad after
+// each load and reload).
 class StatementStream {
   public:
     explicit StatementStream(const Scenario& scenario);

@@ -105,14 +105,8 @@ std::string Quoted(const std::string& arg) {
 
 }  // namespace
 
-bool PluginMachineFits(const std::string& dllPath, int argc, char** argv, std::string& message) {
-    PeFile pe;
-    std::string error;
-    if (!ReadPeFile(dllPath, pe, error) || !pe.isDll) return true;
-    if (pe.machine == kThisMachine) return true;
-    if (pe.machine != kMachineI386 && pe.machine != kMachineX64) return true;
-
-    std::string program = AsTyped(OtherProgram());
+std::string CommandAsTyped(bool other, const std::vector<std::string>& args) {
+    std::string program = AsTyped(other ? OtherProgram() : ModulePath());
     std::string command;
     if (UnderWine()) {
         // Typed in a Linux shell, and from the project's folder started the way its scripts do.
@@ -120,8 +114,20 @@ bool PluginMachineFits(const std::string& dllPath, int argc, char** argv, std::s
         if (GetFileAttributesA(kWineScript) != INVALID_FILE_ATTRIBUTES) command = "tools/wine.sh ";
     }
     command += Quoted(program);
-    for (int i = 1; i < argc; ++i) command += " " + Quoted(argv[i]);
+    for (const std::string& arg : args) command += " " + Quoted(arg);
+    return command;
+}
 
+bool PluginMachineFits(const std::string& dllPath, int argc, char** argv, std::string& message) {
+    PeFile pe;
+    std::string error;
+    if (!ReadPeFile(dllPath, pe, error) || !pe.isDll) return true;
+    if (pe.machine == kThisMachine) return true;
+    if (pe.machine != kMachineI386 && pe.machine != kMachineX64) return true;
+
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
+    const std::string command = CommandAsTyped(true, args);
     const bool wants64 = pe.machine == kMachineX64;
     message = dllPath + " is a " + MachineName(pe.machine) + " plug-in; this atshost.exe loads " +
               MachineName(kThisMachine) + " plug-ins only. Use the " +

@@ -3,8 +3,14 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace atshost {
+
+// The command line a person types to run this program (or, with other, the program of the other
+// machine) with args: relative to the working folder where it lies below it, and under Wine as a
+// Linux shell takes it, through tools/wine.sh where the project's scripts are at hand.
+std::string CommandAsTyped(bool other, const std::vector<std::string>& args);
 
 // True when this program can load dllPath, or when the file is no DLL of either machine (then the
 // loader or the validator reports what it is). False when it is a plug-in for the other program:

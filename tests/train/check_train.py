@@ -12,6 +12,11 @@ STATUS and every expectation holds on the JSON report.
   --expect ID[@FILE[:LINE]][~REGEX]
                       a finding of that id (in that file, on that line; REGEX in its message)
   --absent ID         no finding of that id
+  --checked ID        the row was checked
+  --unchecked ID~REGEX
+                      the row was not checked, for a reason REGEX finds
+  --drive HOST~REGEX  the plug-in for that host was driven to its end, and REGEX finds its
+                      slots written ("panel[0],panel[1],..."); with HOST~ alone, not driven
   --clean             no ERROR and no WARN
   --spec HOST=B,P,A,B67,C
                       the vehicle spec of that host
@@ -63,6 +68,7 @@ def main():
     status, work = options[0], options[1]
     base, name, overlays, dlls = None, "train", [], []
     expects, absent, clean, specs, panel, sound = [], [], False, [], None, None
+    checked, unchecked, drives = [], [], []
     i = 2
     while i < len(options):
         opt = options[i]
@@ -80,6 +86,12 @@ def main():
             expects.append(value)
         elif opt == "--absent":
             absent.append(value)
+        elif opt == "--checked":
+            checked.append(value)
+        elif opt == "--unchecked":
+            unchecked.append(value.split("~", 1))
+        elif opt == "--drive":
+            drives.append(value.split("~", 1))
         elif opt == "--spec":
             specs.append(value)
         elif opt == "--panel-slots":
@@ -129,6 +141,27 @@ def main():
             if f["severity"] in ("ERROR", "WARN"):
                 problems.append(f"unexpected {f['severity']} {f['id']}: {f['file']}:{f['line']}: "
                                 f"{f['message']}")
+    rows = {c["id"]: c for c in report.get("checks", [])}
+    for c in checked:
+        if not rows.get(c, {}).get("checked"):
+            problems.append(f"{c} not checked: {rows.get(c, {}).get('not_checked_because')}")
+    for c, pattern in unchecked:
+        why = rows.get(c, {}).get("not_checked_because", "")
+        if rows.get(c, {}).get("checked", True) or not re.search(pattern, why):
+            problems.append(f"{c}: checked, or not for '{pattern}': '{why}'")
+    for host, pattern in drives:
+        driven = [p.get("drive", {}) for p in report.get("plugins", []) if p["host"] == host]
+        if not driven:
+            problems.append(f"no plug-in for {host}")
+            continue
+        drive = driven[0]
+        written = ",".join(w["slot"] for w in drive.get("written", []))
+        if not pattern:
+            if drive.get("ran"):
+                problems.append(f"the plug-in for {host} was driven, expected not")
+        elif not drive.get("ran") or not re.search(pattern, written):
+            problems.append(f"the drive for {host}: ran {drive.get('ran')}, "
+                            f"{drive.get('failure')!r}, wrote {written}")
     for s in specs:
         host, values = s.split("=")
         wanted = [int(v) for v in values.split(",")]

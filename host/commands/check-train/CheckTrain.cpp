@@ -9,6 +9,7 @@
 #include "host/commands/check-train/Report.h"
 #include "host/platform/ExitStatus.h"
 #include "host/platform/Files.h"
+#include "host/platform/Interrupts.h"
 #include "host/platform/OutputSet.h"
 
 namespace atshost {
@@ -24,12 +25,16 @@ constexpr char kCheckerVersion[] = "atshost check-train 1.0";
 
 const char kUsage[] =
     "usage: atshost check-train FOLDER [--host NAME] [--json FILE] [--junit FILE]\n"
+    "                                   [--drive-scenario FILE]\n"
     "       atshost check-train --list\n"
     "\n"
     "Reads a train folder the way the simulator does and checks its plug-in and wiring: which\n"
     "DLL each simulator loads and whether its machine fits, the vehicle spec train.dat gives the\n"
     "plug-in, every panel and sound reference to the plug-in's slots with its file and line, the\n"
-    "sound files, and how each text file's encoding is read. Prints a line per finding (ERROR,\n"
+    "sound files, and how each text file's encoding is read. Then each DLL is loaded in a\n"
+    "supervised child: the validator's file and export checks, and a discovery drive (a start,\n"
+    "every ATS key, horns, doors, signals, speeds through overspeed, a restart) that records\n"
+    "which slots the plug-in writes, laid beside the wiring. Prints a line per finding (ERROR,\n"
     "WARN or INFO, with the file, the line and what to change) and a summary.\n"
     "\n"
     "options (--opt VALUE or --opt=VALUE):\n"
@@ -39,18 +44,26 @@ const char kUsage[] =
     "                 openBVE for train.dat and ats.cfg, BVE 5 and BVE 6 for vehicle files.\n"
     "  --json FILE    every finding, the plug-ins, the vehicle spec and the whole wiring as JSON\n"
     "  --junit FILE   JUnit XML: a testcase per finding id\n"
+    "  --drive-scenario FILE\n"
+    "                 the discovery drive of the first DLL as a scenario, which atshost run FILE\n"
+    "                 --plugin DLL plays (also where this program loads no DLL)\n"
     "  --list         the findings this command knows, with their ids and levels\n"
     "  --help         this text\n"
     "Each output is written whole or not at all.\n"
     "\n"
     "exit status: 0 no error; 1 errors; 2 the folder cannot be read, or an unusable output or\n"
-    "command line.\n";
+    "command line; 130 interrupted (no output written).\n"
+#ifndef _WIN32
+    "\n"
+    "This build loads no DLL: the validator and the drive are atshost.exe's (under Wine here).\n"
+#endif
+    ;
 
 // ---- The command line ----
 
 struct Command {
     std::string folder;
-    std::string host, json, junit;
+    std::string host, json, junit, driveScenario;
     bool list = false;
     bool help = false;
 };
@@ -84,10 +97,11 @@ int ParseCommandLine(int argc, char** argv, Command& c) {
             arg = arg.substr(0, eq);
             hasValue = true;
         }
-        std::string* into = arg == "--host"    ? &c.host
-                            : arg == "--json"  ? &c.json
-                            : arg == "--junit" ? &c.junit
-                                               : nullptr;
+        std::string* into = arg == "--host"             ? &c.host
+                            : arg == "--json"           ? &c.json
+                            : arg == "--junit"          ? &c.junit
+                            : arg == "--drive-scenario" ? &c.driveScenario
+                                                        : nullptr;
         if (into == nullptr) {
             return Unusable("unknown option " + arg + " (atshost check-train --help lists them)");
         }
@@ -107,11 +121,27 @@ int ParseCommandLine(int argc, char** argv, Command& c) {
     return kExitSuccess;
 }
 
+// The drive of the first plug-in that has one; empty when none has.
+std::string DriveToWrite(const CheckRun& run) {
+    for (const checktrain::PluginLine& p : run.plugins) {
+        if (!p.drive.scenario.empty()) return p.drive.scenario;
+    }
+    return {};
+}
+
+bool WriteText(const std::string& path, const std::string& text) {
+    const OpenedFile out(OpenStream(path, "wb"));
+    return out && std::fwrite(text.data(), 1, text.size(), out.get()) == text.size() &&
+           std::fflush(out.get()) == 0;
+}
+
 }  // namespace
 
 // ---- The whole command ----
 
-int CheckTrain(int argc, char** argv) {
+int CheckTrain(int argc, char** argv, checktrain::PluginSide& plugins) {
+    // From the start, so that an interrupted drive ends with its scratch files removed.
+    CatchInterrupts();
     Command c;
     if (const int status = ParseCommandLine(argc, argv, c); status != kExitSuccess) return status;
     if (c.help) {
@@ -140,15 +170,25 @@ int CheckTrain(int argc, char** argv) {
     for (const train::FileReference& r : t.references) {
         if (train::Found(r.resolved)) outputs.Protect(r.resolved.path);
     }
-    std::string jsonPartial, junitPartial;
+    std::string jsonPartial, junitPartial, drivePartial;
     if (!c.json.empty() && !outputs.Add("JSON report", c.json, jsonPartial, error)) {
         return Unusable(error);
     }
     if (!c.junit.empty() && !outputs.Add("JUnit report", c.junit, junitPartial, error)) {
         return Unusable(error);
     }
+    if (!c.driveScenario.empty() &&
+        !outputs.Add("drive scenario", c.driveScenario, drivePartial, error)) {
+        return Unusable(error);
+    }
     CheckRun run(t);
     checktrain::CheckAll(run);
+    checktrain::CheckPluginCode(run, plugins);
+    if (Interrupted()) {
+        outputs.Discard();
+        std::fprintf(stderr, "atshost check-train: interrupted; no output was written\n");
+        return kExitInterrupted;
+    }
     const checktrain::ReportHeader header{kCheckerVersion, c.folder};
     checktrain::PrintReport(stdout, header, run);
     const int status = run.findings.Count(Severity::kError) > 0 ? kExitFailed : kExitSuccess;
@@ -159,7 +199,15 @@ int CheckTrain(int argc, char** argv) {
     if (!junitPartial.empty() && !checktrain::WriteJunit(junitPartial, header, run)) {
         return Unusable(c.junit + ": cannot write the JUnit report");
     }
+    const std::string drive = DriveToWrite(run);
+    if (!drivePartial.empty() && !WriteText(drivePartial, drive)) {
+        return Unusable(c.driveScenario + ": cannot write the drive scenario");
+    }
     if (!outputs.Commit(error)) return Unusable(error);
+    if (!c.driveScenario.empty()) {
+        std::printf("drive scenario: %s%s\n", c.driveScenario.c_str(),
+                    drive.empty() ? " (empty: no DLL the train names can be driven)" : "");
+    }
     if (!c.json.empty()) std::printf("JSON report: %s\n", c.json.c_str());
     if (!c.junit.empty()) std::printf("JUnit report: %s\n", c.junit.c_str());
     return status;

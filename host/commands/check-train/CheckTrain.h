@@ -2,9 +2,12 @@
 // will read them.
 #pragma once
 
+#include "host/commands/check-train/PluginSide.h"
+
 namespace atshost {
 
-// The whole command, from argv[2] on; returns the exit status.
-int CheckTrain(int argc, char** argv);
+// The whole command, from argv[2] on, loading the train's DLLs through plugins; returns the exit
+// status.
+int CheckTrain(int argc, char** argv, checktrain::PluginSide& plugins);
 
 }  // namespace atshost

@@ -5,10 +5,28 @@
 #include <string>
 #include <vector>
 
+#include "host/commands/check-train/PluginSide.h"
 #include "host/commands/check-train/Registry.h"
+#include "host/outputs/SlotUse.h"
 #include "host/train/TrainFolder.h"
 
 namespace atshost::checktrain {
+
+// The discovery drive of one DLL, as it went.
+struct DriveRecord {
+    bool ran = false;      // played to its end, its record read
+    bool faulted = false;  // ended by the plug-in's fault, hang or end of its process
+    std::string profile;   // the host profile it was played as: "openbve"
+    std::string specFrom;  // where its vehicle spec came from
+    std::string scenario;  // the drive as scenario text
+    std::uint64_t frames = 0;
+    std::int64_t simulatedMs = 0;
+    double seconds = 0;                     // how long it took
+    std::string failure;                    // why it did not run to its end, when it did not
+    std::vector<std::string> hostFailures;  // what the host refused or marked invalid: the first
+    std::uint64_t hostFailureCount = 0;     // and how many in all
+    SlotUse slots;
+};
 
 // A plug-in a host loads for the train, as the report shows it.
 struct PluginLine {
@@ -20,6 +38,16 @@ struct PluginLine {
     std::string path;     // the DLL, relative to the train folder when inside it
     std::string machine;  // "32-bit x86 (i386)"; empty when the file could not be read
     bool usable = false;  // there, a DLL, of the machine the host loads
+    std::string dll;      // usable: the DLL on disk
+    unsigned peMachine = 0;
+
+    // What loading it found (PluginCodeChecks.cpp).
+    std::string notLoaded;  // why this program did not load it, with the command that does
+    bool validated = false;
+    std::vector<ValidatorLine> validation;  // one line per check of the validator's
+    std::string validationError;            // why the validator did not run, when it did not
+    std::string validateCommand;            // the command for the validator's full report
+    DriveRecord drive;
 };
 
 struct CheckRun {
@@ -35,8 +63,16 @@ void CheckPanels(CheckRun& run);
 void CheckSounds(CheckRun& run);
 void CheckFiles(CheckRun& run);
 
-// Every family in turn.
+// Every family that needs the train's files alone, in turn.
 void CheckAll(CheckRun& run);
+
+// What needs the plug-ins loaded: each usable DLL validated and driven through plugins, and the
+// drive's record laid beside the wiring its host reads.
+void CheckPluginCode(CheckRun& run, PluginSide& plugins);
+void CheckDrive(CheckRun& run, const PluginLine& plugin);
+
+// "2, 4 and 100 to 114": slots in increasing order, runs of three or more as ranges.
+std::string SlotList(const std::vector<int>& slots);
 
 // "'text'", for the text of a file quoted in a message.
 std::string Quoted(const std::string& text);

@@ -28,6 +28,7 @@ void CheckDll(CheckRun& run, PluginLine& p, const std::string& path) {
         return;
     }
     p.machine = MachineName(pe.machine);
+    p.peMachine = pe.machine;
     if (!pe.isDll) {
         run.findings.Add("plugin-not-dll", p.file, p.line,
                          where + " names " + Quoted(p.written) + ", a " + p.machine +
@@ -50,6 +51,7 @@ void CheckDll(CheckRun& run, PluginLine& p, const std::string& path) {
         return;
     }
     p.usable = true;
+    p.dll = path;
 }
 
 void CheckAtsCfg(CheckRun& run, const train::Bve4Train& b) {

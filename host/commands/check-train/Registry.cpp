@@ -12,6 +12,7 @@ constexpr Severity kWarn = Severity::kWarn;
 constexpr Severity kInfo = Severity::kInfo;
 constexpr Needs kFiles = Needs::kTrainFiles;
 constexpr Needs kDrive = Needs::kDiscoveryDrive;
+constexpr Needs kDriven = Needs::kDriveStarted;
 constexpr Needs kChild = Needs::kSupervisedChild;
 
 // clang-format off
@@ -36,6 +37,8 @@ constexpr FindingRow kRows[] = {
      "a BVE 5/6 vehicle file names a plug-in for each simulator (Ats32 for BVE 5, Ats64 for BVE 6)"},
     {"plugin-validation", kError, "plugin", kChild,
      "each DLL passes the validator's file and export checks, run in the supervised child"},
+    {"plugin-validation-warning", kWarn, "plugin", kChild,
+     "each DLL gets no warning from the validator's file and export checks"},
 
     {"train-dat-missing", kError, "vehicle", kFiles,
      "a train with ats.cfg has the train.dat without which no host loads it"},
@@ -87,6 +90,8 @@ constexpr FindingRow kRows[] = {
     {"xml-not-checked", kInfo, "files", kFiles,
      "no XML panel or sound file, which openBVE reads first and this check does not, is there"},
 
+    {"drive-fault", kError, "drive", kDriven,
+     "each DLL plays the discovery drive to its end without a fault, a hang or ending the process"},
     {"slot-never-written", kWarn, "drive", kDrive,
      "each panel and sound slot the train wires is written by the plug-in during the drive"},
     {"slot-not-wired", kInfo, "drive", kDrive,
@@ -141,14 +146,15 @@ int Findings::Count(Severity severity) const {
     return n;
 }
 
+void Findings::Unmet(Needs needs, std::string why) {
+    for (auto& [need, reason] : unmet_) {
+        if (need == needs) reason = std::move(why);
+    }
+}
+
 std::string Findings::NotChecked(const FindingRow& row) const {
-    switch (row.needs) {
-        case Needs::kDiscoveryDrive:
-            return "needs the discovery drive";
-        case Needs::kSupervisedChild:
-            return "needs the plug-in loaded in the supervised child";
-        case Needs::kTrainFiles:
-            break;
+    for (const auto& [need, reason] : unmet_) {
+        if (need == row.needs && !reason.empty()) return reason;
     }
     for (const auto& [family, reason] : notApplicable_) {
         if (family == row.family) return reason;
@@ -164,9 +170,9 @@ std::string ListFindings() {
                   "NEEDS", "CHECKS THAT");
     out += line;
     for (const FindingRow& row : kRows) {
-        const char* needs = row.needs == Needs::kTrainFiles       ? "files"
-                            : row.needs == Needs::kDiscoveryDrive ? "drive"
-                                                                  : "child";
+        const char* needs = row.needs == Needs::kTrainFiles        ? "files"
+                            : row.needs == Needs::kSupervisedChild ? "child"
+                                                                   : "drive";
         std::snprintf(line, sizeof line, "%-*s %-5s %-8s %-7s %s\n", kIdColumn, row.id,
                       SeverityName(row.severity), row.family, needs, row.description);
         out += line;

@@ -17,7 +17,8 @@ const char* SeverityName(Severity severity);  // "ERROR", "WARN", "INFO"
 // What a finding needs before it can be looked for.
 enum class Needs {
     kTrainFiles,       // the train's files alone
-    kDiscoveryDrive,   // a drive of the plug-in that records the slots it writes
+    kDiscoveryDrive,   // a drive of the plug-in to its end, with the slots it wrote
+    kDriveStarted,     // a drive of the plug-in begun, whether or not it reached its end
     kSupervisedChild,  // the plug-in loaded and called in a supervised child
 };
 
@@ -48,6 +49,9 @@ class Findings {
     Finding& Add(const char* id, std::string file, int line, std::string message, std::string fix);
     // The family could not be looked at, for the reason given (no such files in the folder).
     void NotApplicable(const char* family, std::string reason);
+    // What came of a need beyond the train's files: why it is not met, or empty when it is.
+    // Until told, each such need is unmet.
+    void Unmet(Needs needs, std::string why);
 
     const std::vector<Finding>& all() const { return findings_; }
     int Count(Severity severity) const;
@@ -57,6 +61,11 @@ class Findings {
   private:
     std::vector<Finding> findings_;
     std::vector<std::pair<std::string, std::string>> notApplicable_;
+    std::vector<std::pair<Needs, std::string>> unmet_ = {
+        {Needs::kDiscoveryDrive, "needs the discovery drive"},
+        {Needs::kDriveStarted, "needs the discovery drive"},
+        {Needs::kSupervisedChild, "needs the plug-in loaded in the supervised child"},
+    };
 };
 
 // The registry as a table, for --list.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 
+#include "host/commands/check-train/PluginCodeReport.h"
 #include "host/outputs/Markup.h"
 #include "host/platform/Files.h"
 
@@ -147,6 +148,7 @@ void PrintReport(std::FILE* out, const ReportHeader& header, const CheckRun& run
     for (const PluginLine& p : run.plugins) {
         std::fprintf(out, "plug-in for %s: %s\n", HostTitle(*p.host).c_str(),
                      PluginText(p).c_str());
+        PrintPluginCode(out, p);
     }
     for (const train::Bve4Train& b : t.bve4) {
         if (!HasSpec(b)) continue;
@@ -195,10 +197,12 @@ bool WriteJson(const std::string& path, const ReportHeader& header, const CheckR
     for (const PluginLine& p : run.plugins) {
         std::fprintf(plugins.Item(),
                      "{\"host\": %s, \"file\": %s, \"line\": %d, \"key\": %s, \"written\": %s, "
-                     "\"path\": %s, \"machine\": %s, \"usable\": %s}",
+                     "\"path\": %s, \"machine\": %s, \"usable\": %s",
                      JsonString(p.host->name).c_str(), JsonString(p.file).c_str(), p.line,
                      JsonString(p.key).c_str(), JsonString(p.written).c_str(),
                      JsonString(p.path).c_str(), JsonString(p.machine).c_str(), Bool(p.usable));
+        if (p.usable) WritePluginCode(o, p);
+        std::fputs("}", o);
     }
     plugins.Close("],\n");
 

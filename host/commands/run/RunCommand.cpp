@@ -11,6 +11,7 @@
 
 #include "host/commands/run/RunCommandLine.h"
 #include "host/commands/run/RunResults.h"
+#include "host/commands/run/TrainForRun.h"
 #include "host/hosts/HostProfile.h"
 #include "host/outputs/ComparedPage.h"
 #include "host/outputs/CsvTrace.h"
@@ -23,12 +24,20 @@
 #include "host/platform/OutputSet.h"
 #include "host/platform/Terminal.h"
 #include "host/outputs/Markup.h"
+#include "host/train/TrainHosts.h"
 
 namespace atshost {
 
 namespace {
 
 // ---- The scenarios named ----
+
+// The PE machine of the DLLs this program loads, for the train's DLL of that machine.
+#if defined(_WIN32) && defined(__x86_64__)
+constexpr unsigned kThisMachine = train::kMachineX64;
+#else
+constexpr unsigned kThisMachine = train::kMachineI386;
+#endif
 
 // A path kept in UTF-8 as the file system library takes it: its plain strings are in the system's
 // code page on Windows, which cannot spell every name.
@@ -221,10 +230,25 @@ int RunCommand(int argc, char** argv) {
         results[i].verdict = Verdict::Unusable;
     }
 
+    // What the scenarios leave out comes from the train, read before any output is made.
+    TrainForRun train;
+    std::vector<std::string> fromTrain(paths.size());
+    if (!c.train.empty()) {
+        if (!ReadTrainForRun(c.train, c.host, kThisMachine, train, error)) return Unusable(error);
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            if (!results[i].problems.empty()) continue;  // could not be read
+            if (!TakeTrain(scenarios[i], train, fromTrain[i], error)) return Unusable(error);
+        }
+#ifdef _WIN32
+        if (c.plugin.pluginPath.empty()) c.plugin.pluginPath = train.plugin;
+#endif
+    }
+
     std::unique_ptr<PluginHost> host = MakePluginHost(c.plugin, error);
     if (!host) return Unusable(error);
 
     OutputSet outputs;
+    for (const std::string& f : train.filesRead) outputs.Protect(f);
     for (const std::string& p : paths) outputs.Protect(p);
     if (!c.plugin.pluginPath.empty()) outputs.Protect(c.plugin.pluginPath);
     Outputs out;
@@ -251,6 +275,16 @@ int RunCommand(int argc, char** argv) {
 
     const std::string plugin = host->Describe();
     std::printf("plug-in: %s\n", plugin.c_str());
+    if (!train.plugin.empty()) {
+#ifdef _WIN32
+        const char* how =
+            c.plugin.pluginPath == train.plugin ? "named" : "--plugin wins over the DLL named";
+#else
+        const char* how =
+            "this build plays the plug-in logic linked into it; atshost.exe loads the DLL named";
+#endif
+        std::printf("  %s by the train's %s\n", how, train.pluginFrom.c_str());
+    }
     int status = kExitSuccess;
     std::vector<std::unique_ptr<ScratchFile>> caseLogs;
     for (std::size_t i = 0; i < paths.size() && anyUsable; ++i) {
@@ -271,6 +305,7 @@ int RunCommand(int argc, char** argv) {
         PlayOne(*host, c, scenarios[i], out, r);
         if (paths.size() > 1 || r.verdict != Verdict::Unusable) {
             std::fputs(Summarize(scenarios[i], r.report).c_str(), stdout);
+            std::fputs(fromTrain[i].c_str(), stdout);
         }
         for (const std::string& p : r.problems) std::printf("%s\n", p.c_str());
         status = std::max(status, ExitStatusOf(r.verdict));

@@ -27,6 +27,11 @@ const char kRunUsage[] =
     "                      (with --html, the page shows the golden run and every difference)\n"
     "  --junit FILE.xml    JUnit XML: a testsuite per scenario, a testcase per expect line\n"
     "  --json FILE.json    the same results as JSON\n"
+    "  --train FOLDER      take from a train folder what the scenario leaves out: the vehicle "
+    "spec\n"
+    "                      (sent after every load, unless the scenario has a vehicle statement),\n"
+    "                      the names of the slots the train wires, and (atshost.exe, without\n"
+    "                      --plugin) the train's DLL\n"
     "  --host NAME         call the plug-in as that simulator does: bve4 (the default), openbve,\n"
     "                      bridge or multiplexer; a refusal or invalid mark fails the run unless\n"
     "                      the scenario expects it (the command line wins over a host statement)\n"
@@ -79,7 +84,8 @@ int ParseCommandLine(int argc, char** argv, Command& c) {
                              {"--html", &c.html},
                              {"--golden", &c.golden},
                              {"--junit", &c.junit},
-                             {"--json", &c.json}};
+                             {"--json", &c.json},
+                             {"--train", &c.train}};
     bool optionsEnded = false;
     for (int i = 2; i < argc; ++i) {
         std::string arg = argv[i];

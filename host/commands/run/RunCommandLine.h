@@ -13,6 +13,7 @@ struct Command {
     std::vector<std::string> inputs;
     PluginRequest plugin;
     std::string trace, chart, html, golden, junit, json;
+    std::string train;  // --train: the folder the vehicle spec, slot names and DLL come from
     const HostProfile* host = nullptr;
     bool markUnwritten = false;
     bool noLimit = false;

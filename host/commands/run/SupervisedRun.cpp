@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "host/commands/run/RunCommand.h"
+#include "host/platform/AtomicFile.h"
 #include "host/platform/ExitStatus.h"
 #include "host/platform/Files.h"
-#include "host/platform/Progress.h"
 #include "host/platform/Interrupts.h"
 #include "host/platform/Paths.h"
-#include "host/commands/run/RunCommand.h"
+#include "host/platform/Progress.h"
 #include "host/win32/LoadedPlugin.h"
 #include "host/win32/Machine.h"
 
@@ -200,6 +200,45 @@ void RunChildJob(void* context) {
     ChildSide::Send(Serialized(report));
 }
 
+// The child's arguments after the job's name, in order.
+enum ChildArgument {
+    kPluginArgument,
+    kScenarioArgument,  // the scenario's file, or a scratch copy of one held in memory
+    kMarkArgument,
+    kHostArgument,
+    kTraceArgument,
+    kChartArgument,
+    kPageArgument,
+    kCaseLogArgument,
+    kSlotUseArgument,
+    kScenarioNameArgument,  // the name of a scenario held in memory; empty for a file
+    kDefaultsArgument,      // a scratch file of the defaults it took (TakeDefaults); empty: none
+    kChildArgumentCount
+};
+
+// The scenario of the child's arguments, read as the parent read it; false with the reason.
+bool ChildScenario(const std::vector<std::string>& args, Scenario& scenario, std::string& error) {
+    std::vector<std::string> errors;
+    std::string text;
+    const std::string& name = args[kScenarioNameArgument];
+    const bool read = name.empty() ? ReadScenario(args[kScenarioArgument], scenario, errors)
+                                   : ReadWholeFile(args[kScenarioArgument], text, error) &&
+                                         ParseScenario(text, name, scenario, errors);
+    if (!read) {
+        // Checked by the parent a moment ago: the file changed since.
+        if (error.empty())
+            error = errors.empty() ? args[kScenarioArgument] + ": cannot read" : errors.front();
+        return false;
+    }
+    if (args[kDefaultsArgument].empty()) return true;
+    Scenario defaults;
+    if (!ReadWholeFile(args[kDefaultsArgument], text, error)) return false;
+    if (!ParseScenario(text, scenario.fileName, defaults, errors)) {
+        return (error = errors.front(), false);
+    }
+    return TakeDefaults(scenario, defaults, error);
+}
+
 }  // namespace
 
 int RunChild(int argc, char** argv) {
@@ -207,19 +246,19 @@ int RunChild(int argc, char** argv) {
     CatchInterrupts();
     static ChildJob job;
     std::vector<std::string> args(argv + 5, argv + argc);
-    if (args.size() < 8) return kExitUnusable;
-    job.pluginPath = args[0];
-    job.options.markUnwritten = args[2] == "1";
-    job.options.host = args[3].empty() ? nullptr : FindHostProfile(args[3]);
-    job.files.traceScratch = args[4];
-    job.files.chart = args[5];
-    job.files.page = args[6];
-    job.files.caseLog = args[7];
-    std::vector<std::string> errors;
-    if (!ReadScenario(args[1], job.scenario, errors)) {
-        // Checked by the parent a moment ago: the file changed since.
+    if (args.size() < kChildArgumentCount) return kExitUnusable;
+    job.pluginPath = args[kPluginArgument];
+    job.options.markUnwritten = args[kMarkArgument] == "1";
+    job.options.host = args[kHostArgument].empty() ? nullptr : FindHostProfile(args[kHostArgument]);
+    job.files.traceScratch = args[kTraceArgument];
+    job.files.chart = args[kChartArgument];
+    job.files.page = args[kPageArgument];
+    job.files.caseLog = args[kCaseLogArgument];
+    job.files.slotUse = args[kSlotUseArgument];
+    std::string error;
+    if (!ChildScenario(args, job.scenario, error)) {
         RunReport report;
-        report.error = errors.empty() ? args[1] + ": cannot read" : errors.front();
+        report.error = error;
         ChildSide::Send(Serialized(report));
         ChildSide::Finish();
     }
@@ -229,6 +268,30 @@ int RunChild(int argc, char** argv) {
 namespace {
 
 // ---- The supervised host ----
+
+// A scratch file holding text, beside the first of the run's files (else in the system's folder
+// for temporary files); false with the reason.
+bool Scratch(const OutputFiles& files, const char* tag, const std::string& text,
+             std::unique_ptr<ScratchFile>& scratch, std::string& error) {
+    std::string besides;
+    for (const std::string* f :
+         {&files.slotUse, &files.traceScratch, &files.caseLog, &files.page, &files.chart}) {
+        if (besides.empty()) besides = *f;
+    }
+    if (besides.empty()) {
+        wchar_t folder[MAX_PATH + 1] = {};
+        const DWORD n = GetTempPathW(MAX_PATH + 1, folder);
+        besides = Utf8(std::wstring(folder, n <= MAX_PATH ? n : 0)) + "atshost";
+    }
+    scratch = std::make_unique<ScratchFile>(besides, tag);
+    if (!scratch->ok()) return (error = scratch->error(), false);
+    const OpenedFile out(OpenStream(scratch->path(), "wb"));
+    if (!out || std::fwrite(text.data(), 1, text.size(), out.get()) != text.size() ||
+        std::fflush(out.get()) != 0) {
+        return (error = scratch->path() + ": cannot write", false);
+    }
+    return true;
+}
 
 class SupervisedHost final : public PluginHost {
   public:
@@ -241,17 +304,31 @@ class SupervisedHost final : public PluginHost {
               RunReport& report) override {
         report = RunReport{};
         Supervisor supervisor(timeoutMs_);
-        const std::vector<std::string> args = {
-            path_,
-            scenario.fileName,
-            options.markUnwritten ? "1" : "0",
-            options.host ? std::string(options.host->name) : std::string(),
-            files.traceScratch,
-            files.chart,
-            files.page,
-            files.caseLog,
-        };
+        // A scenario held in memory, and the defaults a scenario took, reach the child as
+        // scratch files, which the child reads through the handles it inherits.
+        std::unique_ptr<ScratchFile> text, defaults;
         std::string error;
+        if (scenario.fromText && !Scratch(files, "scenario", scenario.text, text, error)) {
+            report.error = error;
+            return;
+        }
+        if (!scenario.defaultsText.empty() &&
+            !Scratch(files, "defaults", scenario.defaultsText, defaults, error)) {
+            report.error = error;
+            return;
+        }
+        std::vector<std::string> args(kChildArgumentCount);
+        args[kPluginArgument] = path_;
+        args[kScenarioArgument] = text ? text->path() : scenario.fileName;
+        args[kMarkArgument] = options.markUnwritten ? "1" : "0";
+        args[kHostArgument] = options.host ? std::string(options.host->name) : std::string();
+        args[kTraceArgument] = files.traceScratch;
+        args[kChartArgument] = files.chart;
+        args[kPageArgument] = files.page;
+        args[kCaseLogArgument] = files.caseLog;
+        args[kSlotUseArgument] = files.slotUse;
+        args[kScenarioNameArgument] = text ? scenario.fileName : std::string();
+        args[kDefaultsArgument] = defaults ? defaults->path() : std::string();
         if (!supervisor.Start("run", args, error)) {
             report.error = error;
             return;
