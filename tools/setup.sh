@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # tools/setup.sh dist|test: installs what is missing for one of the two commands.
 #   dist  what ./run.sh needs to build the DLLs, atshost and the demo: the compilers, both MinGW
-#         cross toolchains, Wine (32- and 64-bit), CMake and Ninja.
+#         cross toolchains, Wine (32- and 64-bit), CMake, Ninja and CLI11 (atshost's command
+#         lines, header-only).
 #   test  all of that and what only the tests need (./test.sh): clang and its fuzzer runtime,
 #         GoogleTest, Google Benchmark, valgrind, python3, Chromium and Node.js, and the browser
 #         tests' puppeteer-core from npm (tests/browser/install.sh).
@@ -28,6 +29,7 @@ dist_packages=(
     "wine32:i386|pkg|wine32:i386"
     "wine64|pkg|wine64"
     "util-linux|cmd|setsid"
+    "libcli11-dev|file|/usr/include/CLI/CLI.hpp"
 )
 test_packages=(
     "clang|cmd|clang++"
