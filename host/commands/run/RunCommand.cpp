@@ -14,14 +14,14 @@
 #include "host/hosts/HostProfile.h"
 #include "host/outputs/CsvTrace.h"
 #include "host/outputs/GoldenTrace.h"
+#include "host/outputs/Markup.h"
 #include "host/outputs/Summary.h"
+#include "host/platform/AtomicFile.h"
 #include "host/platform/ExitStatus.h"
 #include "host/platform/Files.h"
-#include "host/platform/AtomicFile.h"
 #include "host/platform/Interrupts.h"
 #include "host/platform/OutputSet.h"
 #include "host/platform/Terminal.h"
-#include "host/outputs/Markup.h"
 
 namespace atshost {
 
@@ -183,11 +183,10 @@ int RunCommand(int argc, char** argv) {
     Command c;
     c.plugin.argc = argc;
     c.plugin.argv = argv;
-    if (const int status = ParseCommandLine(argc, argv, c); status != kExitSuccess) {
-        if (status == kExitUnusable) std::fputs("\n", stderr), std::fputs(RunUsage(), stderr);
+    const std::vector<std::string> args(argv + 2, argv + argc);
+    if (const int status = ParseCommandLine(args, c); status != kExitSuccess || c.help) {
         return status;
     }
-    if (c.help) return (std::fputs(RunUsage(), stdout), kExitSuccess);
 
     std::vector<std::string> paths;
     std::string error;

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "host/cli/CommandLine.h"
 #include "host/commands/run/RunCommand.h"
 #include "host/platform/ExitStatus.h"
 #include "host/platform/Files.h"
-#include "host/platform/Progress.h"
 #include "host/platform/Interrupts.h"
 #include "host/platform/Paths.h"
-#include "host/commands/run/RunCommand.h"
+#include "host/platform/Progress.h"
 #include "host/win32/LoadedPlugin.h"
 #include "host/win32/Machine.h"
 
@@ -140,6 +140,30 @@ void Deserialize(const std::string& m, RunReport& r) {
     }
 }
 
+// ---- The child's command line ----
+
+// A run's job as the child is handed it, each field a named option: the parent writes them and
+// the child reads them through this one declaration.
+struct JobTexts {
+    std::string plugin, scenario, host, traceScratch, chart, page, caseLog;
+    bool markUnwritten = false;
+    ChildHandles handles;
+};
+
+void DeclareJob(CommandLine& line, JobTexts& t) {
+    DeclareChildHandles(line, t.handles);
+    line.Value("--plugin", t.plugin, "PATH", "", "a path", true);
+    line.Value("--scenario", t.scenario, "FILE", "", "a file name", true);
+    line.Value("--host", t.host, "NAME", "", "a name", true);
+    line.Value("--trace-scratch", t.traceScratch, "FILE", "", "a file name", true);
+    line.Value("--chart", t.chart, "FILE", "", "a file name", true);
+    line.Value("--page", t.page, "FILE", "", "a file name", true);
+    line.Value("--case-log", t.caseLog, "FILE", "", "a file name", true);
+    line.Flag("--mark-unwritten", t.markUnwritten, "", true);
+}
+
+constexpr char kChildRun[] = "atshost --supervised-child run";
+
 // ---- The child ----
 
 struct ChildJob {
@@ -202,24 +226,26 @@ void RunChildJob(void* context) {
 
 }  // namespace
 
-int RunChild(int argc, char** argv) {
+int RunChild(const std::vector<std::string>& args) {
     // Ctrl+C reaches the whole console: the child stops the run itself and reports it.
     CatchInterrupts();
     static ChildJob job;
-    std::vector<std::string> args(argv + 5, argv + argc);
-    if (args.size() < 8) return kExitUnusable;
-    job.pluginPath = args[0];
-    job.options.markUnwritten = args[2] == "1";
-    job.options.host = args[3].empty() ? nullptr : FindHostProfile(args[3]);
-    job.files.traceScratch = args[4];
-    job.files.chart = args[5];
-    job.files.page = args[6];
-    job.files.caseLog = args[7];
+    JobTexts t;
+    CommandLine line(kChildRun, {});
+    DeclareJob(line, t);
+    if (!line.Parse(args) || !ChildSide::Attach(t.handles)) return kExitUnusable;
+    job.pluginPath = t.plugin;
+    job.options.markUnwritten = t.markUnwritten;
+    job.options.host = t.host.empty() ? nullptr : FindHostProfile(t.host);
+    job.files.traceScratch = t.traceScratch;
+    job.files.chart = t.chart;
+    job.files.page = t.page;
+    job.files.caseLog = t.caseLog;
     std::vector<std::string> errors;
-    if (!ReadScenario(args[1], job.scenario, errors)) {
+    if (!ReadScenario(t.scenario, job.scenario, errors)) {
         // Checked by the parent a moment ago: the file changed since.
         RunReport report;
-        report.error = errors.empty() ? args[1] + ": cannot read" : errors.front();
+        report.error = errors.empty() ? t.scenario + ": cannot read" : errors.front();
         ChildSide::Send(Serialized(report));
         ChildSide::Finish();
     }
@@ -241,18 +267,19 @@ class SupervisedHost final : public PluginHost {
               RunReport& report) override {
         report = RunReport{};
         Supervisor supervisor(timeoutMs_);
-        const std::vector<std::string> args = {
-            path_,
-            scenario.fileName,
-            options.markUnwritten ? "1" : "0",
-            options.host ? std::string(options.host->name) : std::string(),
-            files.traceScratch,
-            files.chart,
-            files.page,
-            files.caseLog,
-        };
+        JobTexts job{path_,
+                     scenario.fileName,
+                     options.host ? std::string(options.host->name) : std::string(),
+                     files.traceScratch,
+                     files.chart,
+                     files.page,
+                     files.caseLog,
+                     options.markUnwritten,
+                     {}};
+        CommandLine line(kChildRun, {});
+        DeclareJob(line, job);
         std::string error;
-        if (!supervisor.Start("run", args, error)) {
+        if (!supervisor.Start("run", line.Arguments(), error)) {
             report.error = error;
             return;
         }
