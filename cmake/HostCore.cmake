@@ -65,6 +65,7 @@ add_library(atshost_core STATIC
     host/outputs/page/PageDocument.cpp
     host/outputs/page/Spool.cpp
     host/outputs/Markup.cpp
+    host/outputs/ReportEmitter.cpp
     host/train/AtsCfg.cpp
     host/train/ConfigFile.cpp
     host/train/FunctionScript.cpp
