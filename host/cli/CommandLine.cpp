@@ -182,11 +182,14 @@ void CommandLine::StopAtFirstWord() {
 
 bool CommandLine::Parse(const std::vector<std::string>& args) {
     Parts& p = *parts_;
-    // What CLI11 would read another way: a flag given a value, and --name= with nothing after it,
-    // which would take the next word as its value.
+    // What CLI11 would read another way: a flag given a value, --name= with nothing after it
+    // (which would take the next word as its value) and ---name.
     std::string mistake;
     for (const std::string& arg : args) {
         if (arg == "--" || (p.stopAtFirstWord && !arg.starts_with('-'))) break;
+        // CLI11 takes ---x for a word.
+        if (arg.starts_with("---") && mistake.empty())
+            mistake = "unknown option " + OptionName(arg);
         const std::size_t equals = arg.find('=');
         if (!arg.starts_with("--") || equals == std::string::npos || !mistake.empty()) continue;
         const Declared* d = p.Find(arg.substr(0, equals));

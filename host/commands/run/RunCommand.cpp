@@ -261,10 +261,20 @@ int RunCommand(int argc, char** argv) {
             r.caseLog = caseLogs.back()->path();
         }
         PlayOne(*host, c, scenarios[i], out, r);
-        if (paths.size() > 1 || r.verdict != Verdict::Unusable) {
+        // The cause first: a fault or a refusal before the summary of what the run got to, and
+        // a run refused before its first call (a limit, a plug-in that cannot be loaded) without
+        // a summary of nothing.
+        const bool causeFirst = r.verdict == Verdict::Faulted || r.verdict == Verdict::Unusable;
+        const bool played = r.report.completed || r.report.frames > 0;
+        if (causeFirst) {
+            for (const std::string& p : r.problems) std::printf("%s\n", p.c_str());
+        }
+        if (played || (r.verdict != Verdict::Unusable && r.verdict != Verdict::Faulted)) {
             std::fputs(Summarize(scenarios[i], r.report).c_str(), stdout);
         }
-        for (const std::string& p : r.problems) std::printf("%s\n", p.c_str());
+        if (!causeFirst) {
+            for (const std::string& p : r.problems) std::printf("%s\n", p.c_str());
+        }
         status = std::max(status, ExitStatusOf(r.verdict));
         if (r.verdict == Verdict::Interrupted) break;
     }

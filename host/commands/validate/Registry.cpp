@@ -1,10 +1,9 @@
 #include "host/commands/validate/Registry.h"
 
-#include "host/text/Nearest.h"
-
 #include <set>
 
 #include "host/commands/validate/Checks.h"
+#include "host/text/Nearest.h"
 
 namespace atshost::validate {
 
