@@ -16,6 +16,15 @@ std::size_t MostEdits(std::size_t a, std::size_t b) {
     return std::min(std::max<std::size_t>(byLength, 1), shorter == 0 ? 0 : shorter - 1);
 }
 
+// The digits of a word, in order: bve4 and bve5, A1 and A3 name other things, not slips.
+std::string Digits(std::string_view word) {
+    std::string digits;
+    for (const char c : word) {
+        if (c >= '0' && c <= '9') digits += c;
+    }
+    return digits;
+}
+
 }  // namespace
 
 std::size_t EditDistance(std::string_view a, std::string_view b) {
@@ -42,8 +51,11 @@ std::vector<std::string_view> Nearest(std::string_view word,
                                       const std::vector<std::string_view>& known) {
     std::vector<std::string_view> nearest;
     std::size_t best = 0;
+    const std::string digits = Digits(word);
     for (const std::string_view k : known) {
         if (k == word) continue;
+        const std::string theirs = Digits(k);
+        if (!digits.empty() && !theirs.empty() && digits != theirs) continue;
         const std::size_t d = EditDistance(word, k);
         // Only the case differs: as near as a word can be.
         if (d > 0 && d > MostEdits(word.size(), k.size())) continue;

@@ -14,7 +14,8 @@ namespace atshost {
 std::size_t EditDistance(std::string_view a, std::string_view b);
 
 // The known words nearest to word, in their order in known: none when even the nearest is too far
-// to be a slip (more than one edit in three letters, or as many edits as a word has letters).
+// to be a slip (more than one edit in three letters, as many edits as a word has letters, or
+// other digits: bve5 is not a slip for bve4).
 std::vector<std::string_view> Nearest(std::string_view word,
                                       const std::vector<std::string_view>& known);
 

@@ -132,7 +132,9 @@ TEST(Nearest, SuggestsOnlyWhatReadsAsASlip) {
         {"trac", "did you mean 'trace'?"},   // one left out
         {"Frame", "did you mean 'frame'?"},  // the case alone
         {"bve", "did you mean 'bve4' or 'bve5'?"},
-        {"A3", "did you mean 'A1' or 'A2'?"},
+        {"A!", "did you mean 'A1' or 'A2'?"},
+        {"A3", ""},  // another number is another word
+        {"bve6", ""},
         {"X", ""},  // one letter for another is another word
         {"fast", ""},
         {"accelerate", ""},
