@@ -79,9 +79,15 @@ int main(int argc, char** argv) {
     if (argc >= 3 && std::string_view(argv[1]) == atshost::kChildCommand) {
         const std::string_view job = argv[2];
         const std::vector<std::string> args(argv + 3, argv + argc);
-        if (job == "validate") return atshost::ValidateChild(args);
-        if (job == "run") return atshost::RunChild(args);
-        return atshost::kExitUnusable;
+        // Each returns only when its command line is not a supervisor's.
+        const int status = job == "validate" ? atshost::ValidateChild(args)
+                           : job == "run"    ? atshost::RunChild(args)
+                                             : atshost::kExitUnusable;
+        std::fprintf(stderr,
+                     "atshost: %s is started by atshost itself, as the process that loads "
+                     "a plug-in\n",
+                     atshost::kChildCommand);
+        return status;
     }
 #endif
     atshost::CommandLine line("atshost", kUsage);

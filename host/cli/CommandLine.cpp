@@ -66,7 +66,7 @@ class HelpText final : public CLI::FormatterBase {
         });
         std::stable_partition(shown.begin(), shown.end(),
                               [](const CLI::Option* o) { return o->get_name() != kHelpName; });
-        if (!shown.empty()) out += "\noptions (--opt VALUE or --opt=VALUE):\n";
+        if (!shown.empty()) out += "\noptions (--opt VALUE or --opt=VALUE; -- ends them):\n";
         for (const CLI::Option* o : shown) {
             std::string line = "  " + o->get_name();
             if (o->get_type_size() != 0) line += " " + o->get_type_name();
