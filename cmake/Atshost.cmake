@@ -9,3 +9,5 @@ add_executable(atshost
     host/commands/run/RunResults.cpp
     host/commands/run/TrainForRun.cpp)
 set_target_properties(atshost PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${HALVERN_DIST_DIR}")
+# atshost --version: the project's version, the one the DLL's version resource carries.
+target_compile_definitions(atshost PRIVATE ATSHOST_VERSION="${PROJECT_VERSION}")

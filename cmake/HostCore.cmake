@@ -32,7 +32,10 @@ add_custom_command(
 set_source_files_properties(${HALVERN_VIEWER_GENERATED} PROPERTIES
     COMPILE_OPTIONS -Wno-overlength-strings)
 
+include(cmake/Cli11.cmake)
 add_library(atshost_core STATIC
+    host/text/Nearest.cpp
+    host/cli/CommandLine.cpp
     host/platform/AtomicFile.cpp
     host/platform/Files.cpp
     host/platform/OutputSet.cpp
@@ -67,6 +70,7 @@ add_library(atshost_core STATIC
     host/outputs/page/Spool.cpp
     host/outputs/page/TraceInput.cpp
     host/outputs/Markup.cpp
+    host/outputs/ReportEmitter.cpp
     host/train/AtsCfg.cpp
     host/train/ConfigFile.cpp
     host/train/FunctionScript.cpp

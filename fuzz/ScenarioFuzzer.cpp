@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                  error.compare(i++, 1, ":") == 0 && number() &&
                                  error.compare(i, 2, ": ") == 0 && error.size() > i + 2;
             if (!located &&
-                !(&error == &errors.back() && error.ends_with(" more errors not shown"))) {
+                !(&error == &errors.back() && (error.ends_with(" more errors not shown") ||
+                                               error.ends_with(" more error not shown")))) {
                 std::fprintf(stderr, "malformed error: %s\n", error.c_str());
                 std::abort();
             }

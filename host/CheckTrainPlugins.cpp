@@ -127,8 +127,7 @@ class WindowsSide final : public checktrain::PluginSide {
             }
         }
         const std::string report = ReportPath();
-        std::vector<std::string> args = {"validate"};
-        for (const std::string& a : validate::OptionArguments(options)) args.push_back(a);
+        std::vector<std::string> args = {"validate", options.path};
         for (const std::string& id : options.only) {
             args.push_back("--check");
             args.push_back(id);

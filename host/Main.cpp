@@ -1,27 +1,29 @@
 // atshost: the simulator's part, played from a scenario file, for any BVE 4 ATS plug-in.
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "host/platform/ExitStatus.h"
-#include "host/commands/run/RunCommand.h"
+#include "abi/HostRecords.h"
+#include "host/cli/CommandLine.h"
 #include "host/commands/check-train/CheckTrain.h"
 #include "host/commands/diff/DiffCommand.h"
-#include "abi/HostRecords.h"
+#include "host/commands/run/RunCommand.h"
+#include "host/platform/ExitStatus.h"
+#include "host/text/Nearest.h"
 
 #ifdef _WIN32
-#include "host/win32/ChildSide.h"
-#include "host/win32/Machine.h"
 #include "host/commands/run/SupervisedRun.h"
 #include "host/commands/validate/Validate.h"
 #include "host/platform/WideText.h"
+#include "host/win32/Supervisor.h"
 #include "host/CheckTrainPlugins.h"
 #endif
 
-namespace {
+#ifndef ATSHOST_VERSION
+#error "ATSHOST_VERSION comes from the top CMakeLists.txt's project() version"
+#endif
 
-constexpr char kVersion[] = "1.1.0";
+namespace {
 
 const char kUsage[] =
     "usage: atshost COMMAND [ARGUMENTS]\n"
@@ -43,13 +45,15 @@ const char kUsage[] =
 #endif
     ;
 
+constexpr std::string_view kCommands[] = {"run", "validate", "check-train", "diff"};
+
 #ifndef _WIN32
 // Validation loads the DLL itself, which only the Windows build can.
 int ValidateNeedsWindows(int argc, char** argv) {
     std::string args;
     for (int i = 2; i < argc; ++i) args += std::string(" ") + argv[i];
     const bool help =
-        argc == 3 && (std::strcmp(argv[2], "--help") == 0 || std::strcmp(argv[2], "-h") == 0);
+        argc == 3 && (std::string_view(argv[2]) == "--help" || std::string_view(argv[2]) == "-h");
     std::FILE* out = help ? stdout : stderr;
     std::fprintf(out,
                  "atshost validate loads a plug-in DLL and calls it, which only atshost.exe can "
@@ -74,49 +78,61 @@ int main(int argc, char** argv) {
         argc = static_cast<int>(utf8.size());
         argv = pointers.data();
     }
+    // The hidden half of a supervised command: the process that loads the plug-in.
+    if (argc >= 3 && std::string_view(argv[1]) == atshost::kChildCommand) {
+        const std::string_view job = argv[2];
+        const std::vector<std::string> args(argv + 3, argv + argc);
+        // Each returns only when its command line is not a supervisor's.
+        const int status = job == "validate" ? atshost::ValidateChild(args)
+                           : job == "run"    ? atshost::RunChild(args)
+                                             : atshost::kExitUnusable;
+        std::fprintf(stderr,
+                     "atshost: %s is started by atshost itself, as the process that loads "
+                     "a plug-in\n",
+                     atshost::kChildCommand);
+        return status;
+    }
 #endif
-    const std::string command = argc >= 2 ? argv[1] : "";
-    if (command == "--help" || command == "-h" || command == "help") {
+    atshost::CommandLine line("atshost", kUsage);
+    std::vector<std::string> words;
+    bool version = false;
+    line.Flag("--version", version, "the version of atshost");
+    line.Words(words);
+    line.StopAtFirstWord();
+    if (!line.Parse(std::vector<std::string>(argv + 1, argv + argc))) {
+        return atshost::kExitUnusable;
+    }
+    const std::string command = words.empty() ? "" : words[0];
+    if (line.help() || command == "help") {
         std::fputs(kUsage, stdout);
         return atshost::kExitSuccess;
     }
-    if (command == "--version") {
+    if (version) {
         std::printf("atshost %s, a stand-in host for BVE 4 ATS plug-ins (interface 0x%X)\n",
-                    kVersion, static_cast<unsigned>(ats::kInterfaceVersion));
+                    ATSHOST_VERSION, static_cast<unsigned>(ats::kInterfaceVersion));
         return atshost::kExitSuccess;
     }
-    if (command == "run") return atshost::RunCommand(argc, argv);
+    // Each command reads its own arguments, after its name, which words begin with.
+    const int commandArgc = static_cast<int>(words.size()) + 1;
+    char** const commandArgv = argv + (argc - commandArgc);
+    if (command == "run") return atshost::RunCommand(commandArgc, commandArgv);
     if (command == "check-train") {
 #ifdef _WIN32
-        const auto plugins = atshost::CheckTrainPlugins(argc, argv);
+        const auto plugins = atshost::CheckTrainPlugins(commandArgc, commandArgv);
 #else
-        const auto plugins = atshost::checktrain::FilesOnlySide(argc, argv);
+        const auto plugins = atshost::checktrain::FilesOnlySide(commandArgc, commandArgv);
 #endif
-        return atshost::CheckTrain(argc, argv, *plugins);
+        return atshost::CheckTrain(commandArgc, commandArgv, *plugins);
     }
-    if (command == "diff") return atshost::DiffCommand(argc, argv);
+    if (command == "diff") return atshost::DiffCommand(commandArgc, commandArgv);
 #ifdef _WIN32
-    if (command == "validate") {
-        std::string other;
-        if (argc >= 3 && !atshost::PluginMachineFits(argv[2], argc, argv, other)) {
-            std::fprintf(stderr, "atshost: %s\n", other.c_str());
-            return atshost::kExitUnusable;
-        }
-        return atshost::Validate(argc, argv);
-    }
-    // The hidden half of a supervised command: the process that loads the plug-in.
-    if (atshost::ChildSide::Attach(argc, argv)) {
-        if (std::strcmp(argv[2], "validate") == 0) return atshost::ValidateChild(argc, argv);
-        if (std::strcmp(argv[2], "run") == 0) return atshost::RunChild(argc, argv);
-        return atshost::kExitUnusable;
-    }
+    if (command == "validate") return atshost::Validate(commandArgc, commandArgv);
 #else
-    if (command == "validate") return ValidateNeedsWindows(argc, argv);
+    if (command == "validate") return ValidateNeedsWindows(commandArgc, commandArgv);
 #endif
-    if (command.empty()) {
-        std::fprintf(stderr, "atshost: which command?\n\n%s", kUsage);
-    } else {
-        std::fprintf(stderr, "atshost: unknown command '%s'\n\n%s", command.c_str(), kUsage);
-    }
-    return atshost::kExitUnusable;
+    if (command.empty()) return line.Refuse("which command? run, validate, check-train or diff");
+    const std::string near = atshost::DidYouMean(
+        command, std::vector<std::string_view>(std::begin(kCommands), std::end(kCommands)), "'",
+        "'");
+    return line.Refuse("unknown command '" + command + "'" + (near.empty() ? "" : ": " + near));
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # tools/setup.sh dist|test: installs what is missing for one of the two commands.
 #   dist  what ./run.sh needs to build the DLLs, atshost and the demo: the compilers, both MinGW
-#         cross toolchains, Wine (32- and 64-bit), CMake, Ninja and nlohmann/json (header-only:
-#         atshost.exe reads the validator's JSON report with it).
+#         cross toolchains, Wine (32- and 64-bit), CMake, Ninja CLI11 (atshost's command
+#         lines) and nlohmann/json (atshost.exe reads the validator's JSON report with it),
+#         both header-only.
 #   test  all of that and what only the tests need (./test.sh): clang and its fuzzer runtime,
 #         GoogleTest, Google Benchmark, valgrind, python3, Chromium and Node.js, and the browser
 #         tests' puppeteer-core from npm (tests/browser/install.sh).
@@ -30,6 +31,7 @@ dist_packages=(
     "wine64|pkg|wine64"
     "util-linux|cmd|setsid"
     "nlohmann-json3-dev|file|/usr/include/nlohmann/json.hpp"
+    "libcli11-dev|file|/usr/include/CLI/CLI.hpp"
 )
 test_packages=(
     "clang|cmd|clang++"

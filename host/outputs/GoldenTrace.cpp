@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/platform/Files.h"
+#include "host/text/Counted.h"
 
 namespace atshost {
 
@@ -54,8 +55,8 @@ bool SameTrace(const std::string& goldenPath, const std::string& gotPath, std::s
         if (moreGolden != moreGot) {
             std::uint64_t longer = rows + 1;
             for (std::string rest; ReadLine(moreGolden ? golden.get() : got.get(), rest);) ++longer;
-            difference = "golden " + std::to_string(moreGolden ? longer : rows) + " frames, got " +
-                         std::to_string(moreGolden ? rows : longer);
+            difference = "golden " + Counted(moreGolden ? longer : rows, "frame", "frames") +
+                         ", got " + std::to_string(moreGolden ? rows : longer);
             return false;
         }
         ++rows;

@@ -2,14 +2,15 @@
 
 #include <cstdio>
 
+#include "host/text/Counted.h"
+
 namespace atshost {
 
 std::string Summarize(const Scenario& scenario, const RunReport& report) {
     std::string out;
     char line[256];
-    std::snprintf(line, sizeof line, "%s: %llu frames, %.3f s simulated\n",
-                  scenario.fileName.c_str(), static_cast<unsigned long long>(report.frames),
-                  report.simulatedMs / 1000.0);
+    std::snprintf(line, sizeof line, "%s: %s, %.3f s simulated\n", scenario.fileName.c_str(),
+                  Counted(report.frames, "frame", "frames").c_str(), report.simulatedMs / 1000.0);
     out += line;
     if (scenario.expectationCount == 0 && report.held + report.failed == 0) {
         out += "expectations: none (the scenario has no expect statement)\n";
@@ -21,8 +22,9 @@ std::string Summarize(const Scenario& scenario, const RunReport& report) {
     }
     for (const std::string& failure : report.failures) out += "  " + failure + "\n";
     if (report.failed > report.failures.size()) {
-        out +=
-            "  and " + std::to_string(report.failed - report.failures.size()) + " more failures\n";
+        out += "  and " +
+               Counted(report.failed - report.failures.size(), "more failure", "more failures") +
+               "\n";
     }
     out += report.hostSummary;
     if (!report.sounds.empty()) {

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/text/Counted.h"
+
 namespace atshost {
 
 namespace {
@@ -239,10 +241,11 @@ std::string FirstDifference(const std::vector<RecordedCall>& expected,
     }
     if (expected.size() == got.size()) return {};
     if (expected.size() > got.size()) {
-        return std::to_string(expected.size()) + " calls expected, " + std::to_string(got.size()) +
-               " recorded: the first missing is " + DescribeCall(expected[n]);
+        return Counted(expected.size(), "call", "calls") + " expected, " +
+               std::to_string(got.size()) + " recorded: the first missing is " +
+               DescribeCall(expected[n]);
     }
-    return std::to_string(expected.size()) + " calls expected, " + std::to_string(got.size()) +
+    return Counted(expected.size(), "call", "calls") + " expected, " + std::to_string(got.size()) +
            " recorded: the first extra is " + DescribeCall(got[n]);
 }
 

@@ -11,6 +11,7 @@
 #include "host/platform/Files.h"
 #include "host/scenario/ScenarioText.h"
 #include "host/scenario/StatementParser.h"
+#include "host/text/Counted.h"
 
 namespace atshost {
 
@@ -196,9 +197,10 @@ bool Check(LineReader& lines, Scenario& scenario, std::vector<std::string>& erro
         errors.push_back(scenario.fileName + ": cannot read: " + std::strerror(errno));
     }
     if (parser.errorCount() > static_cast<std::uint64_t>(kMaxReportedErrors)) {
-        errors.push_back(scenario.fileName + ": " +
-                         std::to_string(parser.errorCount() - kMaxReportedErrors) +
-                         " more errors not shown");
+        errors.push_back(
+            scenario.fileName + ": " +
+            Counted(parser.errorCount() - kMaxReportedErrors, "more error", "more errors") +
+            " not shown");
     }
     return errors.empty();
 }
@@ -304,7 +306,7 @@ bool StatementStream::Next(Statement& statement) {
     if (src.lines.failed()) {
         error_ = src.parser.fileName() + ": cannot read again: " + std::strerror(errno);
     } else if (src.seen != src.expected) {
-        error_ = changed + std::to_string(src.expected) + " statements checked, " +
+        error_ = changed + Counted(src.expected, "statement", "statements") + " checked, " +
                  (src.seen > src.expected ? "more" : std::to_string(src.seen)) + " found)";
     }
     return false;

@@ -4,6 +4,7 @@
 
 #include "abi/HostRecords.h"
 #include "host/calls/Calls.h"
+#include "host/text/Nearest.h"
 
 namespace atshost {
 
@@ -15,6 +16,9 @@ constexpr const char* kOtherStatements[] = {"frame", "frames", "expect", "name",
 constexpr std::string_view kKeyPress = "press";
 constexpr const char kExpectNames[] =
     "brake, power, reverser, panel[I], sound[I] or version (or refused or invalid, alone)";
+// The names an expectation's NAME may be, for the nearest to a mistyped one.
+const std::vector<std::string_view> kExpectWords = {"brake", "power", "reverser",
+                                                    "panel", "sound", "version"};
 constexpr const char* kStartWords[kStartWordCount] = {"service", "emergency", "removed"};
 constexpr const char* kHornWords[kHornWordCount] = {"primary", "secondary", "music"};
 
@@ -40,28 +44,35 @@ std::vector<std::string_view> ActionsOf(std::string_view verb) {
     return actions;
 }
 
-// Every statement's first word, as a message lists them where one is wrong.
-const std::string& StatementWords() {
-    static const std::string words = [] {
-        std::vector<std::string_view> verbs;
+// Every statement's first word.
+const std::vector<std::string_view>& StatementVerbs() {
+    static const std::vector<std::string_view> verbs = [] {
+        std::vector<std::string_view> all;
         for (const CallRow& row : kCalls) {
             const std::string_view verb = FirstWord(row.words);
-            if (verbs.empty() || verbs.back() != verb) verbs.push_back(verb);
+            if (all.empty() || all.back() != verb) all.push_back(verb);
         }
-        for (const char* other : kOtherStatements) verbs.push_back(other);
-        return Listed(verbs, ", ", " or ");
+        for (const char* other : kOtherStatements) all.push_back(other);
+        return all;
     }();
-    return words;
+    return verbs;
 }
 
-// What a key may be written as, for the message where it is wrong.
-const std::string& KeyWords() {
-    static const std::string words = [] {
-        std::vector<std::string_view> names;
-        for (int k = 0; k < kKeyNameCount; ++k) names.push_back(KeyName(k));
-        return "a key code (a 32-bit integer) or a key name: " + Listed(names, ", ", " or ");
+const std::vector<std::string_view>& KeyNames() {
+    static const std::vector<std::string_view> names = [] {
+        std::vector<std::string_view> all;
+        for (int k = 0; k < kKeyNameCount; ++k) all.push_back(KeyName(k));
+        return all;
     }();
-    return words;
+    return names;
+}
+
+// What a message says after a mistyped word: the known word nearest to it, or else what was
+// expected there.
+std::string NearestOr(std::string_view word, const std::vector<std::string_view>& known,
+                      const std::string& expected) {
+    const std::string near = DidYouMean(word, known, "'", "'");
+    return near.empty() ? "expected " + expected : near;
 }
 
 }  // namespace
@@ -172,7 +183,10 @@ bool Parser::Key(const Word& w, std::int32_t& code) {
         if (SameLetters(w.text, KeyName(k))) return (code = k, true);
     }
     if (ParseInt(w.text, code)) return true;
-    return Fail(w.column, "bad key " + Quote(w.text) + ": expected " + KeyWords());
+    return Fail(w.column, "bad key " + Quote(w.text) + ": " +
+                              NearestOr(w.text, KeyNames(),
+                                        "a key code (a 32-bit integer) or a key name: " +
+                                            Listed(KeyNames(), ", ", " or ")));
 }
 
 bool Parser::Slot(const Word& w, int& slot, std::string_view shown) {
@@ -193,7 +207,8 @@ bool Parser::Expect(const Word& w, Expectation& e) {
     }
     const std::size_t eq = word.find('=');
     if (eq == std::string_view::npos || eq == 0 || eq + 1 == word.size()) {
-        return Fail(w.column, "bad expectation " + Quote(word) + ": expected NAME=VALUE");
+        return Fail(w.column, "bad expectation " + Quote(word) + ": " +
+                                  NearestOr(word, {"refused", "invalid"}, "NAME=VALUE"));
     }
     const std::string_view name = word.substr(0, eq);
     e.text = std::string(word);
@@ -210,7 +225,15 @@ bool Parser::Expect(const Word& w, Expectation& e) {
         const Word index{name.substr(6, name.size() - 7), w.column + 6};
         if (!Slot(index, e.slot, word)) return false;
     } else {
-        return Fail(w.column, "unknown name " + Quote(name) + ": expected " + kExpectNames);
+        // panle[3] is compared as panle, and suggested as panel[3].
+        const std::size_t bracket = name.find('[');
+        const std::string_view index =
+            bracket == std::string_view::npos ? std::string_view() : name.substr(bracket);
+        const std::vector<std::string_view> near = Nearest(name.substr(0, bracket), kExpectWords);
+        return Fail(w.column, "unknown name " + Quote(name) + ": " +
+                                  (near.size() == 1 ? "did you mean '" + std::string(near[0]) +
+                                                          std::string(index) + "'?"
+                                                    : std::string("expected ") + kExpectNames));
     }
     const Word value{word.substr(eq + 1), w.column + static_cast<int>(eq) + 1};
     return Int(value, e.value, "expected value");
@@ -227,9 +250,10 @@ bool Parser::HostWord(const Word& w, const char* const (&words)[kStartWordCount]
         return true;
     }
     if (ParseInt(w.text, s.args[0])) return true;
-    return Fail(w.column, std::string("bad ") + verb + " " + Quote(w.text) + ": expected " +
-                              words[0] + ", " + words[1] + ", " + words[2] +
-                              " or a 32-bit integer");
+    return Fail(w.column, std::string("bad ") + verb + " " + Quote(w.text) + ": " +
+                              NearestOr(w.text, {words[0], words[1], words[2]},
+                                        std::string(words[0]) + ", " + words[1] + ", " + words[2] +
+                                            " or a 32-bit integer"));
 }
 
 bool Parser::Name(std::string_view line, atshost::Statement& s) {
@@ -243,7 +267,8 @@ bool Parser::Name(std::string_view line, atshost::Statement& s) {
     } else if (kind.text == "sound") {
         base = kSoundBase;
     } else {
-        return Fail(kind.column, "bad slot kind " + Quote(kind.text) + ": expected panel or sound");
+        return Fail(kind.column, "bad slot kind " + Quote(kind.text) + ": " +
+                                     NearestOr(kind.text, {"panel", "sound"}, "panel or sound"));
     }
     int slot = 0;
     if (!Slot(words_[2], slot, words_[2].text)) return false;
@@ -275,8 +300,10 @@ bool Parser::Statement(std::string_view line, atshost::Statement& s) {
         s.op = Op::Host;
         if (!Count(1, 1, "host NAME")) return false;
         if (FindHostProfile(w[1].text) == nullptr) {
-            return Fail(w[1].column,
-                        "unknown host " + Quote(w[1].text) + ": expected " + HostProfileNames());
+            std::vector<std::string_view> hosts;
+            for (int i = 0; i < kHostProfileCount; ++i) hosts.push_back(kHostProfiles[i].name);
+            return Fail(w[1].column, "unknown host " + Quote(w[1].text) + ": " +
+                                         NearestOr(w[1].text, hosts, HostProfileNames()));
         }
         s.name.assign(w[1].text);
         return true;
@@ -329,8 +356,9 @@ bool Parser::CallStatement(atshost::Statement& s) {
     if (verb == "door") return DoorStatement(s);
     const CallRow* row = FindCall(verb);
     if (row == nullptr) {
-        return Fail(w[0].column,
-                    "unknown statement " + Quote(w[0].text) + ": expected " + StatementWords());
+        return Fail(w[0].column, "unknown statement " + Quote(w[0].text) + ": " +
+                                     NearestOr(w[0].text, StatementVerbs(),
+                                               Listed(StatementVerbs(), ", ", " or ")));
     }
     s.op = Op::Call;
     s.call = row->call;
@@ -373,8 +401,8 @@ bool Parser::KeyStatement(atshost::Statement& s) {
         s.op = Op::Call;
         s.call = row->call;
     } else {
-        Fail(w[1].column,
-             "bad key action " + Quote(action) + ": expected " + Listed(actions, ", ", " or "));
+        Fail(w[1].column, "bad key action " + Quote(action) + ": " +
+                              NearestOr(action, actions, Listed(actions, ", ", " or ")));
     }
     return Key(w[2], s.args[0]);
 }
@@ -389,8 +417,8 @@ bool Parser::DoorStatement(atshost::Statement& s) {
         s.call = row->call;
         return true;
     }
-    return Fail(w[1].column, "bad door action " + Quote(w[1].text) + ": expected " +
-                                 Listed(actions, ", ", " or "));
+    return Fail(w[1].column, "bad door action " + Quote(w[1].text) + ": " +
+                                 NearestOr(w[1].text, actions, Listed(actions, ", ", " or ")));
 }
 
 std::string Parser::HostWordUsage(const char* verb, const char* const (&words)[kStartWordCount]) {

@@ -6,13 +6,12 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <cstring>
 #include <cwchar>
 #include <vector>
 
 #include "host/platform/ChildTemporaries.h"
-#include "host/win32/Faults.h"
 #include "host/platform/WideText.h"
+#include "host/win32/Faults.h"
 
 namespace atshost {
 
@@ -106,10 +105,12 @@ void Begin(const char* call, bool loader, bool lasting) {
 
 }  // namespace
 
-bool ChildSide::Attach(int argc, char** argv) {
-    if (argc < 5 || std::strcmp(argv[1], kChildCommand) != 0) return false;
-    const auto pipeHandle = reinterpret_cast<HANDLE>(std::strtoull(argv[3], nullptr, 10));
-    const auto mapping = reinterpret_cast<HANDLE>(std::strtoull(argv[4], nullptr, 10));
+bool ChildSide::Attach(const ChildHandles& handles) {
+    if (handles.pipe.empty() || handles.status.empty()) return false;
+    const auto pipeHandle =
+        reinterpret_cast<HANDLE>(std::strtoull(handles.pipe.c_str(), nullptr, 10));
+    const auto mapping =
+        reinterpret_cast<HANDLE>(std::strtoull(handles.status.c_str(), nullptr, 10));
     void* view = MapViewOfFile(mapping, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, sizeof(ChildStatus));
     if (view == nullptr) return false;
     status = static_cast<ChildStatus*>(view);

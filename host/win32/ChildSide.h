@@ -27,10 +27,9 @@ inline constexpr std::uint32_t kSettleMs = 100;
 
 class ChildSide {
   public:
-    // argv as main received it: argv[1] is kChildCommand, argv[2] the job, argv[3] and argv[4]
-    // the inherited handles. Opens them and installs the fault handling; false if this process
-    // was not started by a supervisor. The job's own arguments follow from argv[5].
-    static bool Attach(int argc, char** argv);
+    // Opens the inherited handles the child's command line named (DeclareChildHandles) and
+    // installs the fault handling; false if this process was not started by a supervisor.
+    static bool Attach(const ChildHandles& handles);
     static bool Attached();
 
     // Sends one message to the parent; messages arrive whole and in order.

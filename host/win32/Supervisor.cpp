@@ -132,6 +132,11 @@ void Supervisor::Kill() {
     WaitForSingleObject(process_, INFINITE);
 }
 
+void DeclareChildHandles(CommandLine& line, ChildHandles& handles) {
+    line.Value("--pipe", handles.pipe, "HANDLE", "", "a handle", true);
+    line.Value("--status", handles.status, "HANDLE", "", "a handle", true);
+}
+
 bool Supervisor::Start(const std::string& job, const std::vector<std::string>& args,
                        std::string& error, const Environment& environment) {
     Kill();
@@ -163,11 +168,21 @@ bool Supervisor::Start(const std::string& job, const std::vector<std::string>& a
     status_->line = kNoIndex;
     status_->frame = kNoIndex;
 
+    ChildHandles handles{std::to_string(reinterpret_cast<std::uintptr_t>(writeEnd)),
+                         std::to_string(reinterpret_cast<std::uintptr_t>(mapping_))};
+    CommandLine handed(kChildCommand, {});
+    DeclareChildHandles(handed, handles);
     std::string command = Quoted(OwnPath()) + " " + kChildCommand + " " + Quoted(job);
-    command += " " + std::to_string(reinterpret_cast<std::uintptr_t>(writeEnd));
-    command += " " + std::to_string(reinterpret_cast<std::uintptr_t>(mapping_));
+    for (const std::string& a : handed.Arguments()) command += " " + Quoted(a);
     for (const std::string& a : args) command += " " + Quoted(a);
     std::wstring wide = Wide(command);
+    // The files the options name: each --name=VALUE's value.
+    std::vector<std::string> named;
+    for (const std::string& a : args) {
+        const std::size_t equals = a.find('=');
+        named.push_back(a.starts_with("--") && equals != std::string::npos ? a.substr(equals + 1)
+                                                                           : a);
+    }
 
     STARTUPINFOW si{};
     si.cb = sizeof si;
@@ -175,7 +190,7 @@ bool Supervisor::Start(const std::string& job, const std::vector<std::string>& a
     // The child inherits this environment: set what it needs for the moment of its start. It
     // writes this process's temporary files through the handles it inherits.
     Environment all = environment;
-    all.emplace_back(kTemporariesVariable, TemporariesForChild(args));
+    all.emplace_back(kTemporariesVariable, TemporariesForChild(named));
     all.emplace_back(kParentVariable,
                      std::to_string(reinterpret_cast<std::uintptr_t>(ParentHandle())));
     std::vector<std::pair<std::wstring, std::wstring>> saved;

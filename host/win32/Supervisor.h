@@ -20,11 +20,24 @@
 #include <utility>
 #include <vector>
 
+#include "host/cli/CommandLine.h"
+
 namespace atshost {
 
 // The hidden first argument that makes this program the child of a supervisor:
-//   atshost.exe --supervised-child JOB PIPE STATUS ARGS...
+//   atshost.exe --supervised-child JOB --pipe=HANDLE --status=HANDLE JOB-OPTIONS...
+// where the job's options are named too, each written as --name=VALUE by the same declarations
+// that the child reads them with.
 inline constexpr char kChildCommand[] = "--supervised-child";
+
+// The handles a child inherits, as its command line names them: the pipe's write end and the
+// status block's mapping.
+struct ChildHandles {
+    std::string pipe, status;
+};
+// Declares them on a child's command line, for the parent that writes it and the child that
+// reads it.
+void DeclareChildHandles(CommandLine& line, ChildHandles& handles);
 
 // The environment variable that hands the parent's temporary files to the child (see
 // host/platform/ChildTemporaries.h), which then opens them through the inherited handles.
@@ -105,8 +118,9 @@ class Supervisor {
     Supervisor(const Supervisor&) = delete;
     Supervisor& operator=(const Supervisor&) = delete;
 
-    // Starts this program as the child for job with args, with environment variables set (or
-    // replaced) as given; false with a reason if it cannot.
+    // Starts this program as the child for job with args (its named options, as a CommandLine's
+    // Arguments), with environment variables set (or replaced) as given; false with a reason if
+    // it cannot.
     using Environment = std::vector<std::pair<std::string, std::string>>;
     bool Start(const std::string& job, const std::vector<std::string>& args, std::string& error,
                const Environment& environment = {});

@@ -340,8 +340,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "bad.scenario:1:10: bad key 'Q': expected a key code (a 32-bit integer) or a key "
                 "name: S, A1, A2, B1, B2, C1, C2, D, E, F, G, H, I, J, K or L"},
         BadCase{"door ajar\n", "bad.scenario:1:6: bad door action 'ajar': expected open or close"},
-        BadCase{"start servce\n",
-                "bad.scenario:1:7: bad start 'servce': expected service, emergency, removed or a "
+        BadCase{"start servce\n", "bad.scenario:1:7: bad start 'servce': did you mean 'service'?"},
+        BadCase{"start sevrice\n",
+                "bad.scenario:1:7: bad start 'sevrice': did you mean 'service'?"},
+        BadCase{"start 12x\n",
+                "bad.scenario:1:7: bad start '12x': expected service, emergency, removed or a "
                 "32-bit integer"},
         BadCase{"frame 0 fast\n",
                 "bad.scenario:1:9: bad speed 'fast': expected a decimal number of km/h, nan, inf "

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # layers.sh SOURCE_DIR: no source of atshost includes one from a room above its own or beside it.
-# The rooms, bottom to top (the README's Layout): host/platform; host/calls and host/train;
-# host/hosts and host/recording; host/scenario, host/run, host/outputs, then host/linked and
-# host/win32, then each command's room under host/commands, then host/Main.cpp. A folder inside a
-# room (host/outputs/chart) is part of that room. What lies outside host/ (abi/, state/,
-# recorder/) is below them all.
+# The rooms, bottom to top (the README's Layout): host/platform and host/text; host/cli,
+# host/calls and host/train; host/hosts and host/recording; host/scenario, host/run,
+# host/outputs, then host/linked and host/win32, then each command's room under host/commands,
+# then host/Main.cpp. A folder inside a room (host/outputs/chart) is part of that room. What lies
+# outside host/ (abi/, state/, recorder/) is below them all.
 set -euo pipefail
 cd "$1"
 
@@ -20,8 +20,8 @@ room_of() {
 # The rank of a room, from 1; rooms of one rank are peers that do not include each other.
 rank() {
     case "$1" in
-        host/platform) echo 1 ;;
-        host/calls | host/train) echo 2 ;;
+        host/platform | host/text) echo 1 ;;
+        host/cli | host/calls | host/train) echo 2 ;;
         host/hosts | host/recording) echo 3 ;;
         host/scenario) echo 4 ;;
         host/run) echo 5 ;;

@@ -75,9 +75,7 @@ TEST(HostScenario, FaultsOfTheHostWords) {
         {"host", "t.scenario:1:5: missing argument: host NAME"},
         {"horn loud",
          "t.scenario:1:6: bad horn 'loud': expected primary, secondary, music or a 32-bit integer"},
-        {"start servce",
-         "t.scenario:1:7: bad start 'servce': expected service, emergency, "
-         "removed or a 32-bit integer"},
+        {"start servce", "t.scenario:1:7: bad start 'servce': did you mean 'service'?"},
     };
     for (const Row& r : rows) {
         Scenario s;

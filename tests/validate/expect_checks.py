@@ -51,8 +51,8 @@ def main():
     if len(lines) != len(checks) or len(set(checks)) != len(report["checks"]):
         problems.append(f"{len(lines)} check lines printed, {len(report['checks'])} in the report")
     s = report.get("summary", {})
-    summary = (f"{s.get('pass')} passed, {s.get('fail')} failed, {s.get('warn')} warnings, "
-               f"{s.get('skip')} skipped")
+    warnings = f"{s.get('warn')} warning" + ("" if s.get("warn") == 1 else "s")
+    summary = f"{s.get('pass')} passed, {s.get('fail')} failed, {warnings}, {s.get('skip')} skipped"
     if summary not in output:
         problems.append(f"the printed summary is not '{summary}'")
     if problems:

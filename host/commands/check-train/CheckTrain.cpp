@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "host/cli/CommandLine.h"
 #include "host/commands/check-train/Checks.h"
 #include "host/commands/check-train/Report.h"
 #include "host/platform/ExitStatus.h"
 #include "host/platform/Files.h"
 #include "host/platform/Interrupts.h"
 #include "host/platform/OutputSet.h"
+#include "host/text/Nearest.h"
 
 namespace atshost {
 
@@ -35,20 +37,9 @@ const char kUsage[] =
     "supervised child: the validator's file and export checks, and a discovery drive (a start,\n"
     "every ATS key, horns, doors, signals, speeds through overspeed, a restart) that records\n"
     "which slots the plug-in writes, laid beside the wiring. Prints a line per finding (ERROR,\n"
-    "WARN or INFO, with the file, the line and what to change) and a summary.\n"
-    "\n"
-    "options (--opt VALUE or --opt=VALUE):\n"
-    "  --host NAME    read the folder as one simulator does: openbve (its rules are its\n"
-    "                 published code), bve4, bve5 or bve6 (rules assumed from openBVE's or the\n"
-    "                 published formats, and findings from them marked unverified). Without it:\n"
-    "                 openBVE for train.dat and ats.cfg, BVE 5 and BVE 6 for vehicle files.\n"
-    "  --json FILE    every finding, the plug-ins, the vehicle spec and the whole wiring as JSON\n"
-    "  --junit FILE   JUnit XML: a testcase per finding id\n"
-    "  --drive-scenario FILE\n"
-    "                 the discovery drive of the first DLL as a scenario, which atshost run FILE\n"
-    "                 --plugin DLL plays (also where this program loads no DLL)\n"
-    "  --list         the findings this command knows, with their ids and levels\n"
-    "  --help         this text\n"
+    "WARN or INFO, with the file, the line and what to change) and a summary.\n";
+
+const char kFooter[] =
     "Each output is written whole or not at all.\n"
     "\n"
     "exit status: 0 no error; 1 errors; 2 the folder cannot be read, or an unusable output or\n"
@@ -62,62 +53,65 @@ const char kUsage[] =
 // ---- The command line ----
 
 struct Command {
-    std::string folder;
+    std::vector<std::string> inputs;
     std::string host, json, junit, driveScenario;
     bool list = false;
     bool help = false;
+    std::string folder;
+    const train::TrainHost* trainHost = nullptr;
 };
 
+constexpr char kCommand[] = "atshost check-train";
+
 int Unusable(const std::string& message) {
-    std::fprintf(stderr, "atshost check-train: %s\n", message.c_str());
+    std::fprintf(stderr, "%s: %s\n", kCommand, message.c_str());
     return kExitUnusable;
 }
 
-// Fills c from argv[2] on; kExitSuccess, or the status to exit with after saying what is wrong.
-int ParseCommandLine(int argc, char** argv, Command& c) {
-    std::vector<std::string> inputs;
-    for (int i = 2; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg.size() < 2 || arg[0] != '-') {
-            inputs.push_back(arg);
-            continue;
-        }
-        if (arg == "--help" || arg == "-h") {
-            c.help = true;
-            continue;
-        }
-        if (arg == "--list") {
-            c.list = true;
-            continue;
-        }
-        std::string value;
-        bool hasValue = false;
-        if (const std::size_t eq = arg.find('='); eq != std::string::npos) {
-            value = arg.substr(eq + 1);
-            arg = arg.substr(0, eq);
-            hasValue = true;
-        }
-        std::string* into = arg == "--host"             ? &c.host
-                            : arg == "--json"           ? &c.json
-                            : arg == "--junit"          ? &c.junit
-                            : arg == "--drive-scenario" ? &c.driveScenario
-                                                        : nullptr;
-        if (into == nullptr) {
-            return Unusable("unknown option " + arg + " (atshost check-train --help lists them)");
-        }
-        if (!hasValue) {
-            if (i + 1 >= argc) return Unusable(arg + " needs a value");
-            value = argv[++i];
-        }
-        if (value.empty()) return Unusable(arg + " needs a value");
-        *into = value;
+// Fills c from args, the words after "check-train"; with --help, prints the help text.
+// kExitSuccess, or the status to exit with after saying what is wrong.
+int ParseCommandLine(const std::vector<std::string>& args, Command& c) {
+    CommandLine line(kCommand, kUsage, kFooter);
+    line.Words(c.inputs);
+    line.Value("--host", c.host, "NAME",
+               "read the folder as one simulator does: openbve (its rules are its published "
+               "code), bve4, bve5 or bve6 (rules assumed from openBVE's or the published formats, "
+               "and findings from them marked unverified). Without it: openBVE for train.dat and "
+               "ats.cfg, BVE 5 and BVE 6 for vehicle files.",
+               std::string("a name: ") + train::TrainHostNames());
+    line.Value("--json", c.json, "FILE",
+               "every finding, the plug-ins, the vehicle spec and the whole wiring as JSON",
+               "a file name");
+    line.Value("--junit", c.junit, "FILE", "JUnit XML: a testcase per finding id", "a file name");
+    line.Value("--drive-scenario", c.driveScenario, "FILE",
+               "the discovery drive of the first DLL as a scenario, which atshost run FILE "
+               "--plugin DLL plays (also where this program loads no DLL)",
+               "a file name");
+    line.Flag("--list", c.list, "the findings this command knows, with their ids and levels");
+    if (!line.Parse(args)) return kExitUnusable;
+    if (line.help()) {
+        std::fputs(line.Help().c_str(), stdout);
+        c.help = true;
+        return kExitSuccess;
     }
-    if (c.help || c.list) return kExitSuccess;
-    if (inputs.empty()) return Unusable("which train folder? (atshost check-train --help)");
-    if (inputs.size() > 1) {
-        return Unusable("one train folder at a time; got " + std::to_string(inputs.size()));
+    if (!c.host.empty()) {
+        c.trainHost = train::FindTrainHost(c.host);
+        if (c.trainHost == nullptr) {
+            std::vector<std::string_view> names;
+            for (int i = 0; i < train::kTrainHostCount; ++i)
+                names.push_back(train::kTrainHosts[i].name);
+            const std::string near = DidYouMean(c.host, names);
+            return line.Refuse(
+                "unknown host " + c.host + ": " +
+                (near.empty() ? "expected " + std::string(train::TrainHostNames()) : near));
+        }
     }
-    c.folder = inputs[0];
+    if (c.list) return kExitSuccess;
+    if (c.inputs.empty()) return line.Refuse("which train folder?");
+    if (c.inputs.size() > 1) {
+        return line.Refuse("one train folder at a time; got " + std::to_string(c.inputs.size()));
+    }
+    c.folder = c.inputs[0];
     return kExitSuccess;
 }
 
@@ -143,23 +137,16 @@ int CheckTrain(int argc, char** argv, checktrain::PluginSide& plugins) {
     // From the start, so that an interrupted drive ends with its scratch files removed.
     CatchInterrupts();
     Command c;
-    if (const int status = ParseCommandLine(argc, argv, c); status != kExitSuccess) return status;
-    if (c.help) {
-        std::fputs(kUsage, stdout);
-        return kExitSuccess;
+    const std::vector<std::string> args(argv + 2, argv + argc);
+    if (const int status = ParseCommandLine(args, c); status != kExitSuccess || c.help) {
+        return status;
     }
     if (c.list) {
         std::fputs(checktrain::ListFindings().c_str(), stdout);
         return kExitSuccess;
     }
     std::vector<const train::TrainHost*> hosts;
-    if (!c.host.empty()) {
-        const train::TrainHost* host = train::FindTrainHost(c.host);
-        if (host == nullptr) {
-            return Unusable("unknown host " + c.host + ": expected " + train::TrainHostNames());
-        }
-        hosts.push_back(host);
-    }
+    if (c.trainHost != nullptr) hosts.push_back(c.trainHost);
 
     // The train is read before any output is made, so that no output can be a file it reads.
     train::Train t;

@@ -1,12 +1,9 @@
 #include "host/commands/check-train/PluginCodeReport.h"
 
-#include "host/outputs/Markup.h"
 
 namespace atshost::checktrain {
 
 namespace {
-
-const char* Bool(bool b) { return b ? "true" : "false"; }
 
 // The slots of one array the drive saw written: "0 to 5 and 8 to 11", or "none".
 std::string WrittenSlots(const SlotUse& use, int base) {
@@ -60,47 +57,51 @@ void PrintPluginCode(std::FILE* out, const PluginLine& p) {
     }
 }
 
-void WritePluginCode(std::FILE* o, const PluginLine& p) {
-    std::fprintf(o,
-                 ", \"not_loaded_because\": %s, \"validated\": %s, \"validation_error\": %s, "
-                 "\"validate_command\": %s, \"validation\": [",
-                 JsonString(p.notLoaded).c_str(), Bool(p.validated),
-                 JsonString(p.validationError).c_str(), JsonString(p.validateCommand).c_str());
-    for (std::size_t i = 0; i < p.validation.size(); ++i) {
-        const ValidatorLine& l = p.validation[i];
-        std::fprintf(o, "%s{\"id\": %s, \"family\": %s, \"status\": %s, \"summary\": %s}",
-                     i ? ", " : "", JsonString(l.id).c_str(), JsonString(l.family).c_str(),
-                     JsonString(l.status).c_str(), JsonString(l.summary).c_str());
+void WritePluginCode(JsonEmitter& j, const PluginLine& p) {
+    j.Key("not_loaded_because").String(p.notLoaded);
+    j.Key("validated").Bool(p.validated);
+    j.Key("validation_error").String(p.validationError);
+    j.Key("validate_command").String(p.validateCommand);
+    j.Key("validation").Array();
+    for (const ValidatorLine& l : p.validation) {
+        j.Object();
+        j.Key("id").String(l.id);
+        j.Key("family").String(l.family);
+        j.Key("status").String(l.status);
+        j.Key("summary").String(l.summary);
+        j.End();
     }
+    j.End();
     const DriveRecord& d = p.drive;
-    std::fprintf(o,
-                 "], \"drive\": {\"ran\": %s, \"profile\": %s, \"spec_from\": %s, "
-                 "\"frames\": %llu, \"simulated_ms\": %lld, \"seconds\": %.3f, \"failure\": %s, "
-                 "\"host_failures\": [",
-                 Bool(d.ran), JsonString(d.profile).c_str(), JsonString(d.specFrom).c_str(),
-                 static_cast<unsigned long long>(d.frames), static_cast<long long>(d.simulatedMs),
-                 d.seconds, JsonString(d.failure).c_str());
-    for (std::size_t i = 0; i < d.hostFailures.size(); ++i) {
-        std::fprintf(o, "%s%s", i ? ", " : "", JsonString(d.hostFailures[i]).c_str());
-    }
-    std::fputs("], \"written\": [", o);
-    bool first = true;
+    constexpr int kSecondsDecimals = 3;
+    j.Key("drive").Object();
+    j.Key("ran").Bool(d.ran);
+    j.Key("profile").String(d.profile);
+    j.Key("spec_from").String(d.specFrom);
+    j.Key("frames").Unsigned(d.frames);
+    j.Key("simulated_ms").Int(d.simulatedMs);
+    j.Key("seconds").Fixed(d.seconds, kSecondsDecimals);
+    j.Key("failure").String(d.failure);
+    j.Key("host_failures").Array();
+    for (const std::string& failure : d.hostFailures) j.String(failure);
+    j.End();
+    j.Key("written").Array();
     for (int slot = 0; slot < kAllSlots; ++slot) {
         const SlotValues& s = d.slots[static_cast<std::size_t>(slot)];
         if (s.frames == 0) continue;
-        std::fprintf(o,
-                     "%s{\"slot\": %s, \"frames\": %llu, \"least\": %d, \"greatest\": %d, "
-                     "\"more_values\": %s, \"values\": [",
-                     first ? "" : ", ", JsonString(SlotColumnName(slot)).c_str(),
-                     static_cast<unsigned long long>(s.frames), static_cast<int>(s.least),
-                     static_cast<int>(s.greatest), Bool(s.moreValues));
-        for (std::size_t i = 0; i < s.values.size(); ++i) {
-            std::fprintf(o, "%s%d", i ? ", " : "", static_cast<int>(s.values[i]));
-        }
-        std::fputs("]}", o);
-        first = false;
+        j.Object();
+        j.Key("slot").String(SlotColumnName(slot));
+        j.Key("frames").Unsigned(s.frames);
+        j.Key("least").Int(s.least);
+        j.Key("greatest").Int(s.greatest);
+        j.Key("more_values").Bool(s.moreValues);
+        j.Key("values").Array();
+        for (const std::int32_t v : s.values) j.Int(v);
+        j.End();
+        j.End();
     }
-    std::fputs("]}", o);
+    j.End();
+    j.End();
 }
 
 }  // namespace atshost::checktrain

@@ -6,13 +6,14 @@
 #include <cstdio>
 
 #include "host/commands/check-train/Checks.h"
+#include "host/outputs/ReportEmitter.h"
 
 namespace atshost::checktrain {
 
 // Indented lines under the plug-in's line; nothing for a DLL that is not usable.
 void PrintPluginCode(std::FILE* out, const PluginLine& p);
 
-// The fields, each after a comma, to close the plug-in's JSON object with.
-void WritePluginCode(std::FILE* o, const PluginLine& p);
+// The fields of the plug-in's JSON object that loading it gave, as members of the object open in j.
+void WritePluginCode(JsonEmitter& j, const PluginLine& p);
 
 }  // namespace atshost::checktrain

@@ -5,8 +5,9 @@
 #include <map>
 
 #include "host/commands/check-train/PluginCodeReport.h"
-#include "host/outputs/Markup.h"
+#include "host/outputs/ReportEmitter.h"
 #include "host/platform/Files.h"
+#include "host/text/Counted.h"
 
 namespace atshost::checktrain {
 
@@ -17,10 +18,6 @@ namespace {
 std::string Where(const Finding& f) {
     if (f.file.empty()) return "(train folder)";
     return f.line > 0 ? f.file + ":" + std::to_string(f.line) : f.file;
-}
-
-std::string Counted(std::size_t n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 std::string SpecText(const train::VehicleSpec& s) {
@@ -102,24 +99,6 @@ std::vector<std::pair<const FindingRow*, std::string>> Unchecked(const Findings&
     return rows;
 }
 
-const char* Bool(bool b) { return b ? "true" : "false"; }
-
-// Writes the separators of a JSON list: nothing before the first item, a comma before the rest.
-class JsonList {
-  public:
-    JsonList(std::FILE* out, const char* open) : out_(out) { std::fputs(open, out_); }
-    std::FILE* Item() {
-        std::fputs(first_ ? "\n    " : ",\n    ", out_);
-        first_ = false;
-        return out_;
-    }
-    void Close(const char* close) { std::fprintf(out_, "%s%s", first_ ? "" : "\n  ", close); }
-
-  private:
-    std::FILE* out_;
-    bool first_ = true;
-};
-
 }  // namespace
 
 std::vector<const Finding*> Ordered(const Findings& findings) {
@@ -185,101 +164,119 @@ bool WriteJson(const std::string& path, const ReportHeader& header, const CheckR
     std::FILE* o = OpenStream(path, "wb");
     if (o == nullptr) return false;
     const train::Train& t = run.train;
-    std::fprintf(o, "{\n  \"tool\": %s,\n  \"folder\": %s,\n  \"exit_status\": %d,\n",
-                 JsonString(header.tool).c_str(), JsonString(header.folder).c_str(), exitStatus);
-    std::fputs("  \"hosts\": [", o);
-    for (std::size_t i = 0; i < t.hosts.size(); ++i) {
-        std::fprintf(o, "%s%s", i ? ", " : "", JsonString(t.hosts[i]->name).c_str());
-    }
-    std::fputs("],\n", o);
+    const JsonEmitter::Layout list = JsonEmitter::Lines(4, 2);
+    JsonEmitter j(o);
+    j.Object(JsonEmitter::Lines(2, 0));
+    j.Key("tool").String(header.tool);
+    j.Key("folder").String(header.folder);
+    j.Key("exit_status").Int(exitStatus);
+    j.Key("hosts").Array();
+    for (const train::TrainHost* h : t.hosts) j.String(h->name);
+    j.End();
 
-    JsonList plugins(o, "  \"plugins\": [");
+    j.Key("plugins").Array(list);
     for (const PluginLine& p : run.plugins) {
-        std::fprintf(plugins.Item(),
-                     "{\"host\": %s, \"file\": %s, \"line\": %d, \"key\": %s, \"written\": %s, "
-                     "\"path\": %s, \"machine\": %s, \"usable\": %s",
-                     JsonString(p.host->name).c_str(), JsonString(p.file).c_str(), p.line,
-                     JsonString(p.key).c_str(), JsonString(p.written).c_str(),
-                     JsonString(p.path).c_str(), JsonString(p.machine).c_str(), Bool(p.usable));
-        if (p.usable) WritePluginCode(o, p);
-        std::fputs("}", o);
+        j.Object();
+        j.Key("host").String(p.host->name);
+        j.Key("file").String(p.file);
+        j.Key("line").Int(p.line);
+        j.Key("key").String(p.key);
+        j.Key("written").String(p.written);
+        j.Key("path").String(p.path);
+        j.Key("machine").String(p.machine);
+        j.Key("usable").Bool(p.usable);
+        if (p.usable) WritePluginCode(j, p);
+        j.End();
     }
-    plugins.Close("],\n");
+    j.End();
 
-    JsonList specs(o, "  \"vehicle_specs\": [");
+    j.Key("vehicle_specs").Array(list);
     for (const train::Bve4Train& b : t.bve4) {
         if (!HasSpec(b)) continue;
         const train::VehicleSpec& s = b.spec.spec;
-        std::fprintf(specs.Item(),
-                     "{\"host\": %s, \"file\": %s, \"brake_notches\": %d, \"power_notches\": %d, "
-                     "\"ats_notch\": %d, \"b67_notch\": %d, \"cars\": %d}",
-                     JsonString(b.host->name).c_str(), JsonString(b.trainDatShown).c_str(),
-                     s.brakeNotches, s.powerNotches, s.atsNotch, s.b67Notch, s.cars);
+        j.Object();
+        j.Key("host").String(b.host->name);
+        j.Key("file").String(b.trainDatShown);
+        j.Key("brake_notches").Int(s.brakeNotches);
+        j.Key("power_notches").Int(s.powerNotches);
+        j.Key("ats_notch").Int(s.atsNotch);
+        j.Key("b67_notch").Int(s.b67Notch);
+        j.Key("cars").Int(s.cars);
+        j.End();
     }
-    specs.Close("],\n");
+    j.End();
 
-    JsonList panel(o, "  \"panel_wiring\": [");
+    j.Key("panel_wiring").Array(list);
     for (const train::PanelUse& u : t.wiring.panel) {
-        std::fprintf(panel.Item(),
-                     "{\"file\": %s, \"line\": %d, \"section\": %s, \"key\": %s, \"written\": %s, "
-                     "\"element\": %s, \"slot\": %lld, \"digit\": %d, \"minimum\": %s, "
-                     "\"maximum\": %s, \"read_by_host\": %s}",
-                     JsonString(u.file).c_str(), u.line, JsonString(u.section).c_str(),
-                     JsonString(u.key).c_str(), JsonString(u.written).c_str(),
-                     JsonString(train::PanelElementName(u.element)).c_str(),
-                     static_cast<long long>(u.slot), u.digit, JsonString(u.minimum).c_str(),
-                     JsonString(u.maximum).c_str(), Bool(u.readByHost));
+        j.Object();
+        j.Key("file").String(u.file);
+        j.Key("line").Int(u.line);
+        j.Key("section").String(u.section);
+        j.Key("key").String(u.key);
+        j.Key("written").String(u.written);
+        j.Key("element").String(train::PanelElementName(u.element));
+        j.Key("slot").Int(u.slot);
+        j.Key("digit").Int(u.digit);
+        j.Key("minimum").String(u.minimum);
+        j.Key("maximum").String(u.maximum);
+        j.Key("read_by_host").Bool(u.readByHost);
+        j.End();
     }
-    panel.Close("],\n");
+    j.End();
 
-    JsonList sound(o, "  \"sound_wiring\": [");
-    for (const train::SoundUse& s : t.wiring.sound) {
-        std::fprintf(sound.Item(),
-                     "{\"file\": %s, \"line\": %d, \"slot\": %lld, \"written\": %s, "
-                     "\"found\": %s, \"default\": %s, \"read_by_host\": %s}",
-                     JsonString(s.file).c_str(), s.line, static_cast<long long>(s.slot),
-                     JsonString(s.written).c_str(), Bool(train::Found(s.resolved)),
-                     Bool(s.isDefault), Bool(s.readByHost));
+    j.Key("sound_wiring").Array(list);
+    for (const train::SoundUse& u : t.wiring.sound) {
+        j.Object();
+        j.Key("file").String(u.file);
+        j.Key("line").Int(u.line);
+        j.Key("slot").Int(u.slot);
+        j.Key("written").String(u.written);
+        j.Key("found").Bool(train::Found(u.resolved));
+        j.Key("default").Bool(u.isDefault);
+        j.Key("read_by_host").Bool(u.readByHost);
+        j.End();
     }
-    sound.Close("],\n");
+    j.End();
 
     std::map<std::string, int> perRow;
     for (const Finding& f : run.findings.all()) ++perRow[f.row->id];
-    JsonList checks(o, "  \"checks\": [");
+    j.Key("checks").Array(list);
     for (const FindingRow& row : Registry()) {
         const std::string why = run.findings.NotChecked(row);
-        std::fprintf(checks.Item(),
-                     "{\"id\": %s, \"severity\": %s, \"family\": %s, \"description\": %s, "
-                     "\"checked\": %s, \"not_checked_because\": %s, \"findings\": %d}",
-                     JsonString(row.id).c_str(), JsonString(SeverityName(row.severity)).c_str(),
-                     JsonString(row.family).c_str(), JsonString(row.description).c_str(),
-                     Bool(why.empty()), JsonString(why).c_str(), perRow[row.id]);
+        j.Object();
+        j.Key("id").String(row.id);
+        j.Key("severity").String(SeverityName(row.severity));
+        j.Key("family").String(row.family);
+        j.Key("description").String(row.description);
+        j.Key("checked").Bool(why.empty());
+        j.Key("not_checked_because").String(why);
+        j.Key("findings").Int(perRow[row.id]);
+        j.End();
     }
-    checks.Close("],\n");
+    j.End();
 
-    JsonList findings(o, "  \"findings\": [");
+    j.Key("findings").Array(list);
     for (const Finding* f : Ordered(run.findings)) {
-        std::fprintf(findings.Item(),
-                     "{\"id\": %s, \"severity\": %s, \"file\": %s, \"line\": %d, \"message\": %s, "
-                     "\"fix\": %s",
-                     JsonString(f->row->id).c_str(),
-                     JsonString(SeverityName(f->row->severity)).c_str(),
-                     JsonString(f->file).c_str(), f->line, JsonString(f->message).c_str(),
-                     JsonString(f->fix).c_str());
-        for (const auto& field : f->fields) {
-            std::fprintf(o, ", %s: %s", JsonString(field.first).c_str(),
-                         JsonString(field.second).c_str());
-        }
-        std::fputs("}", o);
+        j.Object();
+        j.Key("id").String(f->row->id);
+        j.Key("severity").String(SeverityName(f->row->severity));
+        j.Key("file").String(f->file);
+        j.Key("line").Int(f->line);
+        j.Key("message").String(f->message);
+        j.Key("fix").String(f->fix);
+        for (const auto& field : f->fields) j.Key(field.first).String(field.second);
+        j.End();
     }
-    findings.Close("],\n");
+    j.End();
 
-    std::fprintf(o,
-                 "  \"summary\": {\"error\": %d, \"warn\": %d, \"info\": %d, "
-                 "\"not_checked\": %zu}\n}\n",
-                 run.findings.Count(Severity::kError), run.findings.Count(Severity::kWarn),
-                 run.findings.Count(Severity::kInfo), Unchecked(run.findings).size());
-    const bool ok = std::ferror(o) == 0;
+    j.Key("summary").Object();
+    j.Key("error").Int(run.findings.Count(Severity::kError));
+    j.Key("warn").Int(run.findings.Count(Severity::kWarn));
+    j.Key("info").Int(run.findings.Count(Severity::kInfo));
+    j.Key("not_checked").Unsigned(Unchecked(run.findings).size());
+    j.End();
+    j.End();
+    const bool ok = j.Finish();
     return std::fclose(o) == 0 && ok;
 }
 
@@ -308,30 +305,29 @@ bool WriteJunit(const std::string& path, const ReportHeader& header, const Check
         failures += c.notChecked.empty() && c.count > 0 && row.severity == Severity::kError;
         cases.push_back(std::move(c));
     }
-    std::fprintf(o,
-                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                 "<testsuites name=\"atshost check-train\">\n"
-                 "  <testsuite name=\"%s\" tests=\"%zu\" failures=\"%d\" skipped=\"%zu\">\n",
-                 XmlEscaped(header.folder).c_str(), cases.size(), failures, skipped);
+    XmlEmitter x(o);
+    x.Open("testsuites", {{"name", "atshost check-train"}});
+    x.Open("testsuite", {{"name", header.folder},
+                         {"tests", std::to_string(cases.size())},
+                         {"failures", std::to_string(failures)},
+                         {"skipped", std::to_string(skipped)}});
     for (const Case& c : cases) {
-        std::fprintf(o, "    <testcase classname=\"check-train.%s\" name=\"%s\">",
-                     XmlEscaped(c.row->family).c_str(), XmlEscaped(c.row->id).c_str());
+        const std::string classname = std::string("check-train.") + c.row->family;
+        x.Open("testcase", {{"classname", classname}, {"name", c.row->id}});
         if (!c.notChecked.empty()) {
-            std::fprintf(o, "\n      <skipped message=\"%s\"/>\n    ",
-                         XmlEscaped(c.notChecked).c_str());
+            x.Empty("skipped", {{"message", c.notChecked}});
         } else if (c.count > 0 && c.row->severity == Severity::kError) {
-            std::fprintf(
-                o, "\n      <failure message=\"%s\">%s</failure>\n    ",
-                XmlEscaped(Counted(static_cast<std::size_t>(c.count), "error", "errors")).c_str(),
-                XmlEscaped(c.body).c_str());
+            x.Text("failure",
+                   {{"message", Counted(static_cast<std::size_t>(c.count), "error", "errors")}},
+                   c.body);
         } else if (c.count > 0) {
-            std::fprintf(o, "\n      <system-out>%s: %s</system-out>\n    ",
-                         SeverityName(c.row->severity), XmlEscaped(c.body).c_str());
+            x.Text("system-out", {}, std::string(SeverityName(c.row->severity)) + ": " + c.body);
         }
-        std::fputs("</testcase>\n", o);
+        x.Close();
     }
-    std::fputs("  </testsuite>\n</testsuites>\n", o);
-    const bool ok = std::ferror(o) == 0;
+    x.Close();
+    x.Close();
+    const bool ok = x.Finish();
     return std::fclose(o) == 0 && ok;
 }
 

@@ -16,14 +16,14 @@
 #include "host/outputs/ComparedPage.h"
 #include "host/outputs/CsvTrace.h"
 #include "host/outputs/GoldenTrace.h"
+#include "host/outputs/Markup.h"
 #include "host/outputs/Summary.h"
+#include "host/platform/AtomicFile.h"
 #include "host/platform/ExitStatus.h"
 #include "host/platform/Files.h"
-#include "host/platform/AtomicFile.h"
 #include "host/platform/Interrupts.h"
 #include "host/platform/OutputSet.h"
 #include "host/platform/Terminal.h"
-#include "host/outputs/Markup.h"
 #include "host/train/TrainHosts.h"
 
 namespace atshost {
@@ -199,11 +199,10 @@ int RunCommand(int argc, char** argv) {
     Command c;
     c.plugin.argc = argc;
     c.plugin.argv = argv;
-    if (const int status = ParseCommandLine(argc, argv, c); status != kExitSuccess) {
-        if (status == kExitUnusable) std::fputs("\n", stderr), std::fputs(RunUsage(), stderr);
+    const std::vector<std::string> args(argv + 2, argv + argc);
+    if (const int status = ParseCommandLine(args, c); status != kExitSuccess || c.help) {
         return status;
     }
-    if (c.help) return (std::fputs(RunUsage(), stdout), kExitSuccess);
 
     std::vector<std::string> paths;
     std::string error;
@@ -303,11 +302,21 @@ int RunCommand(int argc, char** argv) {
             r.caseLog = caseLogs.back()->path();
         }
         PlayOne(*host, c, scenarios[i], out, r);
-        if (paths.size() > 1 || r.verdict != Verdict::Unusable) {
+        // The cause first: a fault or a refusal before the summary of what the run got to, and
+        // a run refused before its first call (a limit, a plug-in that cannot be loaded) without
+        // a summary of nothing.
+        const bool causeFirst = r.verdict == Verdict::Faulted || r.verdict == Verdict::Unusable;
+        const bool played = r.report.completed || r.report.frames > 0;
+        if (causeFirst) {
+            for (const std::string& p : r.problems) std::printf("%s\n", p.c_str());
+        }
+        if (played || (r.verdict != Verdict::Unusable && r.verdict != Verdict::Faulted)) {
             std::fputs(Summarize(scenarios[i], r.report).c_str(), stdout);
             std::fputs(fromTrain[i].c_str(), stdout);
         }
-        for (const std::string& p : r.problems) std::printf("%s\n", p.c_str());
+        if (!causeFirst) {
+            for (const std::string& p : r.problems) std::printf("%s\n", p.c_str());
+        }
         status = std::max(status, ExitStatusOf(r.verdict));
         if (r.verdict == Verdict::Interrupted) break;
     }

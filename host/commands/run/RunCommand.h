@@ -44,9 +44,6 @@ struct PluginRequest {
 // reason in error when the request cannot be met.
 std::unique_ptr<PluginHost> MakePluginHost(const PluginRequest& request, std::string& error);
 
-// The usage of atshost run, for --help and for mistakes on its command line.
-const char* RunUsage();
-
 // argv[1] is "run". Exit status: see host/platform/ExitStatus.h.
 int RunCommand(int argc, char** argv);
 

@@ -3,42 +3,29 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "host/cli/CommandLine.h"
 #include "host/platform/ExitStatus.h"
+#include "host/text/Nearest.h"
 
 namespace atshost {
 
 namespace {
 
-const char kRunUsage[] =
+// The plug-in DLL and its calls' time limit are atshost.exe's; this build takes them only to say
+// where they belong.
+#ifdef _WIN32
+constexpr bool kLoadsDlls = true;
+#else
+constexpr bool kLoadsDlls = false;
+#endif
+
+const char kUsage[] =
     "usage: atshost run SCENARIO|FOLDER ... [options]\n"
     "\n"
     "Plays each scenario (a folder: every *.scenario in it, in name order) on a fresh load of\n"
-    "the plug-in and prints a summary per scenario, and a total for several.\n"
-    "\n"
-    "options (--opt VALUE or --opt=VALUE):\n"
-#ifdef _WIN32
-    "  --plugin PATH.dll   the plug-in to load (default: Halvern_ats.dll beside atshost.exe)\n"
-    "  --timeout MS        a call into the plug-in that takes longer has hung (default 3000)\n"
-#endif
-    "  --trace FILE.csv    a row per frame: time, speed, handles, each slot the plug-in changed\n"
-    "  --chart FILE.svg    speed, notches, and a lane per slot the plug-in changed\n"
-    "  --html FILE.html    a page of the run, event by event, with a cab view, for any browser\n"
-    "  --golden FILE.csv   missing: the trace is recorded there; present: the trace must equal it\n"
-    "                      (with --html, the page shows the golden run and every difference)\n"
-    "  --junit FILE.xml    JUnit XML: a testsuite per scenario, a testcase per expect line\n"
-    "  --json FILE.json    the same results as JSON\n"
-    "  --train FOLDER      take from a train folder what the scenario leaves out: the vehicle "
-    "spec\n"
-    "                      (sent after every load, unless the scenario has a vehicle statement),\n"
-    "                      the names of the slots the train wires, and (atshost.exe, without\n"
-    "                      --plugin) the train's DLL\n"
-    "  --host NAME         call the plug-in as that simulator does: bve4 (the default), openbve,\n"
-    "                      bridge or multiplexer; a refusal or invalid mark fails the run unless\n"
-    "                      the scenario expects it (the command line wins over a host statement)\n"
-    "  --mark-unwritten    fill both arrays with 0x5EEDF00D before every frame; a slot still\n"
-    "                      holding it was not written, and is left empty in the trace\n"
-    "  --no-limit          allow runs over 100 million frames or traces over 10 GB\n"
-    "  --help              this text\n"
+    "the plug-in and prints a summary per scenario, and a total for several.\n";
+
+const char kFooter[] =
     "--trace, --chart, --html and --golden need a single scenario. Every output is checked before "
     "the\n"
     "first call (a regular file or none, in a folder that exists, not a file the run reads, not\n"
@@ -64,94 +51,94 @@ bool ParseMilliseconds(const std::string& text, std::uint32_t& ms) {
     return true;
 }
 
-}  // namespace
+std::vector<std::string_view> HostNames() {
+    std::vector<std::string_view> names;
+    for (int i = 0; i < kHostProfileCount; ++i) names.push_back(kHostProfiles[i].name);
+    return names;
+}
 
-const char* RunUsage() { return kRunUsage; }
+// "bve4 (the default), openbve, bridge or multiplexer".
+std::string HostChoices() {
+    const std::vector<std::string_view> names = HostNames();
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) text += i + 1 == names.size() ? " or " : ", ";
+        text += std::string(names[i]) + (i == 0 ? " (the default)" : "");
+    }
+    return text;
+}
+
+}  // namespace
 
 int Unusable(const std::string& message) {
     std::fprintf(stderr, "atshost run: %s\n", message.c_str());
     return kExitUnusable;
 }
 
-int ParseCommandLine(int argc, char** argv, Command& c) {
-    struct Valued {
-        const char* name;
-        std::string* into;
-    };
-    const Valued valued[] = {{"--plugin", &c.plugin.pluginPath},
-                             {"--trace", &c.trace},
-                             {"--chart", &c.chart},
-                             {"--html", &c.html},
-                             {"--golden", &c.golden},
-                             {"--junit", &c.junit},
-                             {"--json", &c.json},
-                             {"--train", &c.train}};
-    bool optionsEnded = false;
-    for (int i = 2; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (optionsEnded || arg.size() < 2 || arg[0] != '-' || arg == "-") {
-            c.inputs.push_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        if (arg == "--help" || arg == "-h") {
-            c.help = true;
-            continue;
-        }
-        std::string value;
-        bool hasValue = false;
-        if (const std::size_t eq = arg.find('='); eq != std::string::npos) {
-            value = arg.substr(eq + 1);
-            arg = arg.substr(0, eq);
-            hasValue = true;
-        }
-        auto take = [&](std::string& into) {
-            if (!hasValue) {
-                if (i + 1 >= argc) return false;
-                value = argv[++i];
-            }
-            into = value;
-            return true;
-        };
-        bool known = false;
-        for (const Valued& v : valued) {
-            if (arg != v.name) continue;
-            known = true;
-            if (!take(*v.into) || v.into->empty()) {
-                return Unusable(arg + " needs a " +
-                                (v.into == &c.plugin.pluginPath ? "path" : "file name"));
-            }
-        }
-        if (known) continue;
-        if (arg == "--host") {
-            std::string name;
-            if (!take(name))
-                return Unusable("--host needs a name: " + std::string(HostProfileNames()));
-            c.host = FindHostProfile(name);
-            if (c.host == nullptr) {
-                return Unusable("unknown host " + name + ": expected " + HostProfileNames());
-            }
-        } else if (arg == "--timeout") {
-            std::string ms;
-            if (!take(ms) || !ParseMilliseconds(ms, c.plugin.timeoutMs)) {
-                return Unusable("--timeout needs a number of milliseconds above 0");
-            }
-            c.plugin.timeoutGiven = true;
-        } else if ((arg == "--mark-unwritten" || arg == "--no-limit") && !hasValue) {
-            (arg == "--mark-unwritten" ? c.markUnwritten : c.noLimit) = true;
-        } else if (arg == "--mark-unwritten" || arg == "--no-limit") {
-            return Unusable(arg + " takes no value");
-        } else {
-            return Unusable("unknown option " + arg + " (atshost run --help lists them)");
+int ParseCommandLine(const std::vector<std::string>& args, Command& c) {
+    CommandLine line("atshost run", kUsage, kFooter);
+    std::string host, timeout;
+    line.Words(c.inputs);
+    line.Value("--plugin", c.plugin.pluginPath, "PATH.dll",
+               "the plug-in to load (default: Halvern_ats.dll beside atshost.exe)", "a path",
+               !kLoadsDlls);
+    line.Value("--timeout", timeout, "MS",
+               "a call into the plug-in that takes longer has hung (default " +
+                   std::to_string(kDefaultCallTimeoutMs) + ")",
+               "a number of milliseconds above 0", !kLoadsDlls);
+    line.Value("--trace", c.trace, "FILE.csv",
+               "a row per frame: time, speed, handles, each slot the plug-in changed",
+               "a file name");
+    line.Value("--chart", c.chart, "FILE.svg",
+               "speed, notches, and a lane per slot the plug-in changed", "a file name");
+    line.Value("--html", c.html, "FILE.html",
+               "a page of the run, event by event, with a cab view, for any browser",
+               "a file name");
+    line.Value("--golden", c.golden, "FILE.csv",
+               "missing: the trace is recorded there; present: the trace must equal it (with "
+               "--html, the page shows the golden run and every difference)",
+               "a file name");
+    line.Value("--junit", c.junit, "FILE.xml",
+               "JUnit XML: a testsuite per scenario, a testcase per expect line", "a file name");
+    line.Value("--json", c.json, "FILE.json", "the same results as JSON", "a file name");
+    line.Value("--train", c.train, "FOLDER",
+               "take from a train folder what the scenario leaves out: the vehicle spec (sent after "
+               "every load, unless the scenario has a vehicle statement), the names of the slots "
+               "the train wires, and (atshost.exe, without --plugin) the train's DLL",
+               "a folder");
+    line.Value("--host", host, "NAME",
+               "call the plug-in as that simulator does: " + HostChoices() +
+                   "; a refusal or invalid mark fails the run unless the scenario expects it (the "
+                   "command line wins over a host statement)",
+               std::string("a name: ") + HostProfileNames());
+    line.Flag("--mark-unwritten", c.markUnwritten,
+              "fill both arrays with 0x5EEDF00D before every frame; a slot still holding it was "
+              "not written, and is left empty in the trace");
+    line.Flag("--no-limit", c.noLimit, "allow runs over 100 million frames or traces over 10 GB");
+    if (!line.Parse(args)) return kExitUnusable;
+    if (line.help()) {
+        std::fputs(line.Help().c_str(), stdout);
+        c.help = true;
+        return kExitSuccess;
+    }
+    if (!host.empty()) {
+        c.host = FindHostProfile(host);
+        if (c.host == nullptr) {
+            const std::string near = DidYouMean(host, HostNames());
+            return line.Refuse(
+                "unknown host " + host + ": " +
+                (near.empty() ? "expected " + std::string(HostProfileNames()) : near));
         }
     }
-    if (c.help) return kExitSuccess;
-    if (c.inputs.empty()) return Unusable("which scenario? (atshost run --help)");
+    if (!timeout.empty()) {
+        if (!ParseMilliseconds(timeout, c.plugin.timeoutMs)) {
+            return line.Refuse("--timeout needs a number of milliseconds above 0");
+        }
+        c.plugin.timeoutGiven = true;
+    }
+    if (c.inputs.empty()) return line.Refuse("which scenario? Name a scenario file or a folder");
     if (!c.chart.empty() && !c.chart.ends_with(".svg")) {
-        return Unusable("--chart " + c.chart + ": the chart is SVG; name it FILE.svg");
+        return line.Refuse("--chart " + c.chart + ": the chart is SVG; name it FILE.svg");
     }
     return kExitSuccess;
 }

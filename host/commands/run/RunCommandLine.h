@@ -1,4 +1,4 @@
-// atshost run's command line: its usage, and what it asks for.
+// atshost run's command line: its options, its help text, and what it asks for.
 #pragma once
 
 #include <string>
@@ -20,11 +20,11 @@ struct Command {
     bool help = false;
 };
 
-// Says what is wrong on standard error; returns the exit status of an unusable command line.
+// Says what is wrong on standard error; returns the exit status of an unusable command.
 int Unusable(const std::string& message);
 
-// Fills command from argv[2] on; returns kExitSuccess or, after saying what is wrong, the
-// status to exit with.
-int ParseCommandLine(int argc, char** argv, Command& c);
+// Fills c from args, the words after "run". With --help, prints the help text and sets c.help.
+// Returns kExitSuccess or, after saying what is wrong, the status to exit with.
+int ParseCommandLine(const std::vector<std::string>& args, Command& c);
 
 }  // namespace atshost

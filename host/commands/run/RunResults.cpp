@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "host/outputs/Markup.h"
+#include "host/outputs/ReportEmitter.h"
 #include "host/platform/ExitStatus.h"
 #include "host/platform/Files.h"
 
@@ -86,8 +86,8 @@ bool WriteJunit(const std::string& path, const std::string& plugin,
                 const std::vector<ScenarioResult>& results) {
     std::FILE* o = OpenStream(path, "wb");
     if (o == nullptr) return false;
-    std::fputs("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"atshost run\">\n",
-               o);
+    XmlEmitter x(o);
+    x.Open("testsuites", {{"name", "atshost run"}});
     for (const ScenarioResult& r : results) {
         // The counts lead the element, so the cases are read twice: once to count them.
         std::uint64_t tests = 0, failures = 0;
@@ -99,44 +99,39 @@ bool WriteJunit(const std::string& path, const std::string& plugin,
         }
         const bool error = r.verdict == Verdict::Unusable || r.verdict == Verdict::Faulted ||
                            r.verdict == Verdict::Interrupted || !r.problems.empty();
-        std::fprintf(o,
-                     "  <testsuite name=\"%s\" tests=\"%llu\" failures=\"%llu\" errors=\"%d\">\n",
-                     XmlEscaped(r.file).c_str(), static_cast<unsigned long long>(tests + error),
-                     static_cast<unsigned long long>(failures), error ? 1 : 0);
-        std::fprintf(o, "    <properties><property name=\"plugin\" value=\"%s\"/></properties>\n",
-                     XmlEscaped(plugin).c_str());
+        x.Open("testsuite", {{"name", r.file},
+                             {"tests", std::to_string(tests + error)},
+                             {"failures", std::to_string(failures)},
+                             {"errors", error ? "1" : "0"}});
+        x.Open("properties", {}, true);
+        x.Empty("property", {{"name", "plugin"}, {"value", plugin}});
+        x.Close();
         if (!r.caseLog.empty()) {
             ReadCases(r.caseLog, [&](const Case& c) {
-                std::fprintf(
-                    o,
-                    "    <testcase classname=\"%s\" name=\"line %d: %s\" file=\"%s\" line=\"%d\"",
-                    XmlEscaped(r.file).c_str(), c.line, XmlEscaped(c.text).c_str(),
-                    XmlEscaped(r.file).c_str(), c.line);
-                if (c.failed == 0) {
-                    std::fputs("/>\n", o);
-                    return;
-                }
+                const std::string line = std::to_string(c.line);
+                const std::string name = "line " + line + ": " + c.text;
+                const XmlEmitter::Attributes attributes = {
+                    {"classname", r.file}, {"name", name}, {"file", r.file}, {"line", line}};
+                if (c.failed == 0) return x.Empty("testcase", attributes);
                 std::string all;
                 for (const std::string& f : c.failures) all += f + "\n";
-                std::fprintf(o, ">\n      <failure message=\"%s\">%s</failure>\n    </testcase>\n",
-                             XmlEscaped(c.failures.empty() ? c.text : c.failures[0]).c_str(),
-                             XmlEscaped(all).c_str());
+                x.Open("testcase", attributes);
+                x.Text("failure", {{"message", c.failures.empty() ? c.text : c.failures[0]}}, all);
+                x.Close();
             });
         }
         if (error) {
             std::string all;
             for (const std::string& p : r.problems) all += p + "\n";
             const std::string first = r.problems.empty() ? VerdictName(r.verdict) : r.problems[0];
-            std::fprintf(o,
-                         "    <testcase classname=\"%s\" name=\"the run\"><error message=\"%s\">%s"
-                         "</error></testcase>\n",
-                         XmlEscaped(r.file).c_str(), XmlEscaped(first).c_str(),
-                         XmlEscaped(all).c_str());
+            x.Open("testcase", {{"classname", r.file}, {"name", "the run"}}, true);
+            x.Text("error", {{"message", first}}, all);
+            x.Close();
         }
-        std::fputs("  </testsuite>\n", o);
+        x.Close();
     }
-    std::fputs("</testsuites>\n", o);
-    const bool ok = std::ferror(o) == 0;
+    x.Close();
+    const bool ok = x.Finish();
     return std::fclose(o) == 0 && ok;
 }
 
@@ -144,44 +139,42 @@ bool WriteJson(const std::string& path, const std::string& plugin,
                const std::vector<ScenarioResult>& results, int status) {
     std::FILE* o = OpenStream(path, "wb");
     if (o == nullptr) return false;
-    std::fprintf(o, "{\n  \"plugin\": %s,\n  \"exitStatus\": %d,\n  \"scenarios\": [",
-                 JsonString(plugin).c_str(), status);
-    const char* sep = "\n";
+    JsonEmitter j(o);
+    j.Object(JsonEmitter::Lines(2, 0));
+    j.Key("plugin").String(plugin);
+    j.Key("exitStatus").Int(status);
+    j.Key("scenarios").Array(JsonEmitter::Lines(4, 2));
     for (const ScenarioResult& r : results) {
-        std::fprintf(
-            o,
-            "%s    {\"file\": %s, \"verdict\": \"%s\", \"frames\": %llu, "
-            "\"simulatedMs\": %lld, \"held\": %llu, \"failed\": %llu,\n      \"problems\": [",
-            sep, JsonString(r.file).c_str(), VerdictName(r.verdict),
-            static_cast<unsigned long long>(r.report.frames),
-            static_cast<long long>(r.report.simulatedMs),
-            static_cast<unsigned long long>(r.report.held),
-            static_cast<unsigned long long>(r.report.failed));
-        for (std::size_t i = 0; i < r.problems.size(); ++i) {
-            std::fprintf(o, "%s%s", i ? ", " : "", JsonString(r.problems[i]).c_str());
-        }
-        std::fputs("],\n      \"cases\": [", o);
-        const char* caseSep = "\n";
+        j.Object();
+        j.Key("file").String(r.file);
+        j.Key("verdict").String(VerdictName(r.verdict));
+        j.Key("frames").Unsigned(r.report.frames);
+        j.Key("simulatedMs").Int(r.report.simulatedMs);
+        j.Key("held").Unsigned(r.report.held);
+        j.Key("failed").Unsigned(r.report.failed);
+        j.Break(6).Key("problems").Array();
+        for (const std::string& p : r.problems) j.String(p);
+        j.End();
+        j.Break(6).Key("cases").Array(JsonEmitter::Lines(8, 6));
         if (!r.caseLog.empty()) {
             ReadCases(r.caseLog, [&](const Case& c) {
-                std::fprintf(o,
-                             "%s        {\"line\": %d, \"name\": %s, \"held\": %llu, \"failed\": "
-                             "%llu, \"failures\": [",
-                             caseSep, c.line, JsonString(c.text).c_str(),
-                             static_cast<unsigned long long>(c.held),
-                             static_cast<unsigned long long>(c.failed));
-                for (std::size_t i = 0; i < c.failures.size(); ++i) {
-                    std::fprintf(o, "%s%s", i ? ", " : "", JsonString(c.failures[i]).c_str());
-                }
-                std::fputs("]}", o);
-                caseSep = ",\n";
+                j.Object();
+                j.Key("line").Int(c.line);
+                j.Key("name").String(c.text);
+                j.Key("held").Unsigned(c.held);
+                j.Key("failed").Unsigned(c.failed);
+                j.Key("failures").Array();
+                for (const std::string& f : c.failures) j.String(f);
+                j.End();
+                j.End();
             });
         }
-        std::fputs(*caseSep == ',' ? "\n      ]}" : "]}", o);
-        sep = ",\n";
+        j.End();
+        j.End();
     }
-    std::fputs("\n  ]\n}\n", o);
-    const bool ok = std::ferror(o) == 0;
+    j.End();
+    j.End();
+    const bool ok = j.Finish();
     return std::fclose(o) == 0 && ok;
 }
 

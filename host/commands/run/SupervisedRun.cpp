@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host/cli/CommandLine.h"
 #include "host/commands/run/RunCommand.h"
 #include "host/platform/AtomicFile.h"
 #include "host/platform/ExitStatus.h"
@@ -140,6 +141,35 @@ void Deserialize(const std::string& m, RunReport& r) {
     }
 }
 
+// ---- The child's command line ----
+
+// A run's job as the child is handed it, each field a named option: the parent writes them and
+// the child reads them through this one declaration.
+struct JobTexts {
+    std::string plugin, scenario, host, traceScratch, chart, page, caseLog, slotUse;
+    std::string scenarioName;  // the name of a scenario held in memory; empty for a file
+    std::string defaults;      // a scratch file of the defaults it took (TakeDefaults); empty: none
+    bool markUnwritten = false;
+    ChildHandles handles;
+};
+
+void DeclareJob(CommandLine& line, JobTexts& t) {
+    DeclareChildHandles(line, t.handles);
+    line.Value("--plugin", t.plugin, "PATH", "", "a path", true);
+    line.Value("--scenario", t.scenario, "FILE", "", "a file name", true);
+    line.Value("--host", t.host, "NAME", "", "a name", true);
+    line.Value("--trace-scratch", t.traceScratch, "FILE", "", "a file name", true);
+    line.Value("--chart", t.chart, "FILE", "", "a file name", true);
+    line.Value("--page", t.page, "FILE", "", "a file name", true);
+    line.Value("--case-log", t.caseLog, "FILE", "", "a file name", true);
+    line.Value("--slot-use", t.slotUse, "FILE", "", "a file name", true);
+    line.Value("--scenario-name", t.scenarioName, "NAME", "", "a name", true);
+    line.Value("--defaults", t.defaults, "FILE", "", "a file name", true);
+    line.Flag("--mark-unwritten", t.markUnwritten, "", true);
+}
+
+constexpr char kChildRun[] = "atshost --supervised-child run";
+
 // ---- The child ----
 
 struct ChildJob {
@@ -200,39 +230,23 @@ void RunChildJob(void* context) {
     ChildSide::Send(Serialized(report));
 }
 
-// The child's arguments after the job's name, in order.
-enum ChildArgument {
-    kPluginArgument,
-    kScenarioArgument,  // the scenario's file, or a scratch copy of one held in memory
-    kMarkArgument,
-    kHostArgument,
-    kTraceArgument,
-    kChartArgument,
-    kPageArgument,
-    kCaseLogArgument,
-    kSlotUseArgument,
-    kScenarioNameArgument,  // the name of a scenario held in memory; empty for a file
-    kDefaultsArgument,      // a scratch file of the defaults it took (TakeDefaults); empty: none
-    kChildArgumentCount
-};
-
-// The scenario of the child's arguments, read as the parent read it; false with the reason.
-bool ChildScenario(const std::vector<std::string>& args, Scenario& scenario, std::string& error) {
+// The child's scenario, read as the parent read it (the file, or a scratch copy of a scenario
+// held in memory, with the defaults it took); false with the reason.
+bool ChildScenario(const JobTexts& t, Scenario& scenario, std::string& error) {
     std::vector<std::string> errors;
     std::string text;
-    const std::string& name = args[kScenarioNameArgument];
-    const bool read = name.empty() ? ReadScenario(args[kScenarioArgument], scenario, errors)
-                                   : ReadWholeFile(args[kScenarioArgument], text, error) &&
-                                         ParseScenario(text, name, scenario, errors);
+    const bool read = t.scenarioName.empty()
+                          ? ReadScenario(t.scenario, scenario, errors)
+                          : ReadWholeFile(t.scenario, text, error) &&
+                                ParseScenario(text, t.scenarioName, scenario, errors);
     if (!read) {
         // Checked by the parent a moment ago: the file changed since.
-        if (error.empty())
-            error = errors.empty() ? args[kScenarioArgument] + ": cannot read" : errors.front();
+        if (error.empty()) error = errors.empty() ? t.scenario + ": cannot read" : errors.front();
         return false;
     }
-    if (args[kDefaultsArgument].empty()) return true;
+    if (t.defaults.empty()) return true;
     Scenario defaults;
-    if (!ReadWholeFile(args[kDefaultsArgument], text, error)) return false;
+    if (!ReadWholeFile(t.defaults, text, error)) return false;
     if (!ParseScenario(text, scenario.fileName, defaults, errors)) {
         return (error = errors.front(), false);
     }
@@ -241,22 +255,24 @@ bool ChildScenario(const std::vector<std::string>& args, Scenario& scenario, std
 
 }  // namespace
 
-int RunChild(int argc, char** argv) {
+int RunChild(const std::vector<std::string>& args) {
     // Ctrl+C reaches the whole console: the child stops the run itself and reports it.
     CatchInterrupts();
     static ChildJob job;
-    std::vector<std::string> args(argv + 5, argv + argc);
-    if (args.size() < kChildArgumentCount) return kExitUnusable;
-    job.pluginPath = args[kPluginArgument];
-    job.options.markUnwritten = args[kMarkArgument] == "1";
-    job.options.host = args[kHostArgument].empty() ? nullptr : FindHostProfile(args[kHostArgument]);
-    job.files.traceScratch = args[kTraceArgument];
-    job.files.chart = args[kChartArgument];
-    job.files.page = args[kPageArgument];
-    job.files.caseLog = args[kCaseLogArgument];
-    job.files.slotUse = args[kSlotUseArgument];
+    JobTexts t;
+    CommandLine line(kChildRun, {});
+    DeclareJob(line, t);
+    if (!line.Parse(args) || !ChildSide::Attach(t.handles)) return kExitUnusable;
+    job.pluginPath = t.plugin;
+    job.options.markUnwritten = t.markUnwritten;
+    job.options.host = t.host.empty() ? nullptr : FindHostProfile(t.host);
+    job.files.traceScratch = t.traceScratch;
+    job.files.chart = t.chart;
+    job.files.page = t.page;
+    job.files.caseLog = t.caseLog;
+    job.files.slotUse = t.slotUse;
     std::string error;
-    if (!ChildScenario(args, job.scenario, error)) {
+    if (!ChildScenario(t, job.scenario, error)) {
         RunReport report;
         report.error = error;
         ChildSide::Send(Serialized(report));
@@ -317,19 +333,21 @@ class SupervisedHost final : public PluginHost {
             report.error = error;
             return;
         }
-        std::vector<std::string> args(kChildArgumentCount);
-        args[kPluginArgument] = path_;
-        args[kScenarioArgument] = text ? text->path() : scenario.fileName;
-        args[kMarkArgument] = options.markUnwritten ? "1" : "0";
-        args[kHostArgument] = options.host ? std::string(options.host->name) : std::string();
-        args[kTraceArgument] = files.traceScratch;
-        args[kChartArgument] = files.chart;
-        args[kPageArgument] = files.page;
-        args[kCaseLogArgument] = files.caseLog;
-        args[kSlotUseArgument] = files.slotUse;
-        args[kScenarioNameArgument] = text ? scenario.fileName : std::string();
-        args[kDefaultsArgument] = defaults ? defaults->path() : std::string();
-        if (!supervisor.Start("run", args, error)) {
+        JobTexts job;
+        job.plugin = path_;
+        job.scenario = text ? text->path() : scenario.fileName;
+        job.host = options.host ? std::string(options.host->name) : std::string();
+        job.traceScratch = files.traceScratch;
+        job.chart = files.chart;
+        job.page = files.page;
+        job.caseLog = files.caseLog;
+        job.slotUse = files.slotUse;
+        job.scenarioName = text ? scenario.fileName : std::string();
+        job.defaults = defaults ? defaults->path() : std::string();
+        job.markUnwritten = options.markUnwritten;
+        CommandLine line(kChildRun, {});
+        DeclareJob(line, job);
+        if (!supervisor.Start("run", line.Arguments(), error)) {
             report.error = error;
             return;
         }

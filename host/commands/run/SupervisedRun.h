@@ -3,9 +3,12 @@
 // process ends the run with the call named, never the tool.
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace atshost {
 
-// The supervised child of a run: argv as main received it. Does not return once attached.
-int RunChild(int argc, char** argv);
+// The supervised child of a run: args, its own arguments. Does not return once attached.
+int RunChild(const std::vector<std::string>& args);
 
 }  // namespace atshost

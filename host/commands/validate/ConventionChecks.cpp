@@ -4,9 +4,10 @@
 #include <cstdio>
 #include <set>
 
-#include "host/win32/Faults.h"
 #include "host/commands/validate/Checks.h"
 #include "host/commands/validate/Drive.h"
+#include "host/text/Counted.h"
+#include "host/win32/Faults.h"
 
 namespace atshost::validate {
 
@@ -149,7 +150,8 @@ void CheckMachineState(Context& c) {
     c.Conclude(
         "the direction flag clear, the x87 stack empty, the x87 control word and MXCSR "
         "as they were, after every call",
-        std::to_string(seen.size()) + " calls leave the machine otherwise than they found it");
+        Counted(seen.size(), "call leaves the machine otherwise than it found it",
+                "calls leave the machine otherwise than they found it"));
 }
 
 void CheckElapseResult(Context& c) {
@@ -215,7 +217,7 @@ void CheckCallMemory(Context& c) {
         }
     }
     c.Conclude("nothing written past any call's arguments or Elapse's result record",
-               "memory of the host's written: " + std::to_string(seen.size()) + " places");
+               "memory of the host's written: " + Counted(seen.size(), "place", "places"));
 }
 
 }  // namespace atshost::validate

@@ -5,6 +5,7 @@
 
 #include "host/commands/validate/Checks.h"
 #include "host/commands/validate/Drive.h"
+#include "host/text/Counted.h"
 
 namespace atshost::validate {
 
@@ -76,7 +77,9 @@ void CheckDeclared(Context& c, const SlotList& list, const char* name, bool pane
         }
     });
     c.Conclude(std::string("every frame writes exactly the declared ") + name + " slots",
-               std::to_string(seen.size()) + " " + name + " slots differ from the declared ones");
+               Counted(seen.size(), name + std::string(" slot differs"),
+                       name + std::string(" slots differ")) +
+                   " from the declared ones");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "host/commands/validate/Checks.h"
+#include "host/text/Nearest.h"
 
 namespace atshost::validate {
 
@@ -128,7 +129,11 @@ bool PlanChecks(const Options& options, std::vector<const CheckRow*>& plan, std:
     for (const std::vector<std::string>* ids : {&options.only, &options.skip}) {
         for (const std::string& id : *ids) {
             if (FindCheck(id) == nullptr) {
-                error = "no check '" + id + "' (atshost validate --list shows them)";
+                std::vector<std::string_view> ids;
+                for (const CheckRow& row : kRows) ids.push_back(row.id);
+                const std::string near = DidYouMean(id, ids, "'", "'");
+                error = "no check '" + id + "'" +
+                        (near.empty() ? " (atshost validate --list shows them)" : ": " + near);
                 return false;
             }
         }

@@ -1,9 +1,10 @@
 #include "host/commands/validate/Report.h"
+#include "host/text/Counted.h"
 
 #include <cstdio>
 
+#include "host/outputs/ReportEmitter.h"
 #include "host/platform/AtomicFile.h"
-#include "host/outputs/Markup.h"
 
 namespace atshost::validate {
 
@@ -12,6 +13,9 @@ namespace {
 // Details shown under a check's line; the JSON report has all that were kept.
 constexpr std::size_t kShownDetails = 8;
 constexpr int kIdColumn = 24;
+// In the JSON report a check's second line lines up with its first key, its details two further.
+constexpr int kCheckSecondLine = 5;
+constexpr int kDetailIndent = 7;
 
 std::string MachineText(unsigned machines) {
     if (machines == kAnyMachine) return "any";
@@ -53,44 +57,48 @@ int Report::Count(Status status) const {
 std::string Report::Summary() const {
     return std::to_string(Count(Status::kPass)) + " passed, " +
            std::to_string(Count(Status::kFail)) + " failed, " +
-           std::to_string(Count(Status::kWarn)) + " warnings, " +
+           Counted(Count(Status::kWarn), "warning", "warnings") + ", " +
            std::to_string(Count(Status::kSkip)) + " skipped";
 }
 
 bool Report::WriteJson(const std::string& path, std::string& error) const {
     AtomicFile out(path);
     if (out.ok()) {
-        std::FILE* f = out.get();
-        std::fprintf(f, "{\n  \"tool\": %s,\n  \"plugin\": %s,\n  \"machine\": %s,\n",
-                     JsonString(header_.tool).c_str(), JsonString(header_.plugin).c_str(),
-                     JsonString(header_.machine).c_str());
-        std::fprintf(f, "  \"seed\": %llu,\n  \"checks\": [\n",
-                     static_cast<unsigned long long>(header_.seed));
-        for (std::size_t i = 0; i < results_.size(); ++i) {
-            const Result& r = results_[i];
+        JsonEmitter j(out.get());
+        j.Object(JsonEmitter::Lines(2, 0));
+        j.Key("tool").String(header_.tool);
+        j.Key("plugin").String(header_.plugin);
+        j.Key("machine").String(header_.machine);
+        j.Key("seed").Unsigned(header_.seed);
+        j.Key("checks").Array(JsonEmitter::Lines(4, 2));
+        for (const Result& r : results_) {
             const CheckRow* row = FindCheck(r.id);
-            std::fprintf(f,
-                         "    {\"id\": %s, \"family\": %s, \"status\": %s, \"description\": %s,\n"
-                         "     \"summary\": %s, \"more_details\": %d, \"details\": [",
-                         JsonString(r.id).c_str(), JsonString(row ? row->family : "").c_str(),
-                         JsonString(StatusName(r.status)).c_str(),
-                         JsonString(row ? row->description : "").c_str(),
-                         JsonString(r.summary).c_str(), r.moreDetails);
-            for (std::size_t k = 0; k < r.details.size(); ++k) {
-                std::fprintf(f, "%s\n       {\"text\": %s", k == 0 ? "" : ",",
-                             JsonString(r.details[k].text).c_str());
-                for (const auto& [key, value] : r.details[k].fields) {
-                    std::fprintf(f, ", %s: %s", JsonString(key).c_str(), JsonString(value).c_str());
-                }
-                std::fprintf(f, "}");
+            j.Object();
+            j.Key("id").String(r.id);
+            j.Key("family").String(row ? row->family : "");
+            j.Key("status").String(StatusName(r.status));
+            j.Key("description").String(row ? row->description : "");
+            j.Break(kCheckSecondLine).Key("summary").String(r.summary);
+            j.Key("more_details").Int(r.moreDetails);
+            j.Key("details").Array(JsonEmitter::Lines(kDetailIndent, JsonEmitter::kRightAfter));
+            for (const Detail& d : r.details) {
+                j.Object();
+                j.Key("text").String(d.text);
+                for (const auto& [key, value] : d.fields) j.Key(key).String(value);
+                j.End();
             }
-            std::fprintf(f, "]}%s\n", i + 1 < results_.size() ? "," : "");
+            j.End();
+            j.End();
         }
-        std::fprintf(f,
-                     "  ],\n  \"summary\": {\"pass\": %d, \"fail\": %d, \"warn\": %d, "
-                     "\"skip\": %d}\n}\n",
-                     Count(Status::kPass), Count(Status::kFail), Count(Status::kWarn),
-                     Count(Status::kSkip));
+        j.End();
+        j.Key("summary").Object();
+        j.Key("pass").Int(Count(Status::kPass));
+        j.Key("fail").Int(Count(Status::kFail));
+        j.Key("warn").Int(Count(Status::kWarn));
+        j.Key("skip").Int(Count(Status::kSkip));
+        j.End();
+        j.End();
+        j.Finish();
     }
     if (out.Commit()) return true;
     error = out.error();
@@ -100,32 +108,30 @@ bool Report::WriteJson(const std::string& path, std::string& error) const {
 bool Report::WriteJunit(const std::string& path, std::string& error) const {
     AtomicFile out(path);
     if (out.ok()) {
-        std::FILE* f = out.get();
-        std::fprintf(f,
-                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                     "<testsuites name=\"atshost validate\">\n"
-                     "  <testsuite name=%s tests=\"%zu\" failures=\"%d\" skipped=\"%d\">\n",
-                     ("\"" + XmlEscaped(header_.plugin) + "\"").c_str(), results_.size(),
-                     Count(Status::kFail), Count(Status::kSkip));
+        XmlEmitter x(out.get());
+        x.Open("testsuites", {{"name", "atshost validate"}});
+        x.Open("testsuite", {{"name", header_.plugin},
+                             {"tests", std::to_string(results_.size())},
+                             {"failures", std::to_string(Count(Status::kFail))},
+                             {"skipped", std::to_string(Count(Status::kSkip))}});
         for (const Result& r : results_) {
             const CheckRow* row = FindCheck(r.id);
-            std::fprintf(f, "    <testcase classname=\"validate.%s\" name=\"%s\">",
-                         XmlEscaped(row ? row->family : "").c_str(), XmlEscaped(r.id).c_str());
+            const std::string classname = std::string("validate.") + (row ? row->family : "");
+            x.Open("testcase", {{"classname", classname}, {"name", r.id}});
             std::string body = r.summary;
             for (const Detail& d : r.details) body += "\n" + d.text;
             if (r.status == Status::kFail) {
-                std::fprintf(f, "\n      <failure message=\"%s\">%s</failure>\n    ",
-                             XmlEscaped(r.summary).c_str(), XmlEscaped(body).c_str());
+                x.Text("failure", {{"message", r.summary}}, body);
             } else if (r.status == Status::kSkip) {
-                std::fprintf(f, "\n      <skipped message=\"%s\"/>\n    ",
-                             XmlEscaped(r.summary).c_str());
+                x.Empty("skipped", {{"message", r.summary}});
             } else {
-                std::fprintf(f, "\n      <system-out>%s%s</system-out>\n    ",
-                             r.status == Status::kWarn ? "WARN: " : "", XmlEscaped(body).c_str());
+                x.Text("system-out", {}, (r.status == Status::kWarn ? "WARN: " : "") + body);
             }
-            std::fprintf(f, "</testcase>\n");
+            x.Close();
         }
-        std::fprintf(f, "  </testsuite>\n</testsuites>\n");
+        x.Close();
+        x.Close();
+        x.Finish();
     }
     if (out.Commit()) return true;
     error = out.error();

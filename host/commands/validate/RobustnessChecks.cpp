@@ -4,9 +4,10 @@
 #include <limits>
 #include <vector>
 
+#include "host/commands/validate/Checks.h"
+#include "host/text/Counted.h"
 #include "host/win32/ChildSide.h"
 #include "host/win32/Faults.h"
-#include "host/commands/validate/Checks.h"
 
 namespace atshost::validate {
 
@@ -252,10 +253,11 @@ void CheckRobustness(Context& c) {
                                               : " (written to " + c.options.reproPath + ")");
         ChildSide::Send(std::string("repro\x1F") + scenario);
     }
-    c.Conclude(std::to_string(c.options.calls) +
-                   " random calls with extreme arguments, no fault; " + replay,
-               std::to_string(faults) + " of " + std::to_string(c.options.calls) +
-                   " random calls faulted; " + replay + shrunk);
+    c.Conclude(Counted(c.options.calls, "random call", "random calls") +
+                   " with extreme arguments, no fault; " + replay,
+               std::to_string(faults) + " of " +
+                   Counted(c.options.calls, "random call", "random calls") + " faulted; " + replay +
+                   shrunk);
 }
 
 }  // namespace atshost::validate

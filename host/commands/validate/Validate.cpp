@@ -15,18 +15,20 @@
 #include <map>
 #include <set>
 
-#include "host/platform/AtomicFile.h"
-#include "host/platform/ExitStatus.h"
-#include "host/platform/Paths.h"
-#include "host/win32/ChildSide.h"
-#include "host/win32/LoadedPlugin.h"
-#include "host/win32/PeFile.h"
-#include "host/win32/Supervisor.h"
-#include "host/platform/WideText.h"
+#include "host/cli/CommandLine.h"
 #include "host/commands/validate/Context.h"
 #include "host/commands/validate/Options.h"
 #include "host/commands/validate/Registry.h"
 #include "host/commands/validate/Report.h"
+#include "host/platform/AtomicFile.h"
+#include "host/platform/ExitStatus.h"
+#include "host/platform/Paths.h"
+#include "host/platform/WideText.h"
+#include "host/win32/ChildSide.h"
+#include "host/win32/LoadedPlugin.h"
+#include "host/win32/Machine.h"
+#include "host/win32/PeFile.h"
+#include "host/win32/Supervisor.h"
 
 namespace atshost {
 
@@ -38,9 +40,12 @@ using namespace validate;
 constexpr char kValidatorVersion[] = "atshost validate 2.0";
 constexpr char kJob[] = "validate";
 
-int Usage(const std::string& message) {
-    std::fprintf(stderr, "atshost validate: %s\n(atshost validate --help lists the options)\n",
-                 message.c_str());
+// A mistake on the command line found after it was read.
+int Usage(const std::string& message) { return RefuseCommandLine(kValidateCommand, message); }
+
+// What cannot be done, which no option changes.
+int Unusable(const std::string& message) {
+    std::fprintf(stderr, "%s: %s\n", kValidateCommand, message.c_str());
     return kExitUnusable;
 }
 
@@ -194,21 +199,12 @@ void Supervise(const Options& o, const std::vector<const CheckRow*>& plan, Repor
     std::map<std::string, std::string> fatal;
     std::vector<std::string> known;  // the faults children met, for the next child
     while (!remaining.empty()) {
-        std::vector<std::string> args = OptionArguments(o);
-        std::string list;
-        for (const std::string& id : remaining) list += (list.empty() ? "" : ",") + id;
-        args.push_back("--run");
-        args.push_back(list);
-        for (const auto& [id, why] : unmet) {
-            args.push_back("--unmet");
-            args.push_back(id + ":" + why);
-        }
-        for (const std::string& fault : known) {
-            args.push_back("--known");
-            args.push_back(fault);
-        }
+        Options child = o;
+        child.run = remaining;
+        child.unmet = unmet;
+        child.known = known;
         std::string error, message, running;
-        if (!supervisor.Start(kJob, args, error)) {
+        if (!supervisor.Start(kJob, ChildArguments(child), error)) {
             for (const std::string& id : remaining) {
                 report.Add({id, Status::kSkip, "could not run: " + error, {}, 0});
             }
@@ -275,42 +271,52 @@ void Supervise(const Options& o, const std::vector<const CheckRow*>& plan, Repor
 
 }  // namespace
 
-int ValidateChild(int argc, char** argv) {
+int ValidateChild(const std::vector<std::string>& args) {
     static ChildJob job;
+    if (!ParseOptions(args, true, job.options) || !ChildSide::Attach(job.options.texts.handles)) {
+        return kExitUnusable;
+    }
     std::string error;
-    if (!ParseOptions(argc, argv, 5, job.options, error)) return kExitUnusable;
     ReadPeFile(job.options.path, job.pe, error);
     ChildSide::RunJob(RunChildJob, &job);
 }
 
 int Validate(int argc, char** argv) {
     Options o;
-    std::string error;
-    if (!ParseOptions(argc, argv, 2, o, error)) return Usage(error);
-    if (o.help) {
-        std::fputs(ValidateUsage(), stdout);
-        return kExitSuccess;
+    if (!ParseOptions(std::vector<std::string>(argv + 2, argv + argc), false, o)) {
+        return kExitUnusable;
     }
+    if (o.help) return kExitSuccess;
     if (o.list) {
         std::fputs(ListChecks().c_str(), stdout);
         return kExitSuccess;
     }
+    std::string error;
     std::vector<const CheckRow*> plan;
     if (!PlanChecks(o, plan, error)) return Usage(error);
+    // A plug-in of the other machine is the other program's to check; a file that is not there
+    // is one error, before any check or output.
+    if (!PluginMachineFits(o.path, argc, argv, error)) return Unusable(error);
+    if (const DWORD a = GetFileAttributesW(Wide(o.path).c_str());
+        a == INVALID_FILE_ATTRIBUTES || (a & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return Unusable(o.path + ": cannot read the plug-in: " +
+                        (a == INVALID_FILE_ATTRIBUTES ? WindowsErrorText(GetLastError())
+                                                      : std::string("it is a folder")));
+    }
     // An output that cannot be written, or would replace the plug-in or another output, is
     // found before the checks run.
     const std::vector<const std::string*> outputs = {&o.jsonPath, &o.junitPath, &o.reproPath};
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         const std::string& path = *outputs[i];
         if (path.empty()) continue;
-        if (SameFile(path, o.path)) return Usage(path + " is the plug-in itself");
+        if (SameFile(path, o.path)) return Unusable(path + " is the plug-in itself");
         for (std::size_t k = 0; k < i; ++k) {
             if (!outputs[k]->empty() && (*outputs[k] == path || SameFile(*outputs[k], path))) {
-                return Usage(path + " is given for two outputs");
+                return Unusable(path + " is given for two outputs");
             }
         }
         AtomicFile probe(path);
-        if (!probe.ok()) return Usage(probe.error());
+        if (!probe.ok()) return Unusable(probe.error());
     }
 
     PeFile pe;

@@ -4,13 +4,16 @@
 // calls, each fault caught and reported with the call that caused it.
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace atshost {
 
 // argv[1] is "validate". Exit status: 0 nothing failed, 1 a check failed, 2 not checkable.
 int Validate(int argc, char** argv);
 
-// The supervised child of Validate, which loads the plug-in: argv as main received it. Returns
-// only when its command line is unusable.
-int ValidateChild(int argc, char** argv);
+// The supervised child of Validate, which loads the plug-in: args, its own arguments. Returns
+// only when they are unusable.
+int ValidateChild(const std::vector<std::string>& args);
 
 }  // namespace atshost
