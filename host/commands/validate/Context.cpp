@@ -89,7 +89,14 @@ bool Context::Returned(const CallOutcome& o) {
             const std::string slot = h->ArraySlot(o);
             if (!slot.empty()) d.fields.emplace_back("slot", slot);
         }
-        Problem(h != nullptr ? h->Describe(o) : o.call + " faulted", d);
+        const std::string text = h != nullptr ? h->Describe(o) : o.call + " faulted";
+        if (firstFault_.empty()) firstFault_ = text;
+        ++faultFindings_;
+        if (faultsWarn) {
+            Warning(text, d);
+        } else {
+            Problem(text, d);
+        }
     }
     if (h != nullptr) h->Fresh();
     return false;
@@ -97,9 +104,16 @@ bool Context::Returned(const CallOutcome& o) {
 
 void Context::Conclude(const std::string& passSummary, const std::string& failSummary,
                        const std::string& warnSummary) {
+    const bool allFaults = faultFindings_ > 0 && faultFindings_ == problems_ && !faultsWarn;
     if (problems_ > 0) {
         result_.status = Status::kFail;
         result_.summary = failSummary;
+        if (allFaults && !summaryCountsFaults) {
+            result_.summary = firstFault_;
+            if (faultFindings_ > 1) {
+                result_.summary += " (and " + std::to_string(faultFindings_ - 1) + " more)";
+            }
+        }
     } else if (!blocked_.empty()) {
         result_.status = Status::kSkip;
         result_.summary = blocked_;

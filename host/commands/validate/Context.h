@@ -9,10 +9,10 @@
 #include <string>
 #include <tuple>
 
-#include "host/win32/PeFile.h"
 #include "host/commands/validate/Harness.h"
 #include "host/commands/validate/Options.h"
 #include "host/commands/validate/Result.h"
+#include "host/win32/PeFile.h"
 
 namespace atshost::validate {
 
@@ -41,6 +41,12 @@ class Context {
     Harness* h;  // null for the checks of the file, which run no plug-in code
     // The faults that are this check's findings; any other fault blocks it. Null: every fault.
     std::function<bool(const CallOutcome&)> owns;
+    // The check's findings are warnings: a fault it owns breaks nothing under the conditions
+    // real hosts create (floating-point traps no known host unmasks).
+    bool faultsWarn = false;
+    // The check's failure summary counts the faults itself (robustness); otherwise a summary
+    // over faults names the first fault.
+    bool summaryCountsFaults = false;
 
     // An instance of what the check finds; an empty text adds no detail line.
     void Problem(const std::string& text, Detail detail = {});
@@ -48,6 +54,8 @@ class Context {
     // The check could not exercise what it checks; the first reason is kept.
     void Blocked(const std::string& reason);
     bool HasProblems() const { return problems_ > 0; }
+    // The first fault recorded as a finding, as a person reads it ("" when there was none).
+    const std::string& FirstFault() const { return firstFault_; }
     bool IsBlocked() const { return !blocked_.empty(); }
 
     // True when the call returned. A fault is recorded (as a problem when it is new, or as
@@ -55,7 +63,9 @@ class Context {
     bool Returned(const CallOutcome& o);
 
     // Ends the check: FAIL with failSummary if there were problems, SKIP if it was blocked,
-    // WARN with warnSummary if there were warnings, else PASS with passSummary.
+    // WARN with warnSummary if there were warnings, else PASS with passSummary. When every
+    // problem was a fault, the summary names the first fault instead (unless
+    // summaryCountsFaults).
     void Conclude(const std::string& passSummary, const std::string& failSummary,
                   const std::string& warnSummary = "");
     // Ends the check as SKIP with the reason, whatever was recorded.
@@ -67,6 +77,8 @@ class Context {
     KnownFaults& known_;
     Result& result_;
     int problems_ = 0, warnings_ = 0;
+    int faultFindings_ = 0;  // of the problems or warnings, those that are faults
+    std::string firstFault_;
     std::string blocked_;
 };
 

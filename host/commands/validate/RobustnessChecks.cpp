@@ -4,9 +4,9 @@
 #include <limits>
 #include <vector>
 
+#include "host/commands/validate/Checks.h"
 #include "host/win32/ChildSide.h"
 #include "host/win32/Faults.h"
-#include "host/commands/validate/Checks.h"
 
 namespace atshost::validate {
 
@@ -210,6 +210,7 @@ std::vector<Step> Shrink(Harness& h, std::vector<Step> steps, const Signature& t
 
 void CheckRobustness(Context& c) {
     Harness& h = *c.h;
+    c.summaryCountsFaults = true;
     Random random(c.options.seed);
     int faults = 0;
     std::vector<Step> sinceLoad;
