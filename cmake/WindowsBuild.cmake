@@ -141,6 +141,24 @@ add_executable(host_ratio bench/HostRatio.cpp)
 target_link_libraries(host_ratio PRIVATE atshost_win32)
 target_link_options(host_ratio PRIVATE ${HALVERN_WINDOWS_PROGRAM_LINK})
 
+# The corpus of ordinary correct plug-ins, built as their authors build them (the compiler's usual
+# runtime, optimised, the export names from a .def file), for both machines: atshost validate and
+# atshost run must give each exit status 0. Arguments after the source are link options.
+enable_language(C)
+function(add_ordinary_plugin name source)
+    add_library(${name} SHARED tests/validate/corpus/${source}
+        examples/minimal-plugin/minimal_plugin.def)
+    target_include_directories(${name} PRIVATE examples/minimal-plugin)
+    target_compile_options(${name} PRIVATE -O2)
+    target_link_options(${name} PRIVATE -s -Wl,--enable-stdcall-fixup ${ARGN})
+    set_target_properties(${name} PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY
+        "${CMAKE_BINARY_DIR}/corpus" ARCHIVE_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/implib")
+endfunction()
+add_ordinary_plugin(ordinary_c OrdinaryC.c -static-libgcc)
+add_ordinary_plugin(ordinary_cxx OrdinaryCxx.cpp -static-libgcc -static-libstdc++)
+add_ordinary_plugin(ordinary_static_runtime OrdinaryCxx.cpp -static)
+add_ordinary_plugin(ordinary_own_handler OwnHandler.cpp -static-libgcc -static-libstdc++)
+
 # Small plug-ins with one deliberate fault each, for the tests of atshost validate. Arguments
 # after the fault are link options; LIBS names the system libraries the fault calls.
 if(HALVERN_WIN64)

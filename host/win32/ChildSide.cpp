@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "host/platform/Files.h"
-#include "host/win32/Faults.h"
 #include "host/platform/WideText.h"
+#include "host/win32/Faults.h"
+#include "host/win32/GuardedCall.h"
 
 namespace atshost {
 
@@ -51,6 +52,7 @@ bool WriteAll(const void* data, DWORD size) {
 
 // The last line of defence: a fault no guarded call recovered from.
 LONG WINAPI LastChance(EXCEPTION_POINTERS* e) {
+    if (RescueGuardedCall(e) == EXCEPTION_CONTINUE_EXECUTION) return EXCEPTION_CONTINUE_EXECUTION;
     const EXCEPTION_RECORD* r = e->ExceptionRecord;
     std::string why = FaultName(r->ExceptionCode);
     if (r->ExceptionCode == EXCEPTION_ACCESS_VIOLATION && r->NumberParameters >= 2) {

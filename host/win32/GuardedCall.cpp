@@ -60,6 +60,32 @@ struct X64Arguments {
 };
 #endif
 
+bool TakeOver(const EXCEPTION_RECORD* r, CONTEXT* context);
+
+#if defined(__x86_64__)
+// A stack overflow leaves the x64 dispatcher too little stack to walk the plug-in's frames
+// (Wine raises it a page from the bottom whatever guarantee the thread asked for), so it ends
+// the thread before any frame's handler runs: on x64 a stack overflow alone is taken over by a
+// vectored handler, which runs before the walk, behind any vectored handler of the plug-in's.
+LONG CALLBACK OnStackOverflow(EXCEPTION_POINTERS* e) {
+    if (e->ExceptionRecord->ExceptionCode != EXCEPTION_STACK_OVERFLOW) {
+        return EXCEPTION_CONTINUE_SEARCH;
+    }
+    return TakeOver(e->ExceptionRecord, e->ContextRecord) ? EXCEPTION_CONTINUE_EXECUTION
+                                                          : EXCEPTION_CONTINUE_SEARCH;
+}
+#endif
+
+// Makes thread the one whose calls are guarded.
+void Guard(DWORD thread) {
+    if (guardedThread == thread) return;
+    guardedThread = thread;
+#if defined(__x86_64__)
+    static const PVOID overflowHandler = AddVectoredExceptionHandler(0, OnStackOverflow);
+    (void)overflowHandler;
+#endif
+}
+
 // The calling thread's id as GetCurrentThreadId gives it, without a call into kernel32 on
 // every frame.
 DWORD CallingThread() {
@@ -81,19 +107,18 @@ bool InAnotherModule(const void* address) {
            at.AllocationBase != called.AllocationBase;
 }
 
-// Processor faults are caught first-chance, on the calling thread only; software exceptions are
-// left to the plug-in's own handlers and, if none takes them, to the child's last chance. So is a
-// fault inside another module the plug-in called (but a stack overflow, which strikes wherever the
-// stack runs out): that module may catch it itself, as IsBadReadPtr does, and if it does not,
-// recovering here could leave one of its locks held (the loader's, a heap's), so the child ends
-// at its last chance and a fresh one goes on.
-LONG CALLBACK OnFirstChance(EXCEPTION_POINTERS* e) {
-    if (!guarding || GetCurrentThreadId() != guardedThread) return EXCEPTION_CONTINUE_SEARCH;
-    const EXCEPTION_RECORD* r = e->ExceptionRecord;
-    if (!IsHardwareFault(r->ExceptionCode)) return EXCEPTION_CONTINUE_SEARCH;
-    if (AddressIdentifies(r->ExceptionCode) && InAnotherModule(r->ExceptionAddress)) {
-        return EXCEPTION_CONTINUE_SEARCH;
-    }
+// Whether a guarded call takes over a fault that reached the bottom of the call, past every
+// handler of the plug-in's own: a processor fault on the calling thread, in the plug-in's code.
+// Software exceptions are left to the child's last chance, and so is a fault inside another
+// module the plug-in called (but a stack overflow, which strikes wherever the stack runs out):
+// that module's own handlers have passed it by, and recovering here could leave one of its locks
+// held (the loader's, a heap's), so the child ends at its last chance and a fresh one goes on.
+// Taking over records the fault and resumes the thread at ProbeRecover.
+bool TakeOver(const EXCEPTION_RECORD* r, CONTEXT* context) {
+    if (!guarding || CallingThread() != guardedThread) return false;
+    if ((r->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND)) != 0) return false;
+    if (!IsHardwareFault(r->ExceptionCode)) return false;
+    if (AddressIdentifies(r->ExceptionCode) && InAnotherModule(r->ExceptionAddress)) return false;
     lastFault = Fault{};
     lastFault.code = r->ExceptionCode;
     lastFault.address = reinterpret_cast<std::uintptr_t>(r->ExceptionAddress);
@@ -104,11 +129,11 @@ LONG CALLBACK OnFirstChance(EXCEPTION_POINTERS* e) {
     faulted = 1;
     guarding = 0;
 #if defined(__x86_64__)
-    e->ContextRecord->Rip = reinterpret_cast<DWORD64>(&ProbeRecover);
+    context->Rip = reinterpret_cast<DWORD64>(&ProbeRecover);
 #else
-    e->ContextRecord->Eip = reinterpret_cast<DWORD>(&ProbeRecover);
+    context->Eip = reinterpret_cast<DWORD>(&ProbeRecover);
 #endif
-    return EXCEPTION_CONTINUE_EXECUTION;
+    return true;
 }
 
 // A stack overflow uses up the thread's guard page, and ProbeRecover leaves the stack's pages as
@@ -139,6 +164,18 @@ void RestoreStackGuard() {
 
 }  // namespace
 
+// The handler of the probe's frame (CallProbe.S, CallProbe64.S): the dispatcher reaches it after
+// the handlers of every frame of the plug-in's, as it would reach a host's.
+extern "C" EXCEPTION_DISPOSITION __cdecl ProbeFrameHandler(EXCEPTION_RECORD* record, void*,
+                                                           CONTEXT* context, void*) {
+    return TakeOver(record, context) ? ExceptionContinueExecution : ExceptionContinueSearch;
+}
+
+LONG RescueGuardedCall(EXCEPTION_POINTERS* e) {
+    return TakeOver(e->ExceptionRecord, e->ContextRecord) ? EXCEPTION_CONTINUE_EXECUTION
+                                                          : EXCEPTION_CONTINUE_SEARCH;
+}
+
 CallOutcome GuardedCall(const void* fn, const void* args, std::uint32_t argBytes, const char* call,
                         const CallSettings& settings) {
     CallOutcome o;
@@ -148,12 +185,6 @@ CallOutcome GuardedCall(const void* fn, const void* args, std::uint32_t argBytes
 }
 
 namespace {
-
-// The handler goes in with the first guarded call, ahead of every handler installed before it.
-[[gnu::always_inline]] inline void InstallHandler() {
-    static const PVOID handler = AddVectoredExceptionHandler(1, OnFirstChance);
-    (void)handler;
-}
 
 // After a call: the fault the handler caught, if it caught one.
 void TakeFault(CallOutcome& o) {
@@ -166,7 +197,6 @@ void TakeFault(CallOutcome& o) {
 
 void GuardedCall(CallOutcome& o, const void* fn, const void* args, std::uint32_t argBytes,
                  const char* call, const CallSettings& settings) {
-    InstallHandler();
     o.faulted = false;
     o.fault = Fault{};
     o.r.x87ControlIn = settings.x87Control;
@@ -177,7 +207,7 @@ void GuardedCall(CallOutcome& o, const void* fn, const void* args, std::uint32_t
     o.r.fillIn = settings.fill;
 #endif
     faulted = 0;
-    guardedThread = CallingThread();
+    Guard(CallingThread());
     guardedFn = fn;
     ChildSide::BeginCall(call);
     // A lean call is made with the machine as it finds it (the 64-bit probe reads no settings or
@@ -200,11 +230,9 @@ void GuardedCall(CallOutcome& o, const void* fn, const void* args, std::uint32_t
 // its turn behind the plug-in's own.
 void GuardedElapse(CallOutcome& o, const void* fn, ats::HandleCommand* result,
                    const ats::VehicleState& vehicle, std::int32_t* panel, std::int32_t* sound) {
-    InstallHandler();
     o.faulted = false;
     faulted = 0;
-    const DWORD thread = CallingThread();
-    if (guardedThread != thread) guardedThread = thread;
+    Guard(CallingThread());
     if (guardedFn != fn) guardedFn = fn;
     ChildSide::BeginCall(kElapseName, true);
     guarding = 1;

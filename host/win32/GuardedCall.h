@@ -1,8 +1,10 @@
 // One call into a plug-in that survives the plug-in: a processor fault in its code (an access
-// violation, a floating-point trap, ...) is caught on the calling thread, the call is abandoned
-// and the fault is returned; a call that never returns is named to the supervisor through the
-// child's status block. A fault inside another DLL the plug-in called is left to that DLL's own
-// handlers and then to the child's last chance. Used by everything that calls a loaded plug-in.
+// violation, a floating-point trap, ...) that the plug-in's own handlers leave alone is caught at
+// the bottom of the call, by the handler of the probe's frame, as a host's own handler would meet
+// it; the call is abandoned and the fault is returned. A call that never returns is named to the
+// supervisor through the child's status block. A fault inside another DLL the plug-in called is
+// left to that DLL's own handlers and then to the child's last chance. Used by everything that
+// calls a loaded plug-in.
 #pragma once
 
 #include <cstdint>
@@ -68,6 +70,11 @@ inline bool KeptStack(const CallOutcome& o, std::uint32_t argBytes) {
 #endif
 }
 std::string StackMistake(const CallOutcome& o, std::uint32_t argBytes);
+
+// For the unhandled-exception filter: takes over a fault of a guarded call that no frame's
+// handler met (the plug-in broke the handler chain, or a 64-bit plug-in's code has no unwind data
+// for its frame) as the probe's frame would have; EXCEPTION_CONTINUE_SEARCH if it is not one.
+long RescueGuardedCall(struct _EXCEPTION_POINTERS* e);
 
 // "access violation writing 0x00000000 at 0x6A801234 (plugin.dll+0x1234)".
 std::string DescribeFault(const Fault& fault);
