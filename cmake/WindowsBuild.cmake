@@ -195,6 +195,7 @@ if(HALVERN_WIN64)
     add_faulty_plugin64(unwindless tests/validate/FaultyPlugin.cpp FAULT_NONE)
     target_compile_options(unwindless PRIVATE -O0 -fno-asynchronous-unwind-tables)
     add_faulty_plugin64(leaves_fpu tests/validate/FaultyPlugin.cpp FAULT_LEAVES_FPU)
+    add_faulty_plugin64(busy_thread tests/validate/FaultyPlugin.cpp FAULT_BUSY_THREAD kernel32)
     return()
 endif()
 function(add_faulty_plugin name fault)
@@ -247,6 +248,9 @@ add_faulty_plugin(left_thread FAULT_LEFT_THREAD -Wl,--kill-at LIBS kernel32)
 add_faulty_plugin(probes_pointer FAULT_NONE_PROBES_POINTER -Wl,--kill-at LIBS kernel32)
 add_faulty_plugin(faults_in_system_dll FAULT_IN_SYSTEM_DLL -Wl,--kill-at LIBS kernel32)
 add_faulty_plugin(leaves_fpu FAULT_LEAVES_FPU -Wl,--kill-at)
+# Faults on every NaN speed while a thread of its own works the heap: each fault needs a fresh
+# load, which must not end that thread from outside.
+add_faulty_plugin(busy_thread FAULT_BUSY_THREAD -Wl,--kill-at LIBS kernel32)
 # A plug-in that needs the MinGW runtime DLL without shipping it: linked against an import
 # library for libgcc_s_dw2-1.dll made here, for a DLL that is nowhere.
 set(missing_runtime_lib "${CMAKE_BINARY_DIR}/implib/libmissing_runtime.a")

@@ -9,7 +9,7 @@
     defined(FAULT_NONCONTINUABLE) || defined(FAULT_THREAD_LOCAL) ||                             \
     defined(FAULT_THREAD_UNTIL_DISPOSE) || defined(FAULT_LEFT_THREAD) ||                        \
     defined(FAULT_THREAD_CRASH_AT_END) || defined(FAULT_NONE_PROBES_POINTER) ||                 \
-    defined(FAULT_IN_SYSTEM_DLL)
+    defined(FAULT_IN_SYSTEM_DLL) || defined(FAULT_BUSY_THREAD)
 #include <windows.h>
 #endif
 
@@ -43,6 +43,18 @@ DWORD WINAPI Work(void*) {
 }
 #endif
 
+#ifdef FAULT_BUSY_THREAD
+// A thread that works the process heap for as long as the plug-in is loaded, as a plug-in's
+// logging or sound thread does: at any moment it may hold the heap's lock.
+volatile LONG busyStop = 0;
+HANDLE busy = nullptr;
+DWORD WINAPI WorkTheHeap(void*) {
+    const HANDLE heap = GetProcessHeap();
+    for (unsigned n = 0; !busyStop; ++n) HeapFree(heap, 0, HeapAlloc(heap, 0, 16 + n % 256));
+    return 0;
+}
+#endif
+
 #ifdef FAULT_THREAD_CRASH_AT_END
 // Set by DoorClose, the last call of the scenario that plays this fault; the thread faults that
 // long after it, when a host that does not wait for the plug-in's threads has already reported.
@@ -66,6 +78,10 @@ DWORD WINAPI CrashLater(void*) {
 }  // namespace
 
 EXPORT void __stdcall Load() {
+#ifdef FAULT_BUSY_THREAD
+    busyStop = 0;
+    if (busy == nullptr) busy = CreateThread(nullptr, 0, WorkTheHeap, nullptr, 0, nullptr);
+#endif
 #ifdef FAULT_THREAD_LOCAL
     loadThread = GetCurrentThreadId();
 #endif
@@ -75,6 +91,11 @@ EXPORT void __stdcall Load() {
 #endif
 }
 EXPORT void __stdcall Dispose() {
+#ifdef FAULT_BUSY_THREAD
+    busyStop = 1;
+    if (busy != nullptr) WaitForSingleObject(busy, INFINITE), CloseHandle(busy);
+    busy = nullptr;
+#endif
 #ifdef FAULT_THREAD_UNTIL_DISPOSE
     // Stops its thread here, and only here: a host that never calls Dispose unloads the code
     // the thread runs.
@@ -166,7 +187,7 @@ EXPORT ats::HandleCommand __stdcall Elapse(ats::VehicleState vehicle, std::int32
 #ifdef FAULT_KEEPS_ARRAYS
     keptPanel = panel;  // for later, when the host may have freed it
 #endif
-#ifdef FAULT_NAN_CRASH
+#if defined(FAULT_NAN_CRASH) || defined(FAULT_BUSY_THREAD)
     if (vehicle.speed != vehicle.speed) *static_cast<volatile std::int32_t*>(nullptr) = 1;
 #endif
 #ifdef FAULT_NAN_COMPARE

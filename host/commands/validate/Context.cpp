@@ -127,6 +127,24 @@ void Context::Conclude(const std::string& passSummary, const std::string& failSu
     }
 }
 
+void Context::StoppedByThreads(const std::vector<unsigned long>& ids) {
+    std::string list;
+    for (unsigned long id : ids) list += (list.empty() ? "" : ", ") + std::to_string(id);
+    const std::string why =
+        std::string("the plug-in's ") +
+        (ids.size() == 1 ? "thread " + list + " was" : "threads " + list + " were") +
+        " still running where the check needed a fresh load, so it went no "
+        "further (the checks after it run in a fresh process)";
+    if (problems_ == 0 && warnings_ == 0) {
+        return Skip(!blocked_.empty() ? blocked_ : "could not go on: " + why);
+    }
+    const std::string summary = firstFault_.empty() ? why : firstFault_ + "; " + why;
+    summaryCountsFaults = true;
+    Conclude("", summary, summary);
+    if (static_cast<int>(result_.details.size()) < kMostDetails)
+        result_.details.push_back({why, {{"threads", list}}});
+}
+
 void Context::Skip(const std::string& reason) {
     result_.status = Status::kSkip;
     result_.summary = reason;

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "host/commands/validate/Harness.h"
 #include "host/commands/validate/Options.h"
@@ -70,6 +71,9 @@ class Context {
                   const std::string& warnSummary = "");
     // Ends the check as SKIP with the reason, whatever was recorded.
     void Skip(const std::string& reason);
+    // Ends a check that stopped because the plug-in's threads (ids) still ran where it needed a
+    // fresh load: what it found so far, or SKIP when it found nothing.
+    void StoppedByThreads(const std::vector<unsigned long>& ids);
 
   private:
     void Add(const std::string& text, Detail& detail);

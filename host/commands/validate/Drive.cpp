@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <exception>
+
 #include "host/win32/ChildSide.h"
 
 namespace atshost::validate {
@@ -16,11 +18,16 @@ constexpr SIZE_T kSecondThreadStack = 1 << 20;
 struct SecondThreadJob {
     std::function<bool()>* rest;
     bool ok;
+    std::exception_ptr stopped;  // what ended the calls there (StrandedThreads), for this thread
 };
 
 DWORD WINAPI SecondThread(void* p) {
     auto* job = static_cast<SecondThreadJob*>(p);
-    job->ok = (*job->rest)();
+    try {
+        job->ok = (*job->rest)();
+    } catch (...) {
+        job->stopped = std::current_exception();
+    }
     return 0;
 }
 
@@ -107,7 +114,7 @@ bool PlayHostOrder(Context& c,
         return step(h.Void(kDispose));
     };
     if (!otherThread) return rest();
-    SecondThreadJob job{&rest, false};
+    SecondThreadJob job{&rest, false, nullptr};
     HANDLE thread = CreateThread(nullptr, kSecondThreadStack, SecondThread, &job, 0, nullptr);
     if (thread == nullptr) {
         c.Blocked("could not run: no second thread could be started");
@@ -115,6 +122,7 @@ bool PlayHostOrder(Context& c,
     }
     WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);
+    if (job.stopped) std::rethrow_exception(job.stopped);
     if (!job.ok && !c.HasProblems() && !c.IsBlocked()) {
         c.Problem(std::string(ChildSide::CurrentCall()) +
                   " ended the thread that called it, as ExitThread does");

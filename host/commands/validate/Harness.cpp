@@ -126,12 +126,21 @@ bool Harness::Fresh() {
     return Load(error);
 }
 
+Harness::~Harness() {
+    // The child ends right after; a DLL whose threads still run is left loaded under them.
+    if (plugin_ && !PluginThreads().empty()) static_cast<void>(plugin_.release());
+}
+
 void Harness::Unload() {
     if (!plugin_) return;
-    threadsAtUnload_.clear();
+    std::vector<unsigned long> running = RunningThreads();
+    if (!running.empty()) throw StrandedThreads{std::move(running)};
+    plugin_.reset();
+}
+
+std::vector<unsigned long> Harness::RunningThreads() const {
     // A thread the plug-in has just started may not have begun yet: only a look at all the
-    // process' threads finds it then, and it must have begun (and left the loader) before it can
-    // be ended safely.
+    // process' threads finds it then.
     if (mayStartThreads_) {
         for (DWORD waited = 0; waited < kThreadStartLimitMs; ++waited) {
             const std::vector<unsigned long> begun = PluginThreads();
@@ -143,23 +152,7 @@ void Harness::Unload() {
             Sleep(1);
         }
     }
-    for (DWORD id : PluginThreads()) {
-        threadsAtUnload_.push_back(id);
-        HANDLE thread = OpenThread(THREAD_TERMINATE | SYNCHRONIZE, FALSE, id);
-        if (thread != nullptr) {
-            TerminateThread(thread, 0);
-            WaitForSingleObject(thread, INFINITE);
-            CloseHandle(thread);
-        }
-        Forget(id);  // an ended thread says nothing at its end
-    }
-    plugin_.reset();
-}
-
-std::vector<unsigned long> Harness::TakeThreadsAtUnload() {
-    std::vector<unsigned long> ids;
-    ids.swap(threadsAtUnload_);
-    return ids;
+    return PluginThreads();
 }
 
 std::vector<unsigned long> Harness::AllPluginThreads() const {

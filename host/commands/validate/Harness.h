@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "abi/HostRecords.h"
 #include "host/win32/GuardedArray.h"
 #include "host/win32/GuardedCall.h"
 #include "host/win32/LoadedPlugin.h"
-#include "abi/HostRecords.h"
 
 namespace atshost::validate {
 
@@ -35,16 +35,29 @@ struct ArrayPlan {
     bool freshPerFrame = false;  // a new pair each frame, the previous pair made inaccessible
 };
 
+// Thrown where the plug-in would have to be unloaded while threads it started still run: ending
+// them from outside could leave a lock they hold (a heap's, the loader's) held for good, and
+// unloading under them would let them run on in unloaded code. The check stops there, and the
+// checks after it go on in a fresh process.
+struct StrandedThreads {
+    std::vector<unsigned long> ids;
+};
+
 class Harness {
   public:
     // mayStartThreads: the DLL imports a function that starts threads, so that a thread it has
     // just started, which may not have begun yet, is looked for the slow way before an unload.
     Harness(std::string path, bool mayStartThreads);
 
+    ~Harness();
+    Harness(const Harness&) = delete;
+    Harness& operator=(const Harness&) = delete;
+
     // Loads the DLL (again); false with the reason when it cannot be loaded.
     bool Load(std::string& error);
     // A fresh load for a check that needs the plug-in's load state; false if that fails.
     bool Fresh();
+    // Unloads the DLL; throws StrandedThreads if threads the plug-in started still run.
     void Unload();
     bool Has(int index) const { return plugin_ && plugin_->Export(index) != nullptr; }
 
@@ -70,9 +83,9 @@ class Harness {
 
     // The threads begun in the plug-in's code that still run.
     std::vector<unsigned long> PluginThreads() const;
-    // The plug-in's threads that were still running when it was last unloaded. The harness ends
-    // them before it unloads the DLL, so that they do not run on in unloaded code.
-    std::vector<unsigned long> TakeThreadsAtUnload();
+    // The same once every thread the plug-in has started has begun (the loader has told of it),
+    // as an unload would find them.
+    std::vector<unsigned long> RunningThreads() const;
     // Where the DLL lies in memory while it is loaded (0 and 0 when it is not).
     std::uintptr_t ModuleStart() const;
     std::uintptr_t ModuleEnd() const;
@@ -86,7 +99,6 @@ class Harness {
     ArrayPlan plan_;
     std::unique_ptr<GuardedArray> panel_, sound_;
     std::vector<std::unique_ptr<GuardedArray>> retired_;
-    std::vector<unsigned long> threadsAtUnload_;
     bool mayStartThreads_;
     int frames_ = 0;
 };

@@ -36,6 +36,8 @@ using namespace validate;
 // The version of the validator's registry and report formats.
 constexpr char kValidatorVersion[] = "atshost validate 2.0";
 constexpr char kJob[] = "validate";
+// The child's message that it ran what it could and the rest needs a fresh child.
+constexpr char kRestartMessage[] = "restart";
 
 int Usage(const std::string& message) {
     std::fprintf(stderr, "atshost validate: %s\n(atshost validate --help lists the options)\n",
@@ -161,6 +163,9 @@ void RunChildJob(void* context) {
         if (row == nullptr) continue;
         Result result;
         result.id = id;
+        // Threads of the plug-in's still running after a check: the next check's fresh load
+        // could not end them safely, so the rest go on in a fresh process.
+        bool restart = false;
         const std::string need = UnmetNeed(*row, unmet, job.pe);
         if (!need.empty()) {
             result.status = Status::kSkip;
@@ -168,20 +173,27 @@ void RunChildJob(void* context) {
         } else {
             ChildSide::SetLabel(id);
             ChildSide::Send(EncodeBegin(id));
-            std::string error;
-            if (id != "load" && !loaded && !harness.Load(error)) {
-                result.status = Status::kFail;
-                result.summary = "the plug-in could not be loaded again: " + error;
-            } else {
-                Context c(o, job.pe, &harness, known, result);
-                row->run(c);
+            Context c(o, job.pe, &harness, known, result);
+            try {
+                std::string error;
+                if (id != "load" && !loaded && !harness.Load(error)) {
+                    result.status = Status::kFail;
+                    result.summary = "the plug-in could not be loaded again: " + error;
+                } else {
+                    row->run(c);
+                }
+            } catch (const StrandedThreads& stranded) {
+                c.StoppedByThreads(stranded.ids);
+                restart = true;
             }
             loaded = true;
+            restart = restart || !harness.RunningThreads().empty();
         }
         if (result.status == Status::kFail || result.status == Status::kSkip) {
             unmet[id] = WhyNotPassed(result);
         }
         ChildSide::Send(EncodeResult(result));
+        if (restart && id != o.run.back()) return ChildSide::Send(kRestartMessage);
     }
 }
 
@@ -220,11 +232,14 @@ void Supervise(const Options& o, const std::vector<const CheckRow*>& plan, Repor
             return;
         }
         ChildEnd end;
+        bool restart = false;
         while (supervisor.Next(message, end)) {
             std::string id;
             Result result;
             const std::string kind = Decode(message, id, result);
-            if (kind == "begin") {
+            if (message == kRestartMessage) {
+                restart = true;
+            } else if (kind == "begin") {
                 running = id;
             } else if (kind == "result") {
                 std::erase(remaining, result.id);
@@ -239,6 +254,7 @@ void Supervise(const Options& o, const std::vector<const CheckRow*>& plan, Repor
                 repro = message.substr(6);
             }
         }
+        if (end.kind == ChildEnd::kFinished && restart) continue;
         if (end.kind == ChildEnd::kFinished) break;
         // The plug-in took the child down: the check that was running fails with how.
         if (running.empty() && !remaining.empty()) running = remaining.front();
