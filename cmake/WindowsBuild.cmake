@@ -88,15 +88,19 @@ else()
     set(HALVERN_CALL_PROBE host/win32/CallProbe.S)
 endif()
 add_library(atshost_win32 STATIC
+    host/win32/JobObject.cpp
     host/win32/ChildSide.cpp
     host/win32/Faults.cpp
     host/win32/Supervisor.cpp
+    host/win32/WorkFolder.cpp
     host/win32/LoadedPlugin.cpp
     host/win32/PeFile.cpp
+    host/win32/RecordCopies.cpp
     host/win32/Machine.cpp
     host/win32/GuardedCall.cpp
     host/win32/GuardedArray.cpp
     host/win32/GuardedPlugin.cpp
+    host/win32/HandlerWatch.cpp
     ${HALVERN_CALL_PROBE})
 target_link_libraries(atshost_win32 PUBLIC atshost_core)
 
@@ -113,10 +117,12 @@ add_library(atshost_validate STATIC
     host/commands/validate/LifecycleChecks.cpp
     host/commands/validate/Options.cpp
     host/commands/validate/OutputChecks.cpp
+    host/commands/validate/ProcessChecks.cpp
     host/commands/validate/Registry.cpp
     host/commands/validate/Report.cpp
     host/commands/validate/Result.cpp
-    host/commands/validate/RobustnessChecks.cpp)
+    host/commands/validate/RobustnessChecks.cpp
+    host/commands/validate/Supervise.cpp)
 target_link_libraries(atshost_validate PUBLIC atshost_win32)
 
 add_executable(dll_tests
@@ -196,6 +202,12 @@ if(HALVERN_WIN64)
     target_compile_options(unwindless PRIVATE -O0 -fno-asynchronous-unwind-tables)
     add_faulty_plugin64(leaves_fpu tests/validate/FaultyPlugin.cpp FAULT_LEAVES_FPU)
     add_faulty_plugin64(busy_thread tests/validate/FaultyPlugin.cpp FAULT_BUSY_THREAD kernel32)
+    add_faulty_plugin64(past_vehicle tests/validate/FaultyPlugin64.cpp FAULT_PAST_VEHICLE)
+    foreach(case vectored_unprotect detached_child ends_parent slow_calls prints_forgery
+            writes_files)
+        string(TOUPPER "FAULT_${case}" fault)
+        add_faulty_plugin64(${case} tests/validate/FaultyPlugin.cpp ${fault} kernel32 advapi32)
+    endforeach()
     return()
 endif()
 function(add_faulty_plugin name fault)
@@ -251,6 +263,13 @@ add_faulty_plugin(leaves_fpu FAULT_LEAVES_FPU -Wl,--kill-at)
 # Faults on every NaN speed while a thread of its own works the heap: each fault needs a fresh
 # load, which must not end that thread from outside.
 add_faulty_plugin(busy_thread FAULT_BUSY_THREAD -Wl,--kill-at LIBS kernel32)
+# A first vectored handler that makes faulting pages writable (its writes past the arrays never
+# fault); a process started detached that would outlive it; the end of its parent; 20 ms calls;
+# forged report lines printed; files written where it runs and beside itself.
+foreach(case vectored_unprotect detached_child ends_parent slow_calls prints_forgery writes_files)
+    string(TOUPPER "FAULT_${case}" fault)
+    add_faulty_plugin(${case} ${fault} -Wl,--kill-at LIBS kernel32 advapi32)
+endforeach()
 # A plug-in that needs the MinGW runtime DLL without shipping it: linked against an import
 # library for libgcc_s_dw2-1.dll made here, for a DLL that is nowhere.
 set(missing_runtime_lib "${CMAKE_BINARY_DIR}/implib/libmissing_runtime.a")

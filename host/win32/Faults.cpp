@@ -117,3 +117,13 @@ std::string CodeAddress(std::uintptr_t address) {
 }
 
 }  // namespace atshost
+
+namespace atshost {
+
+std::string PlaceInModule(std::uintptr_t address) {
+    const std::string text = CodeAddress(address);
+    const std::size_t open = text.find('(');
+    return open == std::string::npos ? text : text.substr(open + 1, text.size() - open - 2);
+}
+
+}  // namespace atshost

@@ -19,6 +19,8 @@ bool AddressIdentifies(std::uint32_t code);
 
 // "0x6A801234 (plugin.dll+0x1234)", or the bare address outside every module.
 std::string CodeAddress(std::uintptr_t address);
+// "plugin.dll+0x1234", which stays the same from one load to the next, or the bare address.
+std::string PlaceInModule(std::uintptr_t address);
 
 std::string Hex(std::uint32_t value);
 // An address as wide as this program's pointers: 8 hex digits, or 16 in the 64-bit build.

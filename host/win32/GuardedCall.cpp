@@ -6,6 +6,7 @@
 
 #include "host/win32/ChildSide.h"
 #include "host/win32/Faults.h"
+#include "host/win32/RecordCopies.h"
 
 namespace atshost {
 
@@ -28,34 +29,38 @@ constexpr std::uintptr_t kStackGuardRoomPages = 2;
 
 #if defined(__x86_64__)
 // What the x64 convention makes of the argument area the 32-bit convention pushes: an integer
-// in RCX, a record by the address of a copy the callee may change, and for Elapse the result
-// address, a copy of the vehicle's state and the two arrays in RCX, RDX, R8 and R9.
-// Only what the call uses is written: a frame's Elapse would otherwise clear the record it never
-// passes.
+// in RCX, a record by the address of a copy the callee may change (kept apart, between
+// canaries), and for Elapse the result address, a copy of the vehicle's state and the two arrays
+// in RCX, RDX, R8 and R9.
 struct X64Arguments {
     std::uint64_t registers[kProbeArgumentRegisters] = {};
-    alignas(16) unsigned char record[sizeof(ats::VehicleSpec)];
-    ats::VehicleState vehicle;
+    RecordCopy copy = RecordCopy::kOther;
+    std::size_t recordBytes = 0;
 
     X64Arguments(const void* args, std::uint32_t argBytes) {
-        static_assert(sizeof record >= sizeof(ats::BeaconData));
         auto address = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p); };
         if (argBytes == ats::kExportArgBytes[ats::kElapse]) {
             const auto* e = static_cast<const ElapseArguments*>(args);
-            vehicle = e->vehicle;
+            copy = RecordCopy::kVehicle;
+            recordBytes = sizeof e->vehicle;
             registers[0] = address(e->result);
-            registers[1] = address(&vehicle);
+            registers[1] = address(CopyRecord(copy, &e->vehicle, recordBytes));
             registers[2] = address(e->panel);
             registers[3] = address(e->sound);
         } else if (argBytes == ats::kStackSlotBytes) {
             std::uint32_t value = 0;
             std::memcpy(&value, args, sizeof value);
             registers[0] = value;
-        } else if (argBytes > 0 && argBytes <= sizeof record) {
-            std::memset(record, 0, sizeof record);
-            std::memcpy(record, args, argBytes);
-            registers[0] = address(record);
+        } else if (argBytes > 0) {
+            recordBytes = argBytes;
+            registers[0] = address(CopyRecord(copy, args, argBytes));
         }
+    }
+
+    // After the call: whether the callee wrote around its record.
+    void Verify(CallOutcome& o) const {
+        o.recordWritten = recordBytes > 0 && !RecordIntact(copy, recordBytes, o.recordOffset);
+        if (o.recordWritten) o.recordName = RecordName(copy, recordBytes);
     }
 };
 #endif
@@ -218,6 +223,7 @@ void GuardedCall(CallOutcome& o, const void* fn, const void* args, std::uint32_t
 #if defined(__x86_64__)
     const X64Arguments x64(args, argBytes);
     ProbeCall(fn, x64.registers, &o.r);
+    x64.Verify(o);
 #else
     ProbeCall(fn, args, argBytes, &o.r);
 #endif
@@ -238,10 +244,12 @@ void GuardedElapse(CallOutcome& o, const void* fn, ats::HandleCommand* result,
     guarding = 1;
 #if defined(__x86_64__)
     probeLean = 1;  // with the settings in effect and no fill, which a lean call takes
-    // The plug-in's own copy of the state, which it may change.
-    const ats::VehicleState copy = vehicle;
+    // The plug-in's own copy of the state, which it may change; the canaries around it are
+    // verified on the run's schedule.
+    void* copy = VehicleCopy();
+    std::memcpy(copy, &vehicle, sizeof vehicle);
     const std::uint64_t registers[kProbeArgumentRegisters] = {
-        reinterpret_cast<std::uintptr_t>(result), reinterpret_cast<std::uintptr_t>(&copy),
+        reinterpret_cast<std::uintptr_t>(result), reinterpret_cast<std::uintptr_t>(copy),
         reinterpret_cast<std::uintptr_t>(panel), reinterpret_cast<std::uintptr_t>(sound)};
     ProbeCall(fn, registers, &o.r);
 #else

@@ -16,9 +16,12 @@ namespace atshost {
 
 struct Fault {
     std::uint32_t code = 0;
-    std::uintptr_t address = 0;      // of the faulting instruction
+    std::uintptr_t address = 0;      // of the faulting instruction (0: not known)
     std::uintptr_t dataAddress = 0;  // for an access violation
     bool write = false;
+    // For a write that no fault stopped, found after the call by what it changed: where it was
+    // found ("the guard page after the array was made accessible during the call").
+    std::string found;
 };
 
 struct CallOutcome {
@@ -26,6 +29,11 @@ struct CallOutcome {
     bool faulted = false;
     Fault fault;
     ProbeResult r{};
+    // x64, a call with a record passed by address: the first byte written around the copy, from
+    // the record's start (host/win32/RecordCopies.h), in recordOffset, and the record's name.
+    bool recordWritten = false;
+    long recordOffset = 0;
+    std::string recordName;
 };
 
 // The machine as a call finds it; 0 leaves each as it is.

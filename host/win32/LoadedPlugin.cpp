@@ -8,6 +8,7 @@
 #include "host/win32/ChildSide.h"
 #include "host/win32/PeFile.h"
 #include "host/platform/WideText.h"
+#include "host/win32/HandlerWatch.h"
 
 namespace atshost {
 
@@ -93,7 +94,9 @@ bool WineReplacesDllNamed(const std::string& path) {
 void* LoadPluginModule(const std::string& path, std::string& error) {
     const std::wstring full = FullPath(Wide(path));
     ChildSide::BeginLoaderCall("LoadLibrary (DllMain attach)");
+    WatchPluginLoad(full);
     HMODULE module = LoadLibraryExW(full.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    EndPluginWatch();
     ChildSide::EndCall();
     if (module == nullptr) {
         const DWORD code = GetLastError();
@@ -140,6 +143,7 @@ LoadedPlugin::~LoadedPlugin() { Unload(); }
 
 void LoadedPlugin::Unload() {
     if (module_ == nullptr) return;
+    RemovePluginHandlers();
     ChildSide::BeginLoaderCall("FreeLibrary (DllMain detach)");
     FreeLibrary(static_cast<HMODULE>(module_));
     ChildSide::EndCall();

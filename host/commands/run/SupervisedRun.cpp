@@ -21,6 +21,8 @@
 #include "host/win32/GuardedPlugin.h"
 #include "host/win32/Supervisor.h"
 #include "host/platform/WideText.h"
+#include "host/win32/HandlerWatch.h"
+#include "host/win32/WorkFolder.h"
 
 namespace atshost {
 
@@ -144,6 +146,15 @@ void Deserialize(const std::string& m, RunReport& r) {
 
 // ---- The child ----
 
+// What the plug-in did to the exception handling, for a note beside the summary.
+std::string NoteOn(const HandlerRegistration& r) {
+    return "the plug-in registers " + DescribeRegistration(r) +
+           (r.kind == HandlerRegistration::kUnhandledFilter
+                ? ": it would decide what becomes of the faults nothing else handles (the run "
+                  "kept its own in its place)"
+                : ": it sees every fault before the host's own handlers, and can hide them");
+}
+
 struct ChildJob {
     std::string pluginPath;
     Scenario scenario;
@@ -198,6 +209,17 @@ void RunChildJob(void* context) {
     plugin.Follow(&position);
     PlayScenario(job.scenario, plugin, job.options, report);
     ChildSide::LetPluginThreadsSettle();
+    // What no fault stopped is found before the verdict.
+    if (report.fault.empty() && !report.interrupted) {
+        const std::string damage = plugin.VerifyAtEnd();
+        if (!damage.empty()) {
+            report.fault = job.scenario.fileName + ": " + damage;
+            report.completed = false;
+        }
+    }
+    for (const HandlerRegistration& r : TakeHandlerRegistrations()) {
+        ChildSide::Send("N" + NoteOn(r));
+    }
     ChildSide::Send(Serialized(report));
 }
 
@@ -209,13 +231,27 @@ int RunChild(int argc, char** argv) {
     static ChildJob job;
     std::vector<std::string> args(argv + 5, argv + argc);
     if (args.size() < 8) return kExitUnusable;
-    job.pluginPath = args[0];
+    // The paths as the supervisor's folder makes them, for once this process works in its own.
+    auto inFull = [](const std::string& path) {
+        return path.empty() ? path : ChildSide::InFull(path);
+    };
+    job.pluginPath = inFull(args[0]);
     job.options.markUnwritten = args[2] == "1";
     job.options.host = args[3].empty() ? nullptr : FindHostProfile(args[3]);
-    job.options.traceScratchPath = args[4];
-    job.options.chartPath = args[5];
-    job.options.htmlPath = args[6];
-    job.options.caseLogPath = args[7];
+    job.options.traceScratchPath = inFull(args[4]);
+    job.options.chartPath = inFull(args[5]);
+    job.options.htmlPath = inFull(args[6]);
+    job.options.caseLogPath = inFull(args[7]);
+    // The scenario keeps the name it was given, which every message of the run shows: it is read
+    // (and read again as it plays) through a handle opened here, under that name.
+    const HANDLE scenarioFile = CreateFileW(Wide(args[1]).c_str(), GENERIC_READ,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (scenarioFile != INVALID_HANDLE_VALUE) {
+        AdoptTemporaries(std::to_string(reinterpret_cast<std::uintptr_t>(scenarioFile)) + " " +
+                         args[1] + "\n");
+    }
+    ChildSide::EnterWorkFolder();
     std::vector<std::string> errors;
     if (!ReadScenario(args[1], job.scenario, errors)) {
         // Checked by the parent a moment ago: the file changed since.
@@ -265,7 +301,49 @@ class SupervisedHost final : public PluginHost {
 
     void Play(const Scenario& scenario, const RunOptions& options, RunReport& report) override {
         report = RunReport{};
+        // The child works in a folder of its own, where the plug-in finds itself as in the
+        // simulator's folder; what it leaves there and beside itself is told after the run.
+        const WorkFolder work;
+        const std::string pluginFolder = FolderOf(FullPath(path_));
+        const FolderPicture before = Picture(pluginFolder);
         Supervisor supervisor(timeoutMs_);
+        if (work.ok()) supervisor.SetWorkFolder(work.path());
+        std::vector<std::string> notes;
+        PlayInChild(supervisor, scenario, options, report, notes);
+        for (const StartedProcess& p : supervisor.TakeStartedProcesses()) {
+            notes.push_back(
+                "the plug-in started " +
+                (p.commandLine.empty() ? "a process (id " + std::to_string(p.pid) +
+                                             ") that ended before its command line could be read"
+                                       : p.commandLine) +
+                (p.call.empty() ? "" : " during or after " + p.call) +
+                (p.outlived ? "; it still ran when the run ended, and was ended with it" : ""));
+        }
+        auto ours = [](const std::string& name) {
+            for (const char* tag : {".partial-", ".scratch-", ".cases-", ".compare-"}) {
+                if (name.find(tag) != std::string::npos) return true;
+            }
+            return false;
+        };
+        for (const std::string& line : Differences(before, Picture(pluginFolder), ours)) {
+            notes.push_back("the plug-in " + line + " beside itself");
+        }
+        if (work.ok()) {
+            for (const std::string& line : Differences(FolderPicture{}, Picture(work.path()))) {
+                notes.push_back("the plug-in " + line +
+                                " in the folder it was run in (the simulator's own folder, in a "
+                                "simulator)");
+            }
+        }
+        for (const std::string& note : notes) std::printf("note: %s\n", note.c_str());
+        std::uint64_t leftOut = 0;
+        const std::string output = supervisor.TakeOutput(leftOut);
+        std::fputs(ShownApart(output, leftOut).c_str(), stdout);
+    }
+
+  private:
+    void PlayInChild(Supervisor& supervisor, const Scenario& scenario, const RunOptions& options,
+                     RunReport& report, std::vector<std::string>& notes) {
         const std::vector<std::string> args = {
             path_,
             scenario.fileName,
@@ -294,6 +372,7 @@ class SupervisedHost final : public PluginHost {
             if (message[0] == 'F' && report.failures.size() < kMaxListedFailures) {
                 report.failures.push_back(message.substr(1));
             }
+            if (message[0] == 'N') notes.push_back(message.substr(1));
             if (message[0] == 'R') {
                 Deserialize(message, report);
                 reported = true;
@@ -329,7 +408,6 @@ class SupervisedHost final : public PluginHost {
         }
     }
 
-  private:
     std::string path_;
     bool chosen_;
     std::uint32_t timeoutMs_;

@@ -31,6 +31,14 @@ using KnownFaults = std::map<FaultKey, std::string>;
 std::string EncodeKnownFault(const FaultKey& key, const std::string& owner);
 bool DecodeKnownFault(const std::string& text, FaultKey& key, std::string& owner);
 
+// What the children and the supervisor saw the plug-in do while the checks ran, by the id of the
+// row that reports it: one detail per thing seen.
+using Observations = std::map<std::string, std::vector<Detail>>;
+
+// A thing seen, sent by the child to the supervisor for the row id.
+std::string EncodeSeen(const std::string& id, const Detail& detail);
+bool DecodeSeen(const std::string& message, std::string& id, Detail& detail);
+
 class Context {
   public:
     Context(const Options& options, const PeFile& pe, Harness* harness, KnownFaults& known,
@@ -40,6 +48,7 @@ class Context {
     const Options& options;
     const PeFile& pe;
     Harness* h;  // null for the checks of the file, which run no plug-in code
+    const Observations* seen = nullptr;  // for the checks of what was seen
     // The faults that are this check's findings; any other fault blocks it. Null: every fault.
     std::function<bool(const CallOutcome&)> owns;
     // The check's findings are warnings: a fault it owns breaks nothing under the conditions
@@ -55,6 +64,10 @@ class Context {
     // The check could not exercise what it checks; the first reason is kept.
     void Blocked(const std::string& reason);
     bool HasProblems() const { return problems_ > 0; }
+    // The id of the check being run.
+    const std::string& Id() const { return result_.id; }
+    // What was seen for this check (empty when nothing was).
+    const std::vector<Detail>& Seen() const;
     // The first fault recorded as a finding, as a person reads it ("" when there was none).
     const std::string& FirstFault() const { return firstFault_; }
     bool IsBlocked() const { return !blocked_.empty(); }

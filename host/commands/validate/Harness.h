@@ -78,6 +78,16 @@ class Harness {
     std::string ArraySlot(const CallOutcome& o) const;
 
     const std::string& path() const { return path_; }
+
+    // The frames a drive of the host's usual calling order plays (Drive.h): kUsualDriveFrames,
+    // or fewer for a plug-in whose calls are slow, so that a drive takes about kDriveBudgetMs;
+    // chosen once the first calls were timed, then the same for every drive of this process.
+    static constexpr int kUsualDriveFrames = 600;
+    static constexpr int kLeastDriveFrames = 60;
+    static constexpr double kDriveBudgetMs = 1200;
+    int DriveFrames();
+    // The time a call took so far, on average (0 before any was timed).
+    double TypicalCallMs() const { return callsTimed_ > 0 ? callMsTotal_ / callsTimed_ : 0; }
     // Frames played since the DLL was last loaded, the one in progress included.
     int FramesSinceLoad() const { return frames_; }
 
@@ -92,6 +102,18 @@ class Harness {
 
   private:
     void MakeArrays();
+    // Turns o into a fault when the call wrote around the arrays without a fault stopping it.
+    void VerifyGuards(CallOutcome& o);
+    // Tells the supervisor of the handlers the plug-in registered, and counts a call of index
+    // that took ms.
+    void See(int index, const std::string& call, double ms);
+
+  public:
+    // Tells the supervisor how many calls of each export took longer than a frame since the
+    // last time, with the slowest (a check's end).
+    void TellSlowCalls();
+
+  private:
     std::vector<unsigned long> AllPluginThreads() const;
 
     std::string path_;
@@ -100,6 +122,16 @@ class Harness {
     std::unique_ptr<GuardedArray> panel_, sound_;
     std::vector<std::unique_ptr<GuardedArray>> retired_;
     bool mayStartThreads_;
+    bool guardsBroken_ = false;  // the arrays are made afresh before the next call
+    struct Timing {
+        int calls = 0, slow = 0;
+        double slowestMs = 0;
+        std::string slowest;
+    };
+    Timing timing_[ats::kExportCount];  // since they were last told
+    double callMsTotal_ = 0;
+    int callsTimed_ = 0;
+    int driveFrames_ = 0;  // 0 until chosen
     int frames_ = 0;
 };
 

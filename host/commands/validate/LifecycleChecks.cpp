@@ -1,6 +1,7 @@
 // The plug-in's life as hosts live it: the usual calling order, frames before Initialize,
 // repeated Load and Dispose, unloading with and without Dispose, and the same outputs for the
 // same calls whatever happened before and whatever the stack held.
+#include <cstdio>
 #include <vector>
 
 #include "host/commands/validate/Checks.h"
@@ -73,8 +74,16 @@ bool FirstDifference(const Recording& a, const Recording& b, const std::string& 
 void CheckCallingOrder(Context& c) {
     int frames = 0;
     PlayHostOrder(c, [&](const CallOutcome&, const FrameOutput&) { ++frames; });
+    std::string fewer;
+    if (c.h->DriveFrames() < Harness::kUsualDriveFrames) {
+        char ms[32];
+        std::snprintf(ms, sizeof ms, "%.0f", c.h->TypicalCallMs());
+        fewer = " (fewer than the usual " + std::to_string(Harness::kUsualDriveFrames) +
+                " in every drive of the checks: its calls take about " + ms +
+                " ms, and a drive is kept to about a second)";
+    }
     c.Conclude("Load, SetVehicleSpec, Initialize, " + std::to_string(frames) +
-                   " frames with events, a restart and Dispose",
+                   " frames with events" + fewer + ", a restart and Dispose",
                "a call in the host's usual order faulted");
 }
 

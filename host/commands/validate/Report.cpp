@@ -12,6 +12,10 @@ namespace {
 // Details shown under a check's line; the JSON report has all that were kept.
 constexpr std::size_t kShownDetails = 8;
 constexpr int kIdColumn = 24;
+// What an unfinished report says in place of a verdict.
+constexpr char kNotFinished[] =
+    "the validator did not finish: it was ended (or the plug-in ended it) before its verdict, "
+    "and the results below are only those of the checks that had run";
 
 std::string MachineText(unsigned machines) {
     if (machines == kAnyMachine) return "any";
@@ -88,9 +92,13 @@ bool Report::WriteJson(const std::string& path, std::string& error) const {
         }
         std::fprintf(f,
                      "  ],\n  \"summary\": {\"pass\": %d, \"fail\": %d, \"warn\": %d, "
-                     "\"skip\": %d}\n}\n",
+                     "\"skip\": %d},\n",
                      Count(Status::kPass), Count(Status::kFail), Count(Status::kWarn),
                      Count(Status::kSkip));
+        std::fprintf(f, "  \"pluginOutput\": %s, \"pluginOutputLeftOut\": %llu,\n",
+                     JsonString(output_).c_str(), static_cast<unsigned long long>(outputLeftOut_));
+        std::fprintf(f, "  \"finished\": %s%s\n}\n", finished_ ? "true" : "false",
+                     finished_ ? "" : (",\n  \"error\": " + JsonString(kNotFinished)).c_str());
     }
     if (out.Commit()) return true;
     error = out.error();
@@ -104,9 +112,17 @@ bool Report::WriteJunit(const std::string& path, std::string& error) const {
         std::fprintf(f,
                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                      "<testsuites name=\"atshost validate\">\n"
-                     "  <testsuite name=%s tests=\"%zu\" failures=\"%d\" skipped=\"%d\">\n",
-                     ("\"" + XmlEscaped(header_.plugin) + "\"").c_str(), results_.size(),
-                     Count(Status::kFail), Count(Status::kSkip));
+                     "  <testsuite name=%s tests=\"%zu\" failures=\"%d\" errors=\"%d\" "
+                     "skipped=\"%d\">\n",
+                     ("\"" + XmlEscaped(header_.plugin) + "\"").c_str(),
+                     results_.size() + (finished_ ? 0 : 1), Count(Status::kFail), finished_ ? 0 : 1,
+                     Count(Status::kSkip));
+        if (!finished_) {
+            std::fprintf(f,
+                         "    <testcase classname=\"validate\" name=\"verdict\">\n"
+                         "      <error message=\"%s\"/>\n    </testcase>\n",
+                         XmlEscaped(kNotFinished).c_str());
+        }
         for (const Result& r : results_) {
             const CheckRow* row = FindCheck(r.id);
             std::fprintf(f, "    <testcase classname=\"validate.%s\" name=\"%s\">",

@@ -1,11 +1,10 @@
 // atshost validate, both halves: the supervisor, which reads the command line, checks the file,
-// runs the checks that call the plug-in in a child process and restarts the child for what is
-// left whenever the plug-in takes it down; and the child, which loads the plug-in and runs the
-// checks it is given in the registry's order.
+// has the checks that call the plug-in run in child processes (Supervise.h), and writes the
+// report; and the child, which loads the plug-in and runs the checks it is given in the
+// registry's order.
 //
-// Sections: UnmetNeed and SameEnding (what the results so far mean for the next check);
-// RunChildJob (the child); Supervise (the children, one after another); ValidateChild and
-// Validate (the two entry points: the file checks, the report and its files).
+// Sections: the outputs and the plug-in's file; RunChildJob (the child); what the plug-in wrote
+// and printed; ValidateChild and Validate (the two entry points).
 #include "host/commands/validate/Validate.h"
 
 #include <windows.h>
@@ -26,6 +25,8 @@
 #include "host/commands/validate/Options.h"
 #include "host/commands/validate/Registry.h"
 #include "host/commands/validate/Report.h"
+#include "host/commands/validate/Supervise.h"
+#include "host/win32/WorkFolder.h"
 
 namespace atshost {
 
@@ -34,10 +35,7 @@ namespace {
 using namespace validate;
 
 // The version of the validator's registry and report formats.
-constexpr char kValidatorVersion[] = "atshost validate 2.0";
-constexpr char kJob[] = "validate";
-// The child's message that it ran what it could and the rest needs a fresh child.
-constexpr char kRestartMessage[] = "restart";
+constexpr char kValidatorVersion[] = "atshost validate 2.1";
 
 int Usage(const std::string& message) {
     std::fprintf(stderr, "atshost validate: %s\n(atshost validate --help lists the options)\n",
@@ -62,32 +60,25 @@ bool SameFile(const std::string& a, const std::string& b) {
            x.nFileIndexHigh == y.nFileIndexHigh && x.nFileIndexLow == y.nFileIndexLow;
 }
 
+// Why path cannot be an output: it exists and is not a regular file (a folder, a device); "" when
+// it can.
+std::string NoOutput(const std::string& path) {
+    const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return "";
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return path + " is a folder";
+    const HANDLE f =
+        CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return "";
+    const DWORD type = GetFileType(f);
+    CloseHandle(f);
+    return type == FILE_TYPE_DISK ? "" : path + " is a device or a pipe, not a regular file";
+}
+
 std::string FullPath(const std::string& path) {
     wchar_t full[MAX_PATH * 4] = {};
     const DWORD n = GetFullPathNameW(Wide(path).c_str(), std::size(full), full, nullptr);
     return n > 0 && n < std::size(full) ? Utf8(std::wstring(full, n)) : path;
-}
-
-// Why a check cannot run, from the results so far: "needs exports, which failed", or the
-// machine it does not apply to.
-std::string UnmetNeed(const CheckRow& row, const std::map<std::string, std::string>& unmet,
-                      const PeFile& pe) {
-    const unsigned machine = MachineOf(pe.machine);
-    if (machine != 0 && (row.machines & machine) == 0) {
-        return std::string("does not apply to a ") + MachineName(pe.machine) +
-               " plug-in: the check is for " + (row.machines == kX86 ? "32-bit x86" : "x86-64") +
-               " plug-ins only";
-    }
-    for (const char* need : row.needs) {
-        if (need == nullptr) continue;
-        const auto found = unmet.find(need);
-        if (found != unmet.end()) return "needs " + std::string(need) + ", which " + found->second;
-    }
-    return "";
-}
-
-std::string WhyNotPassed(const Result& r) {
-    return r.status == Status::kFail ? "failed" : "was skipped";
 }
 
 // A copy of the plug-in under a name of no DLL of Wine's own, in a folder of its own.
@@ -110,23 +101,6 @@ bool LoadableCopy(const std::string& full, std::string& folder, std::string& cop
         return false;
     }
     return true;
-}
-
-// What makes two children's endings the same fault: how it ended and the export it ended in, or,
-// for a fault on a thread of the plug-in's, where it faulted whatever the call was.
-std::string SameEnding(const ChildEnd& end) {
-    std::string what = end.what;
-    const std::size_t thread = what.find(" on another thread");
-    if (thread != std::string::npos) {
-        what.resize(thread);
-    } else {
-        for (const char* cut : {" during ", ", after ", " after ", " between "}) {
-            what = what.substr(0, what.find(cut));
-        }
-        what += "|" + end.call.substr(0, end.call.find('('));
-    }
-    std::erase_if(what, [](char c) { return c >= '0' && c <= '9'; });
-    return what;
 }
 
 // The child: runs its list of checks and sends each result.
@@ -187,6 +161,7 @@ void RunChildJob(void* context) {
                 restart = true;
             }
             loaded = true;
+            harness.TellSlowCalls();
             restart = restart || !harness.RunningThreads().empty();
         }
         if (result.status == Status::kFail || result.status == Status::kSkip) {
@@ -197,101 +172,48 @@ void RunChildJob(void* context) {
     }
 }
 
-// Runs the checks that call the plug-in in child processes, a fresh one after each that the
-// plug-in took down, until every check has a result.
-void Supervise(const Options& o, const std::vector<const CheckRow*>& plan, Report& report,
-               std::map<std::string, std::string>& unmet, std::string& repro) {
-    std::vector<std::string> remaining;
-    for (const CheckRow* row : plan) {
-        if (row->runsPluginCode && !report.Has(row->id)) remaining.push_back(row->id);
+// What the plug-in wrote where it can reach and what it printed, as the report shows it.
+bool OurOwnFile(const std::string& name) {
+    return name.find(".partial-") != std::string::npos ||
+           name.find(".scratch-") != std::string::npos;
+}
+
+void SeeFilesWritten(const FolderPicture& before, const FolderPicture& work, const Options& o,
+                     Observations& seen) {
+    const FolderPicture after = Picture(before.folder);
+    const std::set<std::string> outputs = [&] {
+        std::set<std::string> names;
+        for (const std::string* p : {&o.jsonPath, &o.junitPath, &o.reproPath}) {
+            if (!p->empty()) names.insert(p->substr(p->find_last_of("\\/") + 1));
+        }
+        return names;
+    }();
+    auto ours = [&](const std::string& name) {
+        return OurOwnFile(name) || outputs.count(name) != 0;
+    };
+    for (const std::string& line : Differences(before, after, ours)) {
+        AddSeen(seen, "files-written", {line + " beside the plug-in", {{"folder", before.folder}}});
     }
-    Supervisor supervisor(o.timeoutMs);
-    // How earlier children ended, with the check each ended in: the same ending in a later check
-    // is the same fault, which the first check reports.
-    std::map<std::string, std::string> fatal;
-    std::vector<std::string> known;  // the faults children met, for the next child
-    while (!remaining.empty()) {
-        std::vector<std::string> args = OptionArguments(o);
-        std::string list;
-        for (const std::string& id : remaining) list += (list.empty() ? "" : ",") + id;
-        args.push_back("--run");
-        args.push_back(list);
-        for (const auto& [id, why] : unmet) {
-            args.push_back("--unmet");
-            args.push_back(id + ":" + why);
-        }
-        for (const std::string& fault : known) {
-            args.push_back("--known");
-            args.push_back(fault);
-        }
-        std::string error, message, running;
-        if (!supervisor.Start(kJob, args, error)) {
-            for (const std::string& id : remaining) {
-                report.Add({id, Status::kSkip, "could not run: " + error, {}, 0});
-            }
-            return;
-        }
-        ChildEnd end;
-        bool restart = false;
-        while (supervisor.Next(message, end)) {
-            std::string id;
-            Result result;
-            const std::string kind = Decode(message, id, result);
-            if (message == kRestartMessage) {
-                restart = true;
-            } else if (kind == "begin") {
-                running = id;
-            } else if (kind == "result") {
-                std::erase(remaining, result.id);
-                if (result.status == Status::kFail || result.status == Status::kSkip) {
-                    unmet[result.id] = WhyNotPassed(result);
-                }
-                report.Add(result);
-                running.clear();
-            } else if (message.rfind("fault\x1F", 0) == 0) {
-                known.push_back(message.substr(6));
-            } else if (message.rfind("repro\x1F", 0) == 0) {
-                repro = message.substr(6);
-            }
-        }
-        if (end.kind == ChildEnd::kFinished && restart) continue;
-        if (end.kind == ChildEnd::kFinished) break;
-        // The plug-in took the child down: the check that was running fails with how.
-        if (running.empty() && !remaining.empty()) running = remaining.front();
-        if (running.empty()) break;
-        const std::string same = SameEnding(end);
-        if (const auto seen = fatal.find(same); seen != fatal.end()) {
-            std::erase(remaining, running);
-            unmet[running] = "was skipped";
-            report.Add({running,
-                        Status::kSkip,
-                        "could not run: " + end.what + ", as " + seen->second + " reports",
-                        {},
-                        0});
-            continue;
-        }
-        fatal.emplace(same, running);
-        Result failed{
-            running,
-            Status::kFail,
-            end.what +
-                (end.inCall ? ", call " + std::to_string(end.labelCalls) + " of the check" : ""),
-            {},
-            0};
-        Detail d;
-        d.text = end.labelCalls == 0 ? std::string("before the check's first call")
-                                     : (end.inCall ? "in call " : "after call ") +
-                                           std::to_string(end.labelCalls) + " of the check";
-        d.fields = {{"call", end.call}, {"calls", std::to_string(end.labelCalls)}};
-        if (end.kind == ChildEnd::kExited)
-            d.fields.emplace_back("exit code", ExitCodeName(end.exitCode));
-        if (end.kind == ChildEnd::kHung)
-            d.fields.emplace_back("timeout ms", std::to_string(end.limitMs));
-        failed.details.push_back(d);
-        std::erase(remaining, running);
-        unmet[running] = "failed";
-        report.Add(failed);
+    for (const std::string& line : Differences(FolderPicture{}, work)) {
+        AddSeen(seen, "files-written",
+                {line + " in the folder it was run in (the simulator's own folder, in a "
+                        "simulator)",
+                 {{"folder", "working folder"}}});
     }
+}
+
+bool WriteReports(const Options& o, const Report& report) {
+    bool ok = true;
+    std::string error;
+    for (const auto& [path, write] :
+         {std::pair{o.jsonPath, &Report::WriteJson}, std::pair{o.junitPath, &Report::WriteJunit}}) {
+        if (path.empty()) continue;
+        if (!(report.*write)(path, error)) {
+            std::fprintf(stderr, "atshost validate: %s\n", error.c_str());
+            ok = false;
+        }
+    }
+    return ok;
 }
 
 }  // namespace
@@ -300,7 +222,9 @@ int ValidateChild(int argc, char** argv) {
     static ChildJob job;
     std::string error;
     if (!ParseOptions(argc, argv, 5, job.options, error)) return kExitUnusable;
+    job.options.path = ChildSide::InFull(job.options.path);
     ReadPeFile(job.options.path, job.pe, error);
+    ChildSide::EnterWorkFolder();
     ChildSide::RunJob(RunChildJob, &job);
 }
 
@@ -330,6 +254,9 @@ int Validate(int argc, char** argv) {
                 return Usage(path + " is given for two outputs");
             }
         }
+        if (const std::string why = NoOutput(path); !why.empty()) {
+            return Usage(why + ": an output must be a regular file or not exist yet");
+        }
         AtomicFile probe(path);
         if (!probe.ok()) return Usage(probe.error());
     }
@@ -353,7 +280,7 @@ int Validate(int argc, char** argv) {
     for (const std::string& id : o.skip) unmet[id] = "was left out with --skip";
     KnownFaults known;
     for (const CheckRow* row : plan) {
-        if (row->runsPluginCode) continue;
+        if (row->runs != Runs::kOnFile) continue;
         Result result;
         result.id = row->id;
         const std::string need = UnmetNeed(*row, unmet, pe);
@@ -372,15 +299,34 @@ int Validate(int argc, char** argv) {
         }
         report.Add(result);
     }
-    std::string repro;
+    // Until the verdict is complete, the report files say that the validator did not finish: a
+    // validator that is ended, or a plug-in that ends it, leaves no report that reads as a pass.
+    if (!WriteReports(o, report)) return kExitUnusable;
+    Supervised supervised;
     if (readable) {
-        Supervise(o, plan, report, unmet, repro);
-    } else {
-        for (const CheckRow* row : plan) {
-            if (row->runsPluginCode) {
-                report.Add({row->id, Status::kSkip, "needs a readable PE file", {}, 0});
-            }
+        const WorkFolder work;
+        const FolderPicture beside = Picture(FolderOf(o.loadFrom.empty() ? full : o.loadFrom));
+        Supervise(o, plan, report, unmet, work.path(), supervised);
+        SeeFilesWritten(beside, work.ok() ? Picture(work.path()) : FolderPicture{}, o,
+                        supervised.seen);
+    }
+    for (const CheckRow* row : plan) {
+        if (row->runs == Runs::kOnFile || report.Has(row->id)) continue;
+        Result result;
+        result.id = row->id;
+        const std::string need = UnmetNeed(*row, unmet, pe);
+        if (!readable) {
+            result.status = Status::kSkip;
+            result.summary = "needs a readable PE file";
+        } else if (!need.empty()) {
+            result.status = Status::kSkip;
+            result.summary = need;
+        } else {
+            Context c(o, pe, nullptr, known, result);
+            c.seen = &supervised.seen;
+            row->run(c);
         }
+        report.Add(result);
     }
 
     if (!copyFolder.empty()) {
@@ -388,6 +334,8 @@ int Validate(int argc, char** argv) {
         RemoveDirectoryW(Wide(copyFolder).c_str());
     }
     std::printf("%s\n", report.Summary().c_str());
+    std::fputs(ShownApart(supervised.output, supervised.outputLeftOut).c_str(), stdout);
+    report.SetPluginOutput(supervised.output, supervised.outputLeftOut);
     // A plug-in that could not be loaded here at all was not checked: that is no success.
     const Result* load = report.Find("load");
     const bool unloadable = load != nullptr && load->status == Status::kSkip &&
@@ -396,11 +344,11 @@ int Validate(int argc, char** argv) {
                      ? kExitUnusable
                      : (report.Count(Status::kFail) > 0 ? kExitFailed : kExitSuccess);
     if (!o.reproPath.empty()) {
-        if (repro.empty()) {
+        if (supervised.repro.empty()) {
             std::printf("repro: nothing to write, no robustness run faulted\n");
         } else {
             AtomicFile out(o.reproPath);
-            if (out.ok()) std::fputs(repro.c_str(), out.get());
+            if (out.ok()) std::fputs(supervised.repro.c_str(), out.get());
             if (out.Commit()) {
                 std::printf("repro: %s (atshost run %s --plugin %s)\n", o.reproPath.c_str(),
                             o.reproPath.c_str(), o.path.c_str());
@@ -410,14 +358,8 @@ int Validate(int argc, char** argv) {
             }
         }
     }
-    for (const auto& [path, write] :
-         {std::pair{o.jsonPath, &Report::WriteJson}, std::pair{o.junitPath, &Report::WriteJunit}}) {
-        if (path.empty()) continue;
-        if (!(report.*write)(path, error)) {
-            std::fprintf(stderr, "atshost validate: %s\n", error.c_str());
-            status = kExitUnusable;
-        }
-    }
+    report.SetFinished();
+    if (!WriteReports(o, report)) status = kExitUnusable;
     return status;
 }
 
