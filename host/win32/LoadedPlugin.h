@@ -74,7 +74,8 @@ void* LoadPluginModule(const std::string& path, std::string& error);
 // which Wine loads in its place even when given the full path.
 bool WineReplacesDllNamed(const std::string& path);
 
-// Windows' message for an error code, without the trailing line break.
-std::string WindowsErrorText(unsigned long code);
+// Windows' message for an error code, without the trailing line break, the file it is about in
+// place of its "%1" ("the file" when none is given).
+std::string WindowsErrorText(unsigned long code, const std::string& file = "");
 
 }  // namespace atshost

@@ -424,7 +424,7 @@ std::unique_ptr<PluginHost> MakePluginHost(const PluginRequest& request, std::st
     // A DLL that cannot be used at all is said before anything runs; loading it here, outside
     // any supervision, would let its DllMain take the tool down, so only the file is read.
     if (GetFileAttributesW(Wide(path).c_str()) == INVALID_FILE_ATTRIBUTES) {
-        error = path + ": cannot load the plug-in: " + WindowsErrorText(GetLastError());
+        error = path + ": cannot load the plug-in: " + WindowsErrorText(GetLastError(), path);
         return nullptr;
     }
     return std::make_unique<SupervisedHost>(path, chosen, request.timeoutMs);

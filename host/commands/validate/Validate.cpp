@@ -64,8 +64,9 @@ bool SameFile(const std::string& a, const std::string& b) {
 // it can.
 std::string NoOutput(const std::string& path) {
     const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return "";
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return path + " is a folder";
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return path + " is a folder";
+    }
     const HANDLE f =
         CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, 0, nullptr);
