@@ -92,8 +92,10 @@ add_library(atshost_win32 STATIC
     host/win32/ChildSide.cpp
     host/win32/Faults.cpp
     host/win32/Supervisor.cpp
+    host/win32/ThreadBlock.cpp
     host/win32/WorkFolder.cpp
     host/win32/LoadedPlugin.cpp
+    host/win32/LoaderFaults.cpp
     host/win32/PeFile.cpp
     host/win32/RecordCopies.cpp
     host/win32/Machine.cpp
@@ -204,7 +206,7 @@ if(HALVERN_WIN64)
     add_faulty_plugin64(busy_thread tests/validate/FaultyPlugin.cpp FAULT_BUSY_THREAD kernel32)
     add_faulty_plugin64(past_vehicle tests/validate/FaultyPlugin64.cpp FAULT_PAST_VEHICLE)
     foreach(case vectored_unprotect detached_child ends_parent slow_calls prints_forgery
-            writes_files)
+            writes_files teb_self tls_slots dllmain_crash tls_callback_crash)
         string(TOUPPER "FAULT_${case}" fault)
         add_faulty_plugin64(${case} tests/validate/FaultyPlugin.cpp ${fault} kernel32 advapi32)
     endforeach()
@@ -266,7 +268,10 @@ add_faulty_plugin(busy_thread FAULT_BUSY_THREAD -Wl,--kill-at LIBS kernel32)
 # A first vectored handler that makes faulting pages writable (its writes past the arrays never
 # fault); a process started detached that would outlive it; the end of its parent; 20 ms calls;
 # forged report lines printed; files written where it runs and beside itself.
-foreach(case vectored_unprotect detached_child ends_parent slow_calls prints_forgery writes_files)
+# Damage to its thread's environment block, its own address or the TLS slots of the host's
+# modules; a fault in its DllMain, and in a TLS callback, as it is loaded.
+foreach(case vectored_unprotect detached_child ends_parent slow_calls prints_forgery writes_files
+        teb_self tls_slots dllmain_crash tls_callback_crash)
     string(TOUPPER "FAULT_${case}" fault)
     add_faulty_plugin(${case} ${fault} -Wl,--kill-at LIBS kernel32 advapi32)
 endforeach()

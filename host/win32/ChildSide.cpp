@@ -16,6 +16,8 @@
 #include "host/win32/Faults.h"
 #include "host/win32/GuardedCall.h"
 #include "host/win32/HandlerWatch.h"
+#include "host/win32/LoaderFaults.h"
+#include "host/win32/ThreadBlock.h"
 
 namespace atshost {
 
@@ -90,6 +92,14 @@ LONG WINAPI LastChance(EXCEPTION_POINTERS* e) {
     why += " at " + CodeAddress(reinterpret_cast<std::uintptr_t>(r->ExceptionAddress));
     if (r->ExceptionFlags & EXCEPTION_NONCONTINUABLE) why += ", non-continuable,";
     const char* call = status->call;
+    // The loader's calls run the plug-in's DllMain and TLS callbacks, on any thread.
+    if (status->inCall && status->loaderCall) {
+        const std::string code = LoaderCodeAt(r->ExceptionAddress);
+        if (!code.empty()) {
+            ChildSide::Abandon(std::string(call) + ": " + code + " faulted: " + why +
+                               ", and nothing handled it");
+        }
+    }
     if (GetCurrentThreadId() == jobThread && status->inCall) {
         // A processor fault in a call reaches here only from inside another DLL the plug-in called
         // (GuardedCall recovers the plug-in's own).
@@ -167,6 +177,7 @@ bool ChildSide::Attach(int argc, char** argv) {
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     SetUnhandledExceptionFilter(LastChance);
     KeepUnhandledFilter(reinterpret_cast<void*>(&LastChance));
+    NoteHostTlsSlots();
     return true;
 }
 

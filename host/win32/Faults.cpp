@@ -91,6 +91,8 @@ std::string FaultName(std::uint32_t code) {
             return "C++ exception (Visual C++)";
         case 0x20474343u:
             return "C++ exception (GCC)";
+        case kThreadBlockDamaged:
+            return "damage to its thread's environment block (TEB)";
         default:
             return "exception " + Hex(code);
     }

@@ -7,6 +7,10 @@
 
 namespace atshost {
 
+// Not raised by anything: the code of a call that damaged its thread's environment block
+// (host/win32/ThreadBlock.h), found after it returned.
+inline constexpr std::uint32_t kThreadBlockDamaged = 0xE0544542u;
+
 // "access violation", "C++ exception (Visual C++)", or "exception 0x........".
 std::string FaultName(std::uint32_t code);
 

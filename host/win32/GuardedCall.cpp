@@ -7,6 +7,7 @@
 #include "host/win32/ChildSide.h"
 #include "host/win32/Faults.h"
 #include "host/win32/RecordCopies.h"
+#include "host/win32/ThreadBlock.h"
 
 namespace atshost {
 
@@ -17,6 +18,9 @@ DWORD guardedThread = 0;
 const void* guardedFn = nullptr;
 Fault lastFault;
 volatile LONG faulted = 0;
+// The calling thread's block as the last call other than a frame's left it (or found it), which
+// a frame's call is verified against.
+ThreadBlock lastBlock;
 // Where a thread's block holds its id (ClientId.UniqueThread), which GetCurrentThreadId reads.
 #if defined(__x86_64__)
 constexpr unsigned long kThreadIdInBlock = 0x48;
@@ -85,6 +89,7 @@ LONG CALLBACK OnStackOverflow(EXCEPTION_POINTERS* e) {
 void Guard(DWORD thread) {
     if (guardedThread == thread) return;
     guardedThread = thread;
+    TakeThreadBlock(lastBlock);
 #if defined(__x86_64__)
     static const PVOID overflowHandler = AddVectoredExceptionHandler(0, OnStackOverflow);
     (void)overflowHandler;
@@ -198,6 +203,16 @@ void TakeFault(CallOutcome& o) {
     if (o.fault.code == EXCEPTION_STACK_OVERFLOW) RestoreStackGuard();
 }
 
+// After a call that returned and had its thread's block put back (repair): the damage as the
+// call's fault.
+void TakeDamage(CallOutcome& o, const ThreadBlock& before, const ThreadBlockRepair& repair) {
+    if (!repair.damaged || o.faulted) return;
+    o.faulted = true;
+    o.fault = Fault{};
+    o.fault.code = kThreadBlockDamaged;
+    o.fault.found = DescribeRepair(before, repair);
+}
+
 }  // namespace
 
 void GuardedCall(CallOutcome& o, const void* fn, const void* args, std::uint32_t argBytes,
@@ -220,16 +235,20 @@ void GuardedCall(CallOutcome& o, const void* fn, const void* args, std::uint32_t
     const bool asIs = settings.x87Control == 0 && settings.mxcsr == 0 && settings.fill == 0;
     probeLean = settings.lean && asIs ? 1 : 0;
     guarding = 1;
+    ThreadBlockRepair repair;
 #if defined(__x86_64__)
     const X64Arguments x64(args, argBytes);
     ProbeCall(fn, x64.registers, &o.r);
+    RepairThreadBlock(lastBlock, repair);  // before anything that reads the block
     x64.Verify(o);
 #else
     ProbeCall(fn, args, argBytes, &o.r);
+    RepairThreadBlock(lastBlock, repair);
 #endif
     guarding = 0;
     ChildSide::EndCall();
     if (faulted) TakeFault(o);
+    TakeDamage(o, lastBlock, repair);
 }
 
 // As GuardedCall, storing only what changes from frame to frame: a frame's every store waits
@@ -255,12 +274,27 @@ void GuardedElapse(CallOutcome& o, const void* fn, ats::HandleCommand* result,
 #else
     ProbeElapse(fn, result, &vehicle, panel, sound, &o.r);
 #endif
+    // The part of the thread's block that a frame's call is verified against at once, before
+    // anything that reads it; the rest on the run's schedule (VerifyFramesThreadBlock).
+    const bool intact = ThreadBlockCoreIntact(lastBlock);
+    ThreadBlockRepair repair;
+    if (!intact) RepairThreadBlock(lastBlock, repair);
     guarding = 0;
     ChildSide::EndCall();
     if (faulted) TakeFault(o);
+    if (!intact) TakeDamage(o, lastBlock, repair);
+}
+
+bool VerifyFramesThreadBlock(std::string& damage) {
+    damage = ThreadBlockDamage(lastBlock);
+    return damage.empty();
 }
 
 std::string DescribeFault(const Fault& fault) {
+    if (fault.code == kThreadBlockDamaged) {
+        return "damaged its thread's environment block (TEB), which the host's code reads too: " +
+               fault.found;
+    }
     std::string text = FaultName(fault.code);
     if (fault.code == EXCEPTION_ACCESS_VIOLATION) {
         text +=

@@ -87,4 +87,9 @@ long RescueGuardedCall(struct _EXCEPTION_POINTERS* e);
 // "access violation writing 0x00000000 at 0x6A801234 (plugin.dll+0x1234)".
 std::string DescribeFault(const Fault& fault);
 
+// For a run's schedule: whether the frames since the last other call left the calling thread's
+// environment block as it was (GuardedElapse verifies only its core on every frame); when not,
+// what changed, which is put back.
+bool VerifyFramesThreadBlock(std::string& damage);
+
 }  // namespace atshost

@@ -8,6 +8,7 @@
 
 #include "host/win32/CallProbe.h"
 #include "host/win32/ChildSide.h"
+#include "host/win32/Faults.h"
 #include "host/win32/GuardedCall.h"
 #include "host/win32/HandlerWatch.h"
 #include "host/win32/RecordCopies.h"
@@ -119,6 +120,10 @@ ats::HandleCommand GuardedPlugin::CallElapse(const ats::VehicleState& vehicle, s
 }
 
 std::string GuardedPlugin::Damage() const {
+    if (std::string block; !VerifyFramesThreadBlock(block)) {
+        return "damaged its thread's environment block (TEB), which the host's code reads too: " +
+               block;
+    }
     GuardDamage damage;
     for (const GuardedArray* a :
          {&home_[0], &home_[1], &panel_[0], &panel_[1], &sound_[0], &sound_[1]}) {
@@ -183,6 +188,9 @@ std::uint32_t GuardedPlugin::Call(int index, const void* args, const std::string
 }
 
 void GuardedPlugin::Throw(int index, const std::string& call, const CallOutcome& o) const {
+    if (o.faulted && o.fault.code == kThreadBlockDamaged) {
+        throw PluginFault{call + " " + DescribeFault(o.fault)};
+    }
     if (!o.faulted && o.recordWritten) {
         throw PluginFault{
             call + " wrote " +

@@ -9,6 +9,7 @@
 #include "host/win32/PeFile.h"
 #include "host/platform/WideText.h"
 #include "host/win32/HandlerWatch.h"
+#include "host/win32/LoaderFaults.h"
 
 namespace atshost {
 
@@ -86,6 +87,16 @@ std::string WhyNotLoaded(const std::string& path, const std::wstring& full) {
 
 }  // namespace
 
+std::string& LastLoaderFault() {
+    static std::string last;
+    return last;
+}
+
+bool& LoadFailedOnFault() {
+    static bool failed = false;
+    return failed;
+}
+
 bool WineReplacesDllNamed(const std::string& path) {
     HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
     if (ntdll == nullptr || GetProcAddress(ntdll, "wine_get_version") == nullptr) return false;
@@ -101,13 +112,23 @@ void* LoadPluginModule(const std::string& path, std::string& error) {
     const std::wstring full = FullPath(Wide(path));
     ChildSide::BeginLoaderCall("LoadLibrary (DllMain attach)");
     WatchPluginLoad(full);
+    WatchLoaderFaults(full);
     HMODULE module = LoadLibraryExW(full.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    const DWORD code = GetLastError();
+    EndLoaderWatch();
     EndPluginWatch();
     ChildSide::EndCall();
+    const std::string fault = TakeLoaderFault();
+    LoadFailedOnFault() = module == nullptr && !fault.empty();
     if (module == nullptr) {
-        const DWORD code = GetLastError();
-        error = path + ": cannot load the plug-in: " + WindowsErrorText(code, path) +
-                WhyNotLoaded(path, full);
+        error = path + ": cannot load the plug-in: " +
+                (fault.empty() ? WindowsErrorText(code, path) + WhyNotLoaded(path, full)
+                               : fault + " (the loader refused the DLL: " +
+                                     WindowsErrorText(code, path) + ")");
+    } else if (!fault.empty()) {
+        LastLoaderFault() = fault +
+                            " during LoadLibrary; the loader went on (Wine's does; a host on "
+                            "Windows may end instead)";
     }
     return module;
 }

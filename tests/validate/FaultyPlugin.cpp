@@ -12,7 +12,7 @@
     defined(FAULT_IN_SYSTEM_DLL) || defined(FAULT_BUSY_THREAD) ||                               \
     defined(FAULT_VECTORED_UNPROTECT) || defined(FAULT_DETACHED_CHILD) ||                       \
     defined(FAULT_ENDS_PARENT) || defined(FAULT_SLOW_CALLS) || defined(FAULT_PRINTS_FORGERY) || \
-    defined(FAULT_WRITES_FILES)
+    defined(FAULT_WRITES_FILES) || defined(FAULT_TLS_CALLBACK_CRASH)
 #include <windows.h>
 #endif
 #ifdef FAULT_ENDS_PARENT
@@ -162,6 +162,15 @@ void WriteFiles() {
 }
 #endif
 
+#ifdef FAULT_TLS_CALLBACK_CRASH
+// A TLS callback of its own that faults as the DLL is loaded, before its DllMain runs.
+void NTAPI CrashAsLoaded(PVOID, DWORD reason, PVOID) {
+    if (reason == DLL_PROCESS_ATTACH) *static_cast<volatile std::int32_t*>(nullptr) = 1;
+}
+ULONG tlsIndex = 0;
+PIMAGE_TLS_CALLBACK tlsCallbacks[] = {CrashAsLoaded, nullptr};
+#endif
+
 #ifdef FAULT_BUSY_THREAD
 // A thread that works the process heap for as long as the plug-in is loaded, as a plug-in's
 // logging or sound thread does: at any moment it may hold the heap's lock.
@@ -195,6 +204,12 @@ DWORD WINAPI CrashLater(void*) {
 }
 #endif
 }  // namespace
+
+#ifdef FAULT_TLS_CALLBACK_CRASH
+// The TLS directory the linker points the image at, named as it looks for it.
+extern "C" const IMAGE_TLS_DIRECTORY _tls_used = {
+    0, 0, reinterpret_cast<ULONG_PTR>(&tlsIndex), reinterpret_cast<ULONG_PTR>(tlsCallbacks), 0, 0};
+#endif
 
 #ifdef FAULT_SLOW_CALLS
 // Every call takes 20 ms, longer than a frame at 60 Hz.
@@ -463,6 +478,26 @@ EXPORT void __stdcall KeyDown(std::int32_t key) {
 #elif defined(FAULT_IN_SYSTEM_DLL)
     // Hands a system function an address it cannot write: the fault is in the system's code.
     if (key == 1) GetSystemInfo(reinterpret_cast<SYSTEM_INFO*>(16));
+#elif defined(FAULT_TEB_SELF)
+    // Overwrites its thread's record of the thread block's own address, which the system reads
+    // on its next call: the call returns normally, and the host's next system call fails.
+#if defined(__x86_64__)
+    if (key == 1) asm volatile("movq $0x1000, %%gs:0x30" : : : "memory");
+#else
+    if (key == 1) asm volatile("movl $0x1000, %%fs:0x18" : : : "memory");
+#endif
+#elif defined(FAULT_TLS_SLOTS)
+    // Overwrites every TLS slot of its thread, those of the host's own modules included.
+    for (int i = 0; key == 1 && i < 64; ++i) {
+#if defined(__x86_64__)
+        asm volatile("movq $0x1234, %%gs:0x1480(,%0,8)"
+                     :
+                     : "r"(static_cast<long long>(i))
+                     : "memory");
+#else
+        asm volatile("movl $0x1234, %%fs:0xE10(,%0,4)" : : "r"(i) : "memory");
+#endif
+    }
 #elif defined(FAULT_HIGH_KEY)
     // Knows only the first keys: codes that some hosts send beyond them fault.
     if (key >= 30 && key <= 38) *static_cast<volatile std::int32_t*>(nullptr) = key;
@@ -495,6 +530,9 @@ EXPORT void __stdcall SetBeaconData(ats::BeaconData) { SLOW; }
 
 extern "C" int __stdcall DllEntry(void* module, unsigned long reason, void*) {
     self = module;
+#ifdef FAULT_DLLMAIN_CRASH
+    if (reason == 1) *static_cast<volatile std::int32_t*>(nullptr) = 1;
+#endif
 #ifdef FAULT_DLLMAIN_HANG
     if (reason == 1) {
         while (spin) {

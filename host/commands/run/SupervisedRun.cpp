@@ -196,9 +196,14 @@ void RunChildJob(void* context) {
     GuardedPlugin plugin(job.pluginPath);
     std::string error;
     if (!plugin.Open(error)) {
-        report.error = error;
+        // A DLL that faults as it is loaded is a plug-in that faulted, not one that is missing.
+        (LoadFailedOnFault() ? report.fault : report.error) =
+            LoadFailedOnFault() ? job.scenario.fileName + ": " + error : error;
         ChildSide::Send(Serialized(report));
         return;
+    }
+    if (std::string fault = std::move(LastLoaderFault()); !fault.empty()) {
+        ChildSide::Send("Nthe plug-in's " + fault.substr(4));  // past "its "
     }
     ProgressSender progress(report);
     RunPosition position;
@@ -398,7 +403,15 @@ class SupervisedHost final : public PluginHost {
                 limit +=
                     " (the loader's limit: " + std::to_string(kLoaderFactor) + " times --timeout)";
             }
-            report.fault = where + end.call + frame + " did not return within " + limit;
+            report.fault = end.inCall
+                               ? where + end.call + frame + " did not return within " + limit
+                               // Outside any call the child runs its own code, which is given
+                               // far longer: it stopped answering after the call, not in it.
+                               : where + "the child process stopped answering after " +
+                                     end.call + frame + ", outside any call, for " +
+                                     std::to_string(end.limitMs) +
+                                     " ms (its own work between calls gets ten times --timeout, "
+                                     "at least 30000 ms): did the call leave the process broken?";
         } else if (end.kind == ChildEnd::kFaulted) {
             report.fault = where + end.what;
         } else {

@@ -359,6 +359,8 @@ std::string Harness::ArraySlot(const CallOutcome& o) const {
 }
 
 std::string Harness::Describe(const CallOutcome& o) const {
+    if (o.faulted && o.fault.code == kThreadBlockDamaged)
+        return o.call + " " + DescribeFault(o.fault);
     const std::string slot = ArraySlot(o);
     if (!o.fault.found.empty()) {
         // Found after the call: no instruction is known, and no fault stopped the write.
