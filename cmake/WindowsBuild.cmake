@@ -98,6 +98,7 @@ add_library(atshost_win32 STATIC
     host/win32/LoaderFaults.cpp
     host/win32/PeFile.cpp
     host/win32/RecordCopies.cpp
+    host/win32/StaleTemporaries.cpp
     host/win32/Machine.cpp
     host/win32/GuardedCall.cpp
     host/win32/GuardedArray.cpp

@@ -22,6 +22,7 @@
 #include "host/win32/Supervisor.h"
 #include "host/platform/WideText.h"
 #include "host/win32/HandlerWatch.h"
+#include "host/win32/StaleTemporaries.h"
 #include "host/win32/WorkFolder.h"
 
 namespace atshost {
@@ -306,6 +307,15 @@ class SupervisedHost final : public PluginHost {
 
     void Play(const Scenario& scenario, const RunOptions& options, RunReport& report) override {
         report = RunReport{};
+        // What an earlier run that was ended left beside these outputs goes (each of this run's
+        // temporary files names its output).
+        for (const std::string* p : {&options.traceScratchPath, &options.chartPath,
+                                     &options.htmlPath, &options.caseLogPath}) {
+            const std::string target = TargetOfTemporary(*p);
+            if (!target.empty()) {
+                std::fputs(SayRemoved(target, RemoveStaleTemporaries(target)).c_str(), stderr);
+            }
+        }
         // The child works in a folder of its own, where the plug-in finds itself as in the
         // simulator's folder; what it leaves there and beside itself is told after the run.
         const WorkFolder work;

@@ -26,6 +26,7 @@
 #include "host/commands/validate/Registry.h"
 #include "host/commands/validate/Report.h"
 #include "host/commands/validate/Supervise.h"
+#include "host/win32/StaleTemporaries.h"
 #include "host/win32/WorkFolder.h"
 
 namespace atshost {
@@ -258,6 +259,7 @@ int Validate(int argc, char** argv) {
         if (const std::string why = NoOutput(path); !why.empty()) {
             return Usage(why + ": an output must be a regular file or not exist yet");
         }
+        std::fputs(SayRemoved(path, RemoveStaleTemporaries(path)).c_str(), stderr);
         AtomicFile probe(path);
         if (!probe.ok()) return Usage(probe.error());
     }
