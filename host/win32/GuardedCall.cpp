@@ -213,6 +213,17 @@ void TakeDamage(CallOutcome& o, const ThreadBlock& before, const ThreadBlockRepa
     o.fault.found = DescribeRepair(before, repair);
 }
 
+// A frame's call that changed its thread's block: put back, and told as the call's fault. Apart
+// from the frame's own path, which it would otherwise burden with the repair's record.
+[[gnu::cold, gnu::noinline]] void FrameDamagedThreadBlock(CallOutcome& o) {
+    ThreadBlockRepair repair;
+    RepairThreadBlock(lastBlock, repair);
+    guarding = 0;
+    ChildSide::EndCall();
+    if (faulted) TakeFault(o);
+    TakeDamage(o, lastBlock, repair);
+}
+
 }  // namespace
 
 void GuardedCall(CallOutcome& o, const void* fn, const void* args, std::uint32_t argBytes,
@@ -276,16 +287,19 @@ void GuardedElapse(CallOutcome& o, const void* fn, ats::HandleCommand* result,
 #endif
     // The part of the thread's block that a frame's call is verified against at once, before
     // anything that reads it; the rest on the run's schedule (VerifyFramesThreadBlock).
-    const bool intact = ThreadBlockCoreIntact(lastBlock);
-    ThreadBlockRepair repair;
-    if (!intact) RepairThreadBlock(lastBlock, repair);
+    if (!ThreadBlockCoreIntact(lastBlock)) [[unlikely]] {
+        FrameDamagedThreadBlock(o);
+        return;
+    }
     guarding = 0;
     ChildSide::EndCall();
     if (faulted) TakeFault(o);
-    if (!intact) TakeDamage(o, lastBlock, repair);
 }
 
 bool VerifyFramesThreadBlock(std::string& damage) {
+    damage.clear();
+    // Only the thread whose calls are guarded has a block taken to compare with.
+    if (guardedThread == 0 || CallingThread() != guardedThread) return true;
     damage = ThreadBlockDamage(lastBlock);
     return damage.empty();
 }

@@ -108,15 +108,18 @@ ats::HandleCommand GuardedPlugin::CallElapse(const ats::VehicleState& vehicle, s
     CallOutcome& o = runOutcome;
     GuardedElapse(o, fn_[kElapse], &result, vehicle, panel, sound);
     if (o.faulted || !KeptStack(o, kExportArgBytes[kElapse])) ThrowElapse(vehicle, o);
-    if (--untilVerify_ == 0) {
-        untilVerify_ = kVerifyEvery;
-        char call[96];
-        std::snprintf(call, sizeof call, "Elapse(time=%ld, speed=%g)",
-                      static_cast<long>(vehicle.time), static_cast<double>(vehicle.speed));
-        Verify(std::string(call) + " or one of the " + std::to_string(kVerifyEvery - 1) +
-               " frames before it");
-    }
+    if (--untilVerify_ == 0) [[unlikely]]
+        VerifyAfterFrames(vehicle);
     return result;
+}
+
+void GuardedPlugin::VerifyAfterFrames(const ats::VehicleState& vehicle) {
+    untilVerify_ = kVerifyEvery;
+    char call[96];
+    std::snprintf(call, sizeof call, "Elapse(time=%ld, speed=%g)", static_cast<long>(vehicle.time),
+                  static_cast<double>(vehicle.speed));
+    Verify(std::string(call) + " or one of the " + std::to_string(kVerifyEvery - 1) +
+           " frames before it");
 }
 
 std::string GuardedPlugin::Damage() const {

@@ -62,11 +62,16 @@ class GuardedPlugin final : public Plugin {
     // end of a run, which is verified before its verdict.
     std::string VerifyAtEnd();
 
-    static constexpr int kVerifyEvery = 1024;
+    // Frames between the verifications of a run: one costs about 10 us under Wine (the guard
+    // pages' protection asked for, the thread's block read), several frames' worth even at this
+    // distance apart, where a frame costs about 0.1 us.
+    static constexpr int kVerifyEvery = 65536;
 
   private:
     // Throws PluginFault for what no fault stopped, since after.
     void Verify(const std::string& after);
+    // The same on a frame's schedule, apart from the frame's own path.
+    [[gnu::cold, gnu::noinline]] void VerifyAfterFrames(const ats::VehicleState& vehicle);
     std::string Damage() const;
     [[gnu::always_inline]] inline ats::HandleCommand CallElapse(const ats::VehicleState& vehicle,
                                                                 std::int32_t* panel,

@@ -8,7 +8,8 @@ namespace atshost {
 
 namespace {
 
-// Where the block holds each field, and where the process block holds the TLS slots' bitmap.
+// Where the block holds each field, and where the process block holds the TLS slots' bitmap
+// (ThreadBlockCoreIntact, in the header, reads the first three of them itself).
 #if defined(__x86_64__)
 constexpr unsigned long kStackBaseAt = 0x08, kStackLimitAt = 0x10, kSelfAt = 0x30,
                         kTlsDataAt = 0x58, kProcessBlockAt = 0x60, kStackBottomAt = 0x1478,
@@ -64,11 +65,6 @@ void TakeThreadBlock(ThreadBlock& b) {
     for (int i = 0; i < kTlsSlots; ++i) {
         if ((hostSlots >> i) & 1) b.slots[i] = Read(kTlsSlotsAt + i * sizeof(std::uintptr_t));
     }
-}
-
-bool ThreadBlockCoreIntact(const ThreadBlock& b) {
-    return ((Read(kSelfAt) ^ b.self) | (Read(kStackBaseAt) ^ b.stackBase) |
-            (Read(kTlsDataAt) ^ b.tlsData)) == 0;
 }
 
 void RepairThreadBlock(const ThreadBlock& b, ThreadBlockRepair& r) {

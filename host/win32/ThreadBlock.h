@@ -42,7 +42,17 @@ std::string DescribeRepair(const ThreadBlock& before, const ThreadBlockRepair& r
 std::string ThreadBlockDamage(const ThreadBlock& before);
 
 // The part verified on every frame: the block's own address, the stack's base and the TLS data
-// pointer, as in before.
-bool ThreadBlockCoreIntact(const ThreadBlock& before);
+// pointer, as in before. Inline, as a run's every frame verifies it: three loads and compares.
+inline bool ThreadBlockCoreIntact(const ThreadBlock& before) {
+    std::uintptr_t self, base, data;
+#if defined(__x86_64__)
+    asm("movq %%gs:0x30, %0\n\tmovq %%gs:0x08, %1\n\tmovq %%gs:0x58, %2"
+        : "=r"(self), "=r"(base), "=r"(data));
+#else
+    asm("movl %%fs:0x18, %0\n\tmovl %%fs:0x04, %1\n\tmovl %%fs:0x2C, %2"
+        : "=r"(self), "=r"(base), "=r"(data));
+#endif
+    return ((self ^ before.self) | (base ^ before.stackBase) | (data ^ before.tlsData)) == 0;
+}
 
 }  // namespace atshost
