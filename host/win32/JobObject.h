@@ -30,6 +30,9 @@ class JobObject {
     using Started = std::function<void(unsigned long pid, const std::string& commandLine)>;
     void Poll(std::uint32_t waitMs, const Started& started);
 
+    // Whether a process started in the job has a command line not yet read.
+    bool Unread() const { return !unread_.empty(); }
+
     // The processes in the job that still run, but except.
     std::vector<unsigned long> Running(unsigned long except) const;
 

@@ -197,6 +197,13 @@ void Supervisor::Ended() {
     ReadOutput();
     if (!job_ || !job_->ok()) return;
     Watch(0);
+    // A process just started may not be under way enough for its command line to be read (a
+    // new Wine process takes a moment): it gets a little while before it is ended.
+    constexpr DWORD kReadableWithinMs = 1000, kLookEveryMs = 20;
+    for (const DWORD since = GetTickCount();
+         job_->Unread() && GetTickCount() - since < kReadableWithinMs;) {
+        Watch(kLookEveryMs);
+    }
     for (unsigned long pid : job_->Running(pid_)) {
         for (StartedProcess& p : started_) p.outlived = p.outlived || p.pid == pid;
     }
