@@ -90,6 +90,7 @@ endif()
 add_library(atshost_win32 STATIC
     host/win32/JobObject.cpp
     host/win32/ChildSide.cpp
+    host/win32/ChildWords.cpp
     host/win32/Faults.cpp
     host/win32/Supervisor.cpp
     host/win32/ThreadBlock.cpp
@@ -98,6 +99,7 @@ add_library(atshost_win32 STATIC
     host/win32/LoaderFaults.cpp
     host/win32/PeFile.cpp
     host/win32/RecordCopies.cpp
+    host/win32/SideEffects.cpp
     host/win32/StaleTemporaries.cpp
     host/win32/Machine.cpp
     host/win32/GuardedCall.cpp

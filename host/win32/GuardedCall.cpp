@@ -1,3 +1,6 @@
+// Sections: the guarded thread's state and the x64 argument area; taking over a fault (the
+// probe's frame handler, the unhandled-exception filter, x64's stack overflow); after a call (the
+// fault, the stack guard, the thread's block); the calls themselves; the descriptions.
 #include "host/win32/GuardedCall.h"
 
 #include <windows.h>

@@ -22,6 +22,7 @@
 #include "host/win32/Supervisor.h"
 #include "host/platform/WideText.h"
 #include "host/win32/HandlerWatch.h"
+#include "host/win32/SideEffects.h"
 #include "host/win32/StaleTemporaries.h"
 #include "host/win32/WorkFolder.h"
 
@@ -146,15 +147,6 @@ void Deserialize(const std::string& m, RunReport& r) {
 }
 
 // ---- The child ----
-
-// What the plug-in did to the exception handling, for a note beside the summary.
-std::string NoteOn(const HandlerRegistration& r) {
-    return "the plug-in registers " + DescribeRegistration(r) +
-           (r.kind == HandlerRegistration::kUnhandledFilter
-                ? ": it would decide what becomes of the faults nothing else handles (the run "
-                  "kept its own in its place)"
-                : ": it sees every fault before the host's own handlers, and can hide them");
-}
 
 struct ChildJob {
     std::string pluginPath;
@@ -325,30 +317,8 @@ class SupervisedHost final : public PluginHost {
         if (work.ok()) supervisor.SetWorkFolder(work.path());
         std::vector<std::string> notes;
         PlayInChild(supervisor, scenario, options, report, notes);
-        for (const StartedProcess& p : supervisor.TakeStartedProcesses()) {
-            notes.push_back(
-                "the plug-in started " +
-                (p.commandLine.empty() ? "a process (id " + std::to_string(p.pid) +
-                                             ") that ended before its command line could be read"
-                                       : p.commandLine) +
-                (p.call.empty() ? "" : " during or after " + p.call) +
-                (p.outlived ? "; it still ran when the run ended, and was ended with it" : ""));
-        }
-        auto ours = [](const std::string& name) {
-            for (const char* tag : {".partial-", ".scratch-", ".cases-", ".compare-"}) {
-                if (name.find(tag) != std::string::npos) return true;
-            }
-            return false;
-        };
-        for (const std::string& line : Differences(before, Picture(pluginFolder), ours)) {
-            notes.push_back("the plug-in " + line + " beside itself");
-        }
-        if (work.ok()) {
-            for (const std::string& line : Differences(FolderPicture{}, Picture(work.path()))) {
-                notes.push_back("the plug-in " + line +
-                                " in the folder it was run in (the simulator's own folder, in a "
-                                "simulator)");
-            }
+        for (std::string& note : SideEffects(supervisor, before, work.ok() ? work.path() : "")) {
+            notes.push_back(std::move(note));
         }
         for (const std::string& note : notes) std::printf("note: %s\n", note.c_str());
         std::uint64_t leftOut = 0;

@@ -1,3 +1,6 @@
+// Sections: the result record and the threads of the process (the loader's TLS callback); the
+// arrays; loading and unloading (the plug-in's threads); the calls, what no fault stopped and what
+// was seen besides (handlers, slow calls); a frame; the module and the descriptions.
 #include "host/commands/validate/Harness.h"
 
 #include <windows.h>
