@@ -171,15 +171,24 @@ else()
     set(HALVERN_CALL_PROBE host/win32/CallProbe.S)
 endif()
 add_library(atshost_win32 STATIC
+    host/win32/JobObject.cpp
     host/win32/ChildSide.cpp
+    host/win32/ChildWords.cpp
     host/win32/Faults.cpp
     host/win32/Supervisor.cpp
+    host/win32/ThreadBlock.cpp
+    host/win32/WorkFolder.cpp
     host/win32/LoadedPlugin.cpp
+    host/win32/LoaderFaults.cpp
     host/win32/PeFile.cpp
+    host/win32/RecordCopies.cpp
+    host/win32/SideEffects.cpp
+    host/win32/StaleTemporaries.cpp
     host/win32/Machine.cpp
     host/win32/GuardedCall.cpp
     host/win32/GuardedArray.cpp
     host/win32/GuardedPlugin.cpp
+    host/win32/HandlerWatch.cpp
     ${HALVERN_CALL_PROBE})
 target_link_libraries(atshost_win32 PUBLIC atshost_core)
 
@@ -196,10 +205,12 @@ add_library(atshost_validate STATIC
     host/commands/validate/LifecycleChecks.cpp
     host/commands/validate/Options.cpp
     host/commands/validate/OutputChecks.cpp
+    host/commands/validate/ProcessChecks.cpp
     host/commands/validate/Registry.cpp
     host/commands/validate/Report.cpp
     host/commands/validate/Result.cpp
-    host/commands/validate/RobustnessChecks.cpp)
+    host/commands/validate/RobustnessChecks.cpp
+    host/commands/validate/Supervise.cpp)
 target_link_libraries(atshost_validate PUBLIC atshost_win32)
 
 add_executable(dll_tests
@@ -229,6 +240,24 @@ target_link_options(atshost PRIVATE ${HALVERN_WINDOWS_PROGRAM_LINK})
 add_executable(host_ratio bench/HostRatio.cpp)
 target_link_libraries(host_ratio PRIVATE atshost_win32)
 target_link_options(host_ratio PRIVATE ${HALVERN_WINDOWS_PROGRAM_LINK})
+
+# The corpus of ordinary correct plug-ins, built as their authors build them (the compiler's usual
+# runtime, optimised, the export names from a .def file), for both machines: atshost validate and
+# atshost run must give each exit status 0. Arguments after the source are link options.
+enable_language(C)
+function(add_ordinary_plugin name source)
+    add_library(${name} SHARED tests/validate/corpus/${source}
+        examples/minimal-plugin/minimal_plugin.def)
+    target_include_directories(${name} PRIVATE examples/minimal-plugin)
+    target_compile_options(${name} PRIVATE -O2)
+    target_link_options(${name} PRIVATE -s -Wl,--enable-stdcall-fixup ${ARGN})
+    set_target_properties(${name} PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY
+        "${CMAKE_BINARY_DIR}/corpus" ARCHIVE_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/implib")
+endfunction()
+add_ordinary_plugin(ordinary_c OrdinaryC.c -static-libgcc)
+add_ordinary_plugin(ordinary_cxx OrdinaryCxx.cpp -static-libgcc -static-libstdc++)
+add_ordinary_plugin(ordinary_static_runtime OrdinaryCxx.cpp -static)
+add_ordinary_plugin(ordinary_own_handler OwnHandler.cpp -static-libgcc -static-libstdc++)
 
 # Small plug-ins with one deliberate fault each, for the tests of atshost validate. Arguments
 # after the fault are link options; LIBS names the system libraries the fault calls.
@@ -266,6 +295,13 @@ if(HALVERN_WIN64)
     add_faulty_plugin64(unwindless tests/validate/FaultyPlugin.cpp FAULT_NONE)
     target_compile_options(unwindless PRIVATE -O0 -fno-asynchronous-unwind-tables)
     add_faulty_plugin64(leaves_fpu tests/validate/FaultyPlugin.cpp FAULT_LEAVES_FPU)
+    add_faulty_plugin64(busy_thread tests/validate/FaultyPlugin.cpp FAULT_BUSY_THREAD kernel32)
+    add_faulty_plugin64(past_vehicle tests/validate/FaultyPlugin64.cpp FAULT_PAST_VEHICLE)
+    foreach(case vectored_unprotect detached_child ends_parent slow_calls prints_forgery
+            writes_files teb_self tls_slots dllmain_crash tls_callback_crash)
+        string(TOUPPER "FAULT_${case}" fault)
+        add_faulty_plugin64(${case} tests/validate/FaultyPlugin.cpp ${fault} kernel32 advapi32)
+    endforeach()
     return()
 endif()
 function(add_faulty_plugin name fault)
@@ -318,6 +354,19 @@ add_faulty_plugin(left_thread FAULT_LEFT_THREAD -Wl,--kill-at LIBS kernel32)
 add_faulty_plugin(probes_pointer FAULT_NONE_PROBES_POINTER -Wl,--kill-at LIBS kernel32)
 add_faulty_plugin(faults_in_system_dll FAULT_IN_SYSTEM_DLL -Wl,--kill-at LIBS kernel32)
 add_faulty_plugin(leaves_fpu FAULT_LEAVES_FPU -Wl,--kill-at)
+# Faults on every NaN speed while a thread of its own works the heap: each fault needs a fresh
+# load, which must not end that thread from outside.
+add_faulty_plugin(busy_thread FAULT_BUSY_THREAD -Wl,--kill-at LIBS kernel32)
+# A first vectored handler that makes faulting pages writable (its writes past the arrays never
+# fault); a process started detached that would outlive it; the end of its parent; 20 ms calls;
+# forged report lines printed; files written where it runs and beside itself.
+# Damage to its thread's environment block, its own address or the TLS slots of the host's
+# modules; a fault in its DllMain, and in a TLS callback, as it is loaded.
+foreach(case vectored_unprotect detached_child ends_parent slow_calls prints_forgery writes_files
+        teb_self tls_slots dllmain_crash tls_callback_crash)
+    string(TOUPPER "FAULT_${case}" fault)
+    add_faulty_plugin(${case} ${fault} -Wl,--kill-at LIBS kernel32 advapi32)
+endforeach()
 # A plug-in that needs the MinGW runtime DLL without shipping it: linked against an import
 # library for libgcc_s_dw2-1.dll made here, for a DLL that is nowhere.
 set(missing_runtime_lib "${CMAKE_BINARY_DIR}/implib/libmissing_runtime.a")

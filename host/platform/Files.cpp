@@ -28,6 +28,17 @@ bool ReadLine(std::FILE* f, std::string& line) {
     return !line.empty();
 }
 
+std::string NotARegularFile(const std::string& path) {
+    switch (system::Examine(path).kind) {
+        case system::FileKind::Folder:
+            return "a folder";
+        case system::FileKind::Other:
+            return "a device or a pipe";
+        default:
+            return "";
+    }
+}
+
 bool ReadWholeFile(const std::string& path, std::string& text, std::string& error) {
     std::FILE* f = OpenStream(path, "rb");
     if (f == nullptr) {

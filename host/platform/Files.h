@@ -33,6 +33,10 @@ bool Seek(std::FILE* f, std::uint64_t at);
 // bytes); false at the end.
 bool ReadLine(std::FILE* f, std::string& line);
 
+// What path names when it is no ordinary file to read: "a folder", "a device or a pipe"; "" for a
+// regular file, and for a path that does not exist or cannot be examined (a read then says why).
+std::string NotARegularFile(const std::string& path);
+
 // The whole of the file path in text; false with the reason in error.
 bool ReadWholeFile(const std::string& path, std::string& text, std::string& error);
 

@@ -268,6 +268,15 @@ FileOnVolume Examine(const std::string& path) {
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD e = GetLastError();
         if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) return {FileKind::Missing};
+        // A device has no attributes to give (Wine's /dev/null, say), yet opens as one.
+        const HANDLE device =
+            CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, OPEN_EXISTING, 0, nullptr);
+        if (device != INVALID_HANDLE_VALUE) {
+            const DWORD type = GetFileType(device);
+            CloseHandle(device);
+            if (type != FILE_TYPE_DISK) return {FileKind::Other};
+        }
         return (SetErrno(e), FileOnVolume{FileKind::Unknown});
     }
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return {FileKind::Link};

@@ -5,8 +5,10 @@
    them. The own frame is found again through a saved copy of EBP, and the own stack, direction
    flag, floating-point state and exception handler chain are put back before any of the probe's
    own code relies on them, so a callee that gets any of them wrong does not take the caller down
-   with it. Between the arguments and the probe's own saved registers lies a zone of canary
-   words, so that a callee writing past its arguments into its caller's frame is seen rather
+   with it. The probe's frame carries an exception registration on the thread's handler chain
+   (FS:[0]), the callee's caller's: a fault the callee does not handle with frames of its own
+   reaches ProbeFrameHandler (GuardedCall.cpp) last, as it would reach a host's handler. Between
+   the arguments and that registration lies a zone of canary words, so that a callee writing past its arguments into its caller's frame is seen rather
    than corrupting the caller. A lean call (a run's, which looks at nothing but the result, the
    stack and faults) records only those, puts the floating-point state back
    the cheap way when the callee left no exception pending (fnstenv and fninit cost more than a
@@ -17,7 +19,9 @@
 
     .set CANARY_WORDS, 16
     .set CANARY, 0xCA11E5FE
-    .set FRAME_BELOW_EBP, 12 + 4 * CANARY_WORDS  /* EBX, ESI, EDI, then the canaries */
+    .set SEH_RECORD_BYTES, 8    /* the next registration, then the handler */
+    .set FRAME_BELOW_EBP, 12 + SEH_RECORD_BYTES + 4 * CANARY_WORDS  /* EBX, ESI, EDI, the
+                                                           registration, then the canaries */
     .set FILL_WORDS, 2048      /* stack the callee finds filled, below its arguments */
     .set VEHICLE_WORDS, 10     /* ats::VehicleState */
     .set ELAPSE_ARG_BYTES, 8 + 4 * VEHICLE_WORDS
@@ -31,6 +35,11 @@
     pushl %ebx
     pushl %esi
     pushl %edi
+    movl %fs:0, %eax
+    movl %eax, probeSeh
+    pushl $_ProbeFrameHandler
+    pushl %eax
+    movl %esp, %fs:0
     subl $4 * CANARY_WORDS, %esp
 .if \frame == 0
     /* The canaries four to a store: the same words as pushed one by one, in fewer steps. A
@@ -45,8 +54,6 @@
     .endr
 .endif
 
-    movl %fs:0, %eax
-    movl %eax, probeSeh
     fnstcw probeHostCw
     movl \out(%ebp), %edx
     movl %edx, probeOut

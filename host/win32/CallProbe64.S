@@ -7,8 +7,9 @@
    probe's own code relies on them, so a callee that gets any of them wrong does not take the
    caller down with it. Above the home space lies a zone of canary words, the caller's own
    stack, so that a callee writing past its home space is seen. The unwind directives describe
-   the frame, so that an exception raised inside fn can be dispatched through it to the
-   program's handlers. A lean call (a run's, which looks at nothing but the result, the stack and
+   the frame, so that an exception raised inside fn can be dispatched through it, and name
+   ProbeFrameHandler (GuardedCall.cpp) as the frame's handler: a fault the callee does not
+   handle with frames of its own reaches it last, as it would reach a host's handler. A lean call (a run's, which looks at nothing but the result, the stack and
    faults) records only those, with no canaries, markers, fill or settings of its own, puts the
    floating-point state back the cheap way when the callee left no exception pending (fnstenv and
    fninit cost more than a frame's own work) and restores the MXCSR an earlier call saved. The
@@ -44,6 +45,7 @@
     .def ProbeCall; .scl 2; .type 32; .endef
     .seh_proc ProbeCall
 ProbeCall:
+    .seh_handler ProbeFrameHandler, @except
     pushq %rbp
     .seh_pushreg %rbp
     pushq %rbx

@@ -5,6 +5,7 @@
 #include <tlhelp32.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cwchar>
 #include <vector>
@@ -12,6 +13,11 @@
 #include "host/platform/ChildTemporaries.h"
 #include "host/platform/WideText.h"
 #include "host/win32/Faults.h"
+#include "host/platform/Files.h"
+#include "host/win32/GuardedCall.h"
+#include "host/win32/HandlerWatch.h"
+#include "host/win32/LoaderFaults.h"
+#include "host/win32/ThreadBlock.h"
 
 namespace atshost {
 
@@ -23,7 +29,8 @@ constexpr SIZE_T kJobStackBytes = 1 << 20;
 // Without a supervisor (a test that drives a plug-in in process, say) the block is local.
 using child::status;
 HANDLE pipe = nullptr;
-HANDLE parent = nullptr;  // the supervising process, whose end ends this one
+HANDLE parent = nullptr;  // the supervising process, whose end ends this one (or none: the job)
+std::wstring workFolder;  // where the plug-in is to find itself working, or empty
 DWORD jobThread = 0;
 DWORD watchThread = 0;  // the thread that started the job and waits for it
 volatile LONG jobReturned = 0;
@@ -35,6 +42,31 @@ void CopyInto(char* field, std::size_t size, const char* text) {
     std::size_t n = 0;
     for (; n + 1 < size && text[n] != '\0'; ++n) field[n] = text[n];
     field[n] = '\0';
+}
+
+// A path as the process's current folder makes it now, in full.
+std::wstring InFull(const std::wstring& path) {
+    const DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (n == 0) return path;
+    std::wstring full(n, L'\0');
+    full.resize(GetFullPathNameW(path.c_str(), n, full.data(), nullptr));
+    return full;
+}
+
+// The temporary files handed down ("HANDLE PATH" lines), each under its full path, so that the
+// child still finds them by the paths it is given once it works in another folder.
+std::string HandedDownInFull(const std::string& handedDown) {
+    std::string out;
+    for (std::size_t at = 0; at < handedDown.size();) {
+        std::size_t end = handedDown.find('\n', at);
+        if (end == std::string::npos) end = handedDown.size();
+        const std::string line = handedDown.substr(at, end - at);
+        at = end + 1;
+        const std::size_t space = line.find(' ');
+        if (space == std::string::npos) continue;
+        out += line.substr(0, space + 1) + Utf8(InFull(Wide(line.substr(space + 1)))) + "\n";
+    }
+    return out;
 }
 
 bool WriteAll(const void* data, DWORD size) {
@@ -50,6 +82,7 @@ bool WriteAll(const void* data, DWORD size) {
 
 // The last line of defence: a fault no guarded call recovered from.
 LONG WINAPI LastChance(EXCEPTION_POINTERS* e) {
+    if (RescueGuardedCall(e) == EXCEPTION_CONTINUE_EXECUTION) return EXCEPTION_CONTINUE_EXECUTION;
     const EXCEPTION_RECORD* r = e->ExceptionRecord;
     std::string why = FaultName(r->ExceptionCode);
     if (r->ExceptionCode == EXCEPTION_ACCESS_VIOLATION && r->NumberParameters >= 2) {
@@ -59,6 +92,14 @@ LONG WINAPI LastChance(EXCEPTION_POINTERS* e) {
     why += " at " + CodeAddress(reinterpret_cast<std::uintptr_t>(r->ExceptionAddress));
     if (r->ExceptionFlags & EXCEPTION_NONCONTINUABLE) why += ", non-continuable,";
     const char* call = status->call;
+    // The loader's calls run the plug-in's DllMain and TLS callbacks, on any thread.
+    if (status->inCall && status->loaderCall) {
+        const std::string code = LoaderCodeAt(r->ExceptionAddress);
+        if (!code.empty()) {
+            ChildSide::Abandon(std::string(call) + ": " + code + " faulted: " + why +
+                               ", and nothing handled it");
+        }
+    }
     if (GetCurrentThreadId() == jobThread && status->inCall) {
         // A processor fault in a call reaches here only from inside another DLL the plug-in called
         // (GuardedCall recovers the plug-in's own).
@@ -119,7 +160,8 @@ bool ChildSide::Attach(const ChildHandles& handles) {
     const std::wstring variable = Wide(kTemporariesVariable);
     std::vector<wchar_t> handedDown(32768);
     const DWORD n = GetEnvironmentVariableW(variable.c_str(), handedDown.data(), 32768);
-    if (n > 0 && n < 32768) AdoptTemporaries(Utf8(std::wstring(handedDown.data(), n)));
+    if (n > 0 && n < 32768)
+        AdoptTemporaries(HandedDownInFull(Utf8(std::wstring(handedDown.data(), n))));
     SetEnvironmentVariableW(variable.c_str(), nullptr);  // the plug-in's business is not these
     const std::wstring parentVariable = Wide(kParentVariable);
     wchar_t parentText[32] = {};
@@ -128,13 +170,37 @@ bool ChildSide::Attach(const ChildHandles& handles) {
             static_cast<std::uintptr_t>(std::wcstoull(parentText, nullptr, 10)));
     }
     SetEnvironmentVariableW(parentVariable.c_str(), nullptr);
+    const std::wstring folderVariable = Wide(kWorkFolderVariable);
+    std::vector<wchar_t> folder(32768);
+    const DWORD f = GetEnvironmentVariableW(folderVariable.c_str(), folder.data(), 32768);
+    if (f > 0 && f < 32768) workFolder.assign(folder.data(), f);
+    SetEnvironmentVariableW(folderVariable.c_str(), nullptr);
     // No dialog may wait for a person: the supervisor decides what a fault means.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     SetUnhandledExceptionFilter(LastChance);
+    KeepUnhandledFilter(reinterpret_cast<void*>(&LastChance));
+    NoteHostTlsSlots();
     return true;
 }
 
+void ChildSide::ReclaimUnhandledFilter() {
+    if (!Attached()) return;
+    const LPTOP_LEVEL_EXCEPTION_FILTER found = SetUnhandledExceptionFilter(LastChance);
+    if (found == LastChance || found == nullptr) return;
+    HandlerRegistration r;
+    r.kind = HandlerRegistration::kUnhandledFilter;
+    r.handler = reinterpret_cast<std::uintptr_t>(found);
+    r.call = std::string("a call up to ") + status->call;
+    NoteRegistration(r);
+}
+
 bool ChildSide::Attached() { return pipe != nullptr; }
+
+std::string ChildSide::InFull(const std::string& path) { return Utf8(atshost::InFull(Wide(path))); }
+
+void ChildSide::EnterWorkFolder() {
+    if (!workFolder.empty()) SetCurrentDirectoryW(workFolder.c_str());
+}
 
 void ChildSide::Send(const std::string& message) {
     if (pipe == nullptr) return;
@@ -146,6 +212,8 @@ void ChildSide::Send(const std::string& message) {
 }
 
 void ChildSide::Finish() {
+    // What the plug-in printed through the runtime it shares with this program.
+    std::fflush(nullptr);
     const std::uint32_t final = kFinalMessage;
     if (pipe != nullptr) WriteAll(&final, kLengthBytes);
     // Ending by TerminateProcess runs no DLL's detach code, which could hang or fault.

@@ -32,6 +32,13 @@ class ChildSide {
     static bool Attach(const ChildHandles& handles);
     static bool Attached();
 
+    // A path the child was given, in full as the supervisor's current folder makes it: to be
+    // used once the child works in its own folder.
+    static std::string InFull(const std::string& path);
+    // Makes the folder the supervisor named the child's current folder, as the simulator's
+    // folder is a plug-in's: after the child has taken its own paths in full.
+    static void EnterWorkFolder();
+
     // Sends one message to the parent; messages arrive whole and in order.
     static void Send(const std::string& message);
 
@@ -72,6 +79,11 @@ class ChildSide {
     // reports: a thread that faults just after the last call then still fails the job (a fault
     // later than that comes after the verdict, and the process, ending, takes the thread along).
     static void LetPluginThreadsSettle();
+
+    // Puts the child's last chance back in place should something have replaced it as the
+    // unhandled-exception filter (a plug-in that found SetUnhandledExceptionFilter other than by
+    // its imports), and records what had replaced it (host/win32/HandlerWatch.h).
+    static void ReclaimUnhandledFilter();
 
     // The thread RunJob started, whose faults are the plug-in's faults in a call.
     static std::uint32_t JobThread();

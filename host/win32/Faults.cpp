@@ -91,6 +91,8 @@ std::string FaultName(std::uint32_t code) {
             return "C++ exception (Visual C++)";
         case 0x20474343u:
             return "C++ exception (GCC)";
+        case kThreadBlockDamaged:
+            return "damage to its thread's environment block (TEB)";
         default:
             return "exception " + Hex(code);
     }
@@ -114,6 +116,16 @@ std::string CodeAddress(std::uintptr_t address) {
     std::snprintf(offset, sizeof offset, "+0x%lX",
                   static_cast<unsigned long>(address - reinterpret_cast<std::uintptr_t>(module)));
     return text + " (" + name + offset + ")";
+}
+
+}  // namespace atshost
+
+namespace atshost {
+
+std::string PlaceInModule(std::uintptr_t address) {
+    const std::string text = CodeAddress(address);
+    const std::size_t open = text.find('(');
+    return open == std::string::npos ? text : text.substr(open + 1, text.size() - open - 2);
 }
 
 }  // namespace atshost

@@ -1,3 +1,6 @@
+// Sections: the guarded thread's state and the x64 argument area; taking over a fault (the
+// probe's frame handler, the unhandled-exception filter, x64's stack overflow); after a call (the
+// fault, the stack guard, the thread's block); the calls themselves; the descriptions.
 #include "host/win32/GuardedCall.h"
 
 #include <windows.h>
@@ -6,6 +9,8 @@
 
 #include "host/win32/ChildSide.h"
 #include "host/win32/Faults.h"
+#include "host/win32/RecordCopies.h"
+#include "host/win32/ThreadBlock.h"
 
 namespace atshost {
 
@@ -16,6 +21,9 @@ DWORD guardedThread = 0;
 const void* guardedFn = nullptr;
 Fault lastFault;
 volatile LONG faulted = 0;
+// The calling thread's block as the last call other than a frame's left it (or found it), which
+// a frame's call is verified against.
+ThreadBlock lastBlock;
 // Where a thread's block holds its id (ClientId.UniqueThread), which GetCurrentThreadId reads.
 #if defined(__x86_64__)
 constexpr unsigned long kThreadIdInBlock = 0x48;
@@ -28,37 +36,68 @@ constexpr std::uintptr_t kStackGuardRoomPages = 2;
 
 #if defined(__x86_64__)
 // What the x64 convention makes of the argument area the 32-bit convention pushes: an integer
-// in RCX, a record by the address of a copy the callee may change, and for Elapse the result
-// address, a copy of the vehicle's state and the two arrays in RCX, RDX, R8 and R9.
-// Only what the call uses is written: a frame's Elapse would otherwise clear the record it never
-// passes.
+// in RCX, a record by the address of a copy the callee may change (kept apart, between
+// canaries), and for Elapse the result address, a copy of the vehicle's state and the two arrays
+// in RCX, RDX, R8 and R9.
 struct X64Arguments {
     std::uint64_t registers[kProbeArgumentRegisters] = {};
-    alignas(16) unsigned char record[sizeof(ats::VehicleSpec)];
-    ats::VehicleState vehicle;
+    RecordCopy copy = RecordCopy::kOther;
+    std::size_t recordBytes = 0;
 
     X64Arguments(const void* args, std::uint32_t argBytes) {
-        static_assert(sizeof record >= sizeof(ats::BeaconData));
         auto address = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p); };
         if (argBytes == ats::kExportArgBytes[ats::kElapse]) {
             const auto* e = static_cast<const ElapseArguments*>(args);
-            vehicle = e->vehicle;
+            copy = RecordCopy::kVehicle;
+            recordBytes = sizeof e->vehicle;
             registers[0] = address(e->result);
-            registers[1] = address(&vehicle);
+            registers[1] = address(CopyRecord(copy, &e->vehicle, recordBytes));
             registers[2] = address(e->panel);
             registers[3] = address(e->sound);
         } else if (argBytes == ats::kStackSlotBytes) {
             std::uint32_t value = 0;
             std::memcpy(&value, args, sizeof value);
             registers[0] = value;
-        } else if (argBytes > 0 && argBytes <= sizeof record) {
-            std::memset(record, 0, sizeof record);
-            std::memcpy(record, args, argBytes);
-            registers[0] = address(record);
+        } else if (argBytes > 0) {
+            recordBytes = argBytes;
+            registers[0] = address(CopyRecord(copy, args, argBytes));
         }
+    }
+
+    // After the call: whether the callee wrote around its record.
+    void Verify(CallOutcome& o) const {
+        o.recordWritten = recordBytes > 0 && !RecordIntact(copy, recordBytes, o.recordOffset);
+        if (o.recordWritten) o.recordName = RecordName(copy, recordBytes);
     }
 };
 #endif
+
+bool TakeOver(const EXCEPTION_RECORD* r, CONTEXT* context);
+
+#if defined(__x86_64__)
+// A stack overflow leaves the x64 dispatcher too little stack to walk the plug-in's frames
+// (Wine raises it a page from the bottom whatever guarantee the thread asked for), so it ends
+// the thread before any frame's handler runs: on x64 a stack overflow alone is taken over by a
+// vectored handler, which runs before the walk, behind any vectored handler of the plug-in's.
+LONG CALLBACK OnStackOverflow(EXCEPTION_POINTERS* e) {
+    if (e->ExceptionRecord->ExceptionCode != EXCEPTION_STACK_OVERFLOW) {
+        return EXCEPTION_CONTINUE_SEARCH;
+    }
+    return TakeOver(e->ExceptionRecord, e->ContextRecord) ? EXCEPTION_CONTINUE_EXECUTION
+                                                          : EXCEPTION_CONTINUE_SEARCH;
+}
+#endif
+
+// Makes thread the one whose calls are guarded.
+void Guard(DWORD thread) {
+    if (guardedThread == thread) return;
+    guardedThread = thread;
+    TakeThreadBlock(lastBlock);
+#if defined(__x86_64__)
+    static const PVOID overflowHandler = AddVectoredExceptionHandler(0, OnStackOverflow);
+    (void)overflowHandler;
+#endif
+}
 
 // The calling thread's id as GetCurrentThreadId gives it, without a call into kernel32 on
 // every frame.
@@ -81,19 +120,18 @@ bool InAnotherModule(const void* address) {
            at.AllocationBase != called.AllocationBase;
 }
 
-// Processor faults are caught first-chance, on the calling thread only; software exceptions are
-// left to the plug-in's own handlers and, if none takes them, to the child's last chance. So is a
-// fault inside another module the plug-in called (but a stack overflow, which strikes wherever the
-// stack runs out): that module may catch it itself, as IsBadReadPtr does, and if it does not,
-// recovering here could leave one of its locks held (the loader's, a heap's), so the child ends
-// at its last chance and a fresh one goes on.
-LONG CALLBACK OnFirstChance(EXCEPTION_POINTERS* e) {
-    if (!guarding || GetCurrentThreadId() != guardedThread) return EXCEPTION_CONTINUE_SEARCH;
-    const EXCEPTION_RECORD* r = e->ExceptionRecord;
-    if (!IsHardwareFault(r->ExceptionCode)) return EXCEPTION_CONTINUE_SEARCH;
-    if (AddressIdentifies(r->ExceptionCode) && InAnotherModule(r->ExceptionAddress)) {
-        return EXCEPTION_CONTINUE_SEARCH;
-    }
+// Whether a guarded call takes over a fault that reached the bottom of the call, past every
+// handler of the plug-in's own: a processor fault on the calling thread, in the plug-in's code.
+// Software exceptions are left to the child's last chance, and so is a fault inside another
+// module the plug-in called (but a stack overflow, which strikes wherever the stack runs out):
+// that module's own handlers have passed it by, and recovering here could leave one of its locks
+// held (the loader's, a heap's), so the child ends at its last chance and a fresh one goes on.
+// Taking over records the fault and resumes the thread at ProbeRecover.
+bool TakeOver(const EXCEPTION_RECORD* r, CONTEXT* context) {
+    if (!guarding || CallingThread() != guardedThread) return false;
+    if ((r->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND)) != 0) return false;
+    if (!IsHardwareFault(r->ExceptionCode)) return false;
+    if (AddressIdentifies(r->ExceptionCode) && InAnotherModule(r->ExceptionAddress)) return false;
     lastFault = Fault{};
     lastFault.code = r->ExceptionCode;
     lastFault.address = reinterpret_cast<std::uintptr_t>(r->ExceptionAddress);
@@ -104,11 +142,11 @@ LONG CALLBACK OnFirstChance(EXCEPTION_POINTERS* e) {
     faulted = 1;
     guarding = 0;
 #if defined(__x86_64__)
-    e->ContextRecord->Rip = reinterpret_cast<DWORD64>(&ProbeRecover);
+    context->Rip = reinterpret_cast<DWORD64>(&ProbeRecover);
 #else
-    e->ContextRecord->Eip = reinterpret_cast<DWORD>(&ProbeRecover);
+    context->Eip = reinterpret_cast<DWORD>(&ProbeRecover);
 #endif
-    return EXCEPTION_CONTINUE_EXECUTION;
+    return true;
 }
 
 // A stack overflow uses up the thread's guard page, and ProbeRecover leaves the stack's pages as
@@ -139,6 +177,18 @@ void RestoreStackGuard() {
 
 }  // namespace
 
+// The handler of the probe's frame (CallProbe.S, CallProbe64.S): the dispatcher reaches it after
+// the handlers of every frame of the plug-in's, as it would reach a host's.
+extern "C" EXCEPTION_DISPOSITION __cdecl ProbeFrameHandler(EXCEPTION_RECORD* record, void*,
+                                                           CONTEXT* context, void*) {
+    return TakeOver(record, context) ? ExceptionContinueExecution : ExceptionContinueSearch;
+}
+
+LONG RescueGuardedCall(EXCEPTION_POINTERS* e) {
+    return TakeOver(e->ExceptionRecord, e->ContextRecord) ? EXCEPTION_CONTINUE_EXECUTION
+                                                          : EXCEPTION_CONTINUE_SEARCH;
+}
+
 CallOutcome GuardedCall(const void* fn, const void* args, std::uint32_t argBytes, const char* call,
                         const CallSettings& settings) {
     CallOutcome o;
@@ -149,12 +199,6 @@ CallOutcome GuardedCall(const void* fn, const void* args, std::uint32_t argBytes
 
 namespace {
 
-// The handler goes in with the first guarded call, ahead of every handler installed before it.
-[[gnu::always_inline]] inline void InstallHandler() {
-    static const PVOID handler = AddVectoredExceptionHandler(1, OnFirstChance);
-    (void)handler;
-}
-
 // After a call: the fault the handler caught, if it caught one.
 void TakeFault(CallOutcome& o) {
     o.faulted = true;
@@ -162,11 +206,31 @@ void TakeFault(CallOutcome& o) {
     if (o.fault.code == EXCEPTION_STACK_OVERFLOW) RestoreStackGuard();
 }
 
+// After a call that returned and had its thread's block put back (repair): the damage as the
+// call's fault.
+void TakeDamage(CallOutcome& o, const ThreadBlock& before, const ThreadBlockRepair& repair) {
+    if (!repair.damaged || o.faulted) return;
+    o.faulted = true;
+    o.fault = Fault{};
+    o.fault.code = kThreadBlockDamaged;
+    o.fault.found = DescribeRepair(before, repair);
+}
+
+// A frame's call that changed its thread's block: put back, and told as the call's fault. Apart
+// from the frame's own path, which it would otherwise burden with the repair's record.
+[[gnu::cold, gnu::noinline]] void FrameDamagedThreadBlock(CallOutcome& o) {
+    ThreadBlockRepair repair;
+    RepairThreadBlock(lastBlock, repair);
+    guarding = 0;
+    ChildSide::EndCall();
+    if (faulted) TakeFault(o);
+    TakeDamage(o, lastBlock, repair);
+}
+
 }  // namespace
 
 void GuardedCall(CallOutcome& o, const void* fn, const void* args, std::uint32_t argBytes,
                  const char* call, const CallSettings& settings) {
-    InstallHandler();
     o.faulted = false;
     o.fault = Fault{};
     o.r.x87ControlIn = settings.x87Control;
@@ -177,7 +241,7 @@ void GuardedCall(CallOutcome& o, const void* fn, const void* args, std::uint32_t
     o.r.fillIn = settings.fill;
 #endif
     faulted = 0;
-    guardedThread = CallingThread();
+    Guard(CallingThread());
     guardedFn = fn;
     ChildSide::BeginCall(call);
     // A lean call is made with the machine as it finds it (the 64-bit probe reads no settings or
@@ -185,46 +249,69 @@ void GuardedCall(CallOutcome& o, const void* fn, const void* args, std::uint32_t
     const bool asIs = settings.x87Control == 0 && settings.mxcsr == 0 && settings.fill == 0;
     probeLean = settings.lean && asIs ? 1 : 0;
     guarding = 1;
+    ThreadBlockRepair repair;
 #if defined(__x86_64__)
     const X64Arguments x64(args, argBytes);
     ProbeCall(fn, x64.registers, &o.r);
+    RepairThreadBlock(lastBlock, repair);  // before anything that reads the block
+    x64.Verify(o);
 #else
     ProbeCall(fn, args, argBytes, &o.r);
+    RepairThreadBlock(lastBlock, repair);
 #endif
     guarding = 0;
     ChildSide::EndCall();
     if (faulted) TakeFault(o);
+    TakeDamage(o, lastBlock, repair);
 }
 
 // As GuardedCall, storing only what changes from frame to frame: a frame's every store waits
 // its turn behind the plug-in's own.
 void GuardedElapse(CallOutcome& o, const void* fn, ats::HandleCommand* result,
                    const ats::VehicleState& vehicle, std::int32_t* panel, std::int32_t* sound) {
-    InstallHandler();
     o.faulted = false;
     faulted = 0;
-    const DWORD thread = CallingThread();
-    if (guardedThread != thread) guardedThread = thread;
+    Guard(CallingThread());
     if (guardedFn != fn) guardedFn = fn;
     ChildSide::BeginCall(kElapseName, true);
     guarding = 1;
 #if defined(__x86_64__)
     probeLean = 1;  // with the settings in effect and no fill, which a lean call takes
-    // The plug-in's own copy of the state, which it may change.
-    const ats::VehicleState copy = vehicle;
+    // The plug-in's own copy of the state, which it may change; the canaries around it are
+    // verified on the run's schedule.
+    void* copy = VehicleCopy();
+    std::memcpy(copy, &vehicle, sizeof vehicle);
     const std::uint64_t registers[kProbeArgumentRegisters] = {
-        reinterpret_cast<std::uintptr_t>(result), reinterpret_cast<std::uintptr_t>(&copy),
+        reinterpret_cast<std::uintptr_t>(result), reinterpret_cast<std::uintptr_t>(copy),
         reinterpret_cast<std::uintptr_t>(panel), reinterpret_cast<std::uintptr_t>(sound)};
     ProbeCall(fn, registers, &o.r);
 #else
     ProbeElapse(fn, result, &vehicle, panel, sound, &o.r);
 #endif
+    // The part of the thread's block that a frame's call is verified against at once, before
+    // anything that reads it; the rest on the run's schedule (VerifyFramesThreadBlock).
+    if (!ThreadBlockCoreIntact(lastBlock)) [[unlikely]] {
+        FrameDamagedThreadBlock(o);
+        return;
+    }
     guarding = 0;
     ChildSide::EndCall();
     if (faulted) TakeFault(o);
 }
 
+bool VerifyFramesThreadBlock(std::string& damage) {
+    damage.clear();
+    // Only the thread whose calls are guarded has a block taken to compare with.
+    if (guardedThread == 0 || CallingThread() != guardedThread) return true;
+    damage = ThreadBlockDamage(lastBlock);
+    return damage.empty();
+}
+
 std::string DescribeFault(const Fault& fault) {
+    if (fault.code == kThreadBlockDamaged) {
+        return "damaged its thread's environment block (TEB), which the host's code reads too: " +
+               fault.found;
+    }
     std::string text = FaultName(fault.code);
     if (fault.code == EXCEPTION_ACCESS_VIOLATION) {
         text +=

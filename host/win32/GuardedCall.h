@@ -1,8 +1,10 @@
 // One call into a plug-in that survives the plug-in: a processor fault in its code (an access
-// violation, a floating-point trap, ...) is caught on the calling thread, the call is abandoned
-// and the fault is returned; a call that never returns is named to the supervisor through the
-// child's status block. A fault inside another DLL the plug-in called is left to that DLL's own
-// handlers and then to the child's last chance. Used by everything that calls a loaded plug-in.
+// violation, a floating-point trap, ...) that the plug-in's own handlers leave alone is caught at
+// the bottom of the call, by the handler of the probe's frame, as a host's own handler would meet
+// it; the call is abandoned and the fault is returned. A call that never returns is named to the
+// supervisor through the child's status block. A fault inside another DLL the plug-in called is
+// left to that DLL's own handlers and then to the child's last chance. Used by everything that
+// calls a loaded plug-in.
 #pragma once
 
 #include <cstdint>
@@ -14,9 +16,12 @@ namespace atshost {
 
 struct Fault {
     std::uint32_t code = 0;
-    std::uintptr_t address = 0;      // of the faulting instruction
+    std::uintptr_t address = 0;      // of the faulting instruction (0: not known)
     std::uintptr_t dataAddress = 0;  // for an access violation
     bool write = false;
+    // For a write that no fault stopped, found after the call by what it changed: where it was
+    // found ("the guard page after the array was made accessible during the call").
+    std::string found;
 };
 
 struct CallOutcome {
@@ -24,6 +29,11 @@ struct CallOutcome {
     bool faulted = false;
     Fault fault;
     ProbeResult r{};
+    // x64, a call with a record passed by address: the first byte written around the copy, from
+    // the record's start (host/win32/RecordCopies.h), in recordOffset, and the record's name.
+    bool recordWritten = false;
+    long recordOffset = 0;
+    std::string recordName;
 };
 
 // The machine as a call finds it; 0 leaves each as it is.
@@ -69,7 +79,17 @@ inline bool KeptStack(const CallOutcome& o, std::uint32_t argBytes) {
 }
 std::string StackMistake(const CallOutcome& o, std::uint32_t argBytes);
 
+// For the unhandled-exception filter: takes over a fault of a guarded call that no frame's
+// handler met (the plug-in broke the handler chain, or a 64-bit plug-in's code has no unwind data
+// for its frame) as the probe's frame would have; EXCEPTION_CONTINUE_SEARCH if it is not one.
+long RescueGuardedCall(struct _EXCEPTION_POINTERS* e);
+
 // "access violation writing 0x00000000 at 0x6A801234 (plugin.dll+0x1234)".
 std::string DescribeFault(const Fault& fault);
+
+// For a run's schedule: whether the frames since the last other call left the calling thread's
+// environment block as it was (GuardedElapse verifies only its core on every frame); when not,
+// what changed, which is put back.
+bool VerifyFramesThreadBlock(std::string& damage);
 
 }  // namespace atshost

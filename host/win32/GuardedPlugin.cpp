@@ -8,7 +8,10 @@
 
 #include "host/win32/CallProbe.h"
 #include "host/win32/ChildSide.h"
+#include "host/win32/Faults.h"
 #include "host/win32/GuardedCall.h"
+#include "host/win32/HandlerWatch.h"
+#include "host/win32/RecordCopies.h"
 
 namespace atshost {
 
@@ -66,7 +69,9 @@ void GuardedPlugin::SetBeaconData(const ats::BeaconData& b) {
 }
 
 void GuardedPlugin::Reload() {
-    ChildSide::BeginCall("FreeLibrary (DllMain detach)");
+    Verify("the last call");
+    RemovePluginHandlers();
+    ChildSide::BeginLoaderCall("FreeLibrary (DllMain detach)");
     FreeLibrary(static_cast<HMODULE>(module_));
     ChildSide::EndCall();
     std::string error;
@@ -103,7 +108,63 @@ ats::HandleCommand GuardedPlugin::CallElapse(const ats::VehicleState& vehicle, s
     CallOutcome& o = runOutcome;
     GuardedElapse(o, fn_[kElapse], &result, vehicle, panel, sound);
     if (o.faulted || !KeptStack(o, kExportArgBytes[kElapse])) ThrowElapse(vehicle, o);
+    if (--untilVerify_ == 0) [[unlikely]]
+        VerifyAfterFrames(vehicle);
     return result;
+}
+
+void GuardedPlugin::VerifyAfterFrames(const ats::VehicleState& vehicle) {
+    untilVerify_ = kVerifyEvery;
+    char call[96];
+    std::snprintf(call, sizeof call, "Elapse(time=%ld, speed=%g)", static_cast<long>(vehicle.time),
+                  static_cast<double>(vehicle.speed));
+    Verify(std::string(call) + " or one of the " + std::to_string(kVerifyEvery - 1) +
+           " frames before it");
+}
+
+std::string GuardedPlugin::Damage() const {
+    if (std::string block; !VerifyFramesThreadBlock(block)) {
+        return "damaged its thread's environment block (TEB), which the host's code reads too: " +
+               block;
+    }
+    GuardDamage damage;
+    for (const GuardedArray* a :
+         {&home_[0], &home_[1], &panel_[0], &panel_[1], &sound_[0], &sound_[1]}) {
+        if (a->Verify(damage)) continue;
+        const std::string hidden = damage.unprotected
+                                       ? " (a handler of the plug-in's that makes a faulting page "
+                                         "accessible and goes on, so that no fault shows?)"
+                                       : "";
+        if (damage.slot.empty()) return "made " + damage.how + hidden;
+        return "wrote " + damage.slot + ", outside the host's " +
+               std::to_string(ats::kHostArraySize) +
+               "-element arrays, and no fault stopped it: " + damage.how + hidden;
+    }
+#if defined(__x86_64__)
+    long offset = 0;
+    if (!RecordIntact(RecordCopy::kVehicle, sizeof(ats::VehicleState), offset)) {
+        const std::string record = RecordName(RecordCopy::kVehicle, sizeof(ats::VehicleState));
+        return offset >= 0 ? "wrote past " + record + " (a copy on the host's stack), at byte " +
+                                 std::to_string(offset) + " of it"
+                           : "wrote " + std::to_string(-offset) + " bytes before " + record +
+                                 " (a copy on the host's stack)";
+    }
+#endif
+    return "";
+}
+
+void GuardedPlugin::Verify(const std::string& after) {
+    ChildSide::ReclaimUnhandledFilter();
+    const std::string damage = Damage();
+    if (!damage.empty()) throw PluginFault{after + " " + damage};
+}
+
+std::string GuardedPlugin::VerifyAtEnd() {
+    ChildSide::ReclaimUnhandledFilter();
+    const std::string damage = Damage();
+    if (damage.empty()) return "";
+    return "a call of the run's (one of the last " + std::to_string(kVerifyEvery) +
+           " frames, or a call after them) " + damage;
 }
 
 // Named in full only when something went wrong: a frame must stay cheap.
@@ -122,11 +183,25 @@ std::uint32_t GuardedPlugin::Call(int index, const void* args, const std::string
     if (position_) ChildSide::SetPosition(position_->line, kNoIndex);
     CallOutcome& o = runOutcome;
     GuardedCall(o, fn_[index], args, kExportArgBytes[index], call.c_str(), kRunCall);
-    if (o.faulted || !KeptStack(o, kExportArgBytes[index])) Throw(index, call, o);
+    if (o.faulted || !KeptStack(o, kExportArgBytes[index]) || o.recordWritten) {
+        Throw(index, call, o);
+    }
+    Verify(call + " (or a frame before it)");
     return o.r.eax;
 }
 
 void GuardedPlugin::Throw(int index, const std::string& call, const CallOutcome& o) const {
+    if (o.faulted && o.fault.code == kThreadBlockDamaged) {
+        throw PluginFault{call + " " + DescribeFault(o.fault)};
+    }
+    if (!o.faulted && o.recordWritten) {
+        throw PluginFault{
+            call + " wrote " +
+            (o.recordOffset >= 0
+                 ? "past " + o.recordName + " (a copy on the host's stack), at byte " +
+                       std::to_string(o.recordOffset) + " of it"
+                 : std::to_string(-o.recordOffset) + " bytes before " + o.recordName)};
+    }
     if (!o.faulted) {
         throw PluginFault{call + " faulted: " + StackMistake(o, kExportArgBytes[index])};
     }

@@ -2,7 +2,11 @@
 // call probe and guarded (host/win32/GuardedCall.h), the host's two arrays each followed by an
 // inaccessible page. A fault, a wrong number of stack bytes removed or a write past element 255
 // throws PluginFault naming the call (and the slot); the call in progress is named in the
-// child's status block, for the supervisor to report should it never return.
+// child's status block, for the supervisor to report should it never return. A write that no
+// fault stopped (around the arrays, into a guard page a handler of the plug-in's made accessible,
+// past a record passed by address) is found by what it changed: after every call but a frame's,
+// every kVerifyEvery frames, and at the run's end (VerifyAtEnd), since asking for the guard
+// pages' protection costs more than a frame's whole call.
 #pragma once
 
 #include <cstdint>
@@ -54,7 +58,21 @@ class GuardedPlugin final : public Plugin {
     void SetBeaconData(const ats::BeaconData& b) override;
     void Reload() override;
 
+    // What no fault stopped since the last look, as a run's fault ("" when nothing): for the
+    // end of a run, which is verified before its verdict.
+    std::string VerifyAtEnd();
+
+    // Frames between the verifications of a run: one costs about 10 us under Wine (the guard
+    // pages' protection asked for, the thread's block read), several frames' worth even at this
+    // distance apart, where a frame costs about 0.1 us.
+    static constexpr int kVerifyEvery = 65536;
+
   private:
+    // Throws PluginFault for what no fault stopped, since after.
+    void Verify(const std::string& after);
+    // The same on a frame's schedule, apart from the frame's own path.
+    [[gnu::cold, gnu::noinline]] void VerifyAfterFrames(const ats::VehicleState& vehicle);
+    std::string Damage() const;
     [[gnu::always_inline]] inline ats::HandleCommand CallElapse(const ats::VehicleState& vehicle,
                                                                 std::int32_t* panel,
                                                                 std::int32_t* sound);
@@ -76,6 +94,7 @@ class GuardedPlugin final : public Plugin {
     GuardedArray sound_[2]{{"sound", ats::kHostArraySize, kAtEnd},
                            {"sound", ats::kHostArraySize, kAtEnd}};
     int current_ = 0;
+    int untilVerify_ = kVerifyEvery;
     const std::int32_t* lastPanel_ = nullptr;
     const std::int32_t* lastSound_ = nullptr;
     const RunPosition* position_ = nullptr;

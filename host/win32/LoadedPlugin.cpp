@@ -9,6 +9,8 @@
 #include "host/win32/ChildSide.h"
 #include "host/win32/PeFile.h"
 #include "host/platform/WideText.h"
+#include "host/win32/HandlerWatch.h"
+#include "host/win32/LoaderFaults.h"
 
 namespace atshost {
 
@@ -28,16 +30,21 @@ Call As(const void* address) {
 
 }  // namespace
 
-std::string WindowsErrorText(unsigned long code) {
+std::string WindowsErrorText(unsigned long code, const std::string& file) {
     char buffer[512] = {};
     DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                              code, 0, buffer, sizeof buffer, nullptr);
     while (n > 0 && (buffer[n - 1] == '\n' || buffer[n - 1] == '\r' || buffer[n - 1] == ' ')) {
         buffer[--n] = '\0';
     }
-    char text[600];
-    std::snprintf(text, sizeof text, "Windows error %lu%s%s", code, n > 0 ? ": " : "", buffer);
-    return text;
+    std::string message(buffer, n);
+    // The inserts were left as they are, since their arguments are not known: the one a file's
+    // messages have is the file.
+    for (std::size_t at; (at = message.find("%1")) != std::string::npos;) {
+        message.replace(at, 2, file.empty() ? "the file" : file);
+    }
+    if (!message.empty() && message.back() == '.') message.pop_back();
+    return "Windows error " + std::to_string(code) + (message.empty() ? "" : ": " + message);
 }
 
 namespace {
@@ -53,10 +60,11 @@ bool Findable(const std::wstring& folder, const std::string& dll) {
     return true;
 }
 
-std::string MissingDependencies(const std::string& path, const std::wstring& full) {
+std::string WhyNotLoaded(const std::string& path, const std::wstring& full) {
     PeFile pe;
     std::string ignored;
     if (!ReadPeFile(path, pe, ignored)) return "";
+    if (!pe.damage.empty()) return "; the file is damaged: " + pe.damage;
     const std::wstring folder = full.substr(0, full.find_last_of(L"\\/") + 1);
     std::string missing;
     for (const std::string& dll : pe.imports) {
@@ -70,6 +78,16 @@ std::string MissingDependencies(const std::string& path, const std::wstring& ful
 }
 
 }  // namespace
+
+std::string& LastLoaderFault() {
+    static std::string last;
+    return last;
+}
+
+bool& LoadFailedOnFault() {
+    static bool failed = false;
+    return failed;
+}
 
 bool WineReplacesDllNamed(const std::string& path) {
     HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
@@ -85,12 +103,24 @@ bool WineReplacesDllNamed(const std::string& path) {
 void* LoadPluginModule(const std::string& path, std::string& error) {
     const std::wstring full = Wide(FullPath(path));
     ChildSide::BeginLoaderCall("LoadLibrary (DllMain attach)");
+    WatchPluginLoad(full);
+    WatchLoaderFaults(full);
     HMODULE module = LoadLibraryExW(full.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    const DWORD code = GetLastError();
+    EndLoaderWatch();
+    EndPluginWatch();
     ChildSide::EndCall();
+    const std::string fault = TakeLoaderFault();
+    LoadFailedOnFault() = module == nullptr && !fault.empty();
     if (module == nullptr) {
-        const DWORD code = GetLastError();
-        error = path + ": cannot load the plug-in: " + WindowsErrorText(code) +
-                MissingDependencies(path, full);
+        error = path + ": cannot load the plug-in: " +
+                (fault.empty() ? WindowsErrorText(code, path) + WhyNotLoaded(path, full)
+                               : fault + " (the loader refused the DLL: " +
+                                     WindowsErrorText(code, path) + ")");
+    } else if (!fault.empty()) {
+        LastLoaderFault() = fault +
+                            " during LoadLibrary; the loader went on (Wine's does; a host on "
+                            "Windows may end instead)";
     }
     return module;
 }
@@ -132,6 +162,7 @@ LoadedPlugin::~LoadedPlugin() { Unload(); }
 
 void LoadedPlugin::Unload() {
     if (module_ == nullptr) return;
+    RemovePluginHandlers();
     ChildSide::BeginLoaderCall("FreeLibrary (DllMain detach)");
     FreeLibrary(static_cast<HMODULE>(module_));
     ChildSide::EndCall();

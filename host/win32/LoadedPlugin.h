@@ -70,11 +70,19 @@ class LoadedPlugin final : public Plugin {
 // imports cannot be found, that DLL's name and the fix.
 void* LoadPluginModule(const std::string& path, std::string& error);
 
+// A fault in the plug-in's DllMain or TLS callback during its last load that the loader caught
+// and went on past ("its TLS callback at plugin.dll+0x1000 faulted: ..."), or ""; the next
+// load's replaces it. Take it by moving it out.
+std::string& LastLoaderFault();
+// Whether the last load failed because the plug-in's own code faulted in it (the error says so).
+bool& LoadFailedOnFault();
+
 // Whether this runs under Wine and the DLL is named like one of Wine's own (version.dll, say),
 // which Wine loads in its place even when given the full path.
 bool WineReplacesDllNamed(const std::string& path);
 
-// Windows' message for an error code, without the trailing line break.
-std::string WindowsErrorText(unsigned long code);
+// Windows' message for an error code, without the trailing line break, the file it is about in
+// place of its "%1" ("the file" when none is given).
+std::string WindowsErrorText(unsigned long code, const std::string& file = "");
 
 }  // namespace atshost

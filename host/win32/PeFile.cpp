@@ -35,8 +35,34 @@ class Bytes {
 };
 
 struct Section {
+    std::string name;
     std::uint32_t virtualAddress, virtualSize, rawOffset, rawSize;
 };
+
+constexpr std::size_t kSectionHeaderBytes = 40;
+constexpr std::size_t kSectionNameBytes = 8;
+constexpr std::size_t kPeSignatureAndFileHeader = 24;
+
+// Where the headers and sections of the file say more bytes lie than the file holds.
+std::string Damage(const std::vector<Section>& table, unsigned sections, std::size_t tableEnd,
+                   std::size_t headerBytes, std::size_t fileBytes) {
+    const std::string end = " the file's end at byte " + std::to_string(fileBytes);
+    if (tableEnd > fileBytes) {
+        return "its table of " + std::to_string(sections) + " sections runs to byte " +
+               std::to_string(tableEnd) + ", past" + end;
+    }
+    if (headerBytes > fileBytes) {
+        return "its headers are " + std::to_string(headerBytes) + " bytes long, past" + end;
+    }
+    for (const Section& s : table) {
+        const std::uint64_t last = static_cast<std::uint64_t>(s.rawOffset) + s.rawSize;
+        if (s.rawSize > 0 && last > fileBytes) {
+            return "section " + s.name + "'s data, bytes " + std::to_string(s.rawOffset) + " to " +
+                   std::to_string(last - 1) + ", lies past" + end + " (the file was cut short?)";
+        }
+    }
+    return "";
+}
 
 }  // namespace
 
@@ -60,8 +86,13 @@ std::string MachineName(unsigned machine) {
 }
 
 bool ReadPeFile(const std::string& path, PeFile& pe, std::string& error) {
+    // A folder or a device (Wine names /dev/null so) is named as such, not read as a DLL.
+    if (const std::string why = NotARegularFile(path); !why.empty()) {
+        return (error = path + ": " + why + ", not a DLL file", false);
+    }
     std::string data;
     if (!ReadWholeFile(path, data, error)) return false;
+    if (data.empty()) return (error = path + ": an empty file, not a DLL", false);
     const Bytes b(data);
     if (!b.Has(0, 64) || data[0] != 'M' || data[1] != 'Z') {
         error = path + ": not a Windows DLL (no MZ header)";
@@ -87,10 +118,17 @@ bool ReadPeFile(const std::string& path, PeFile& pe, std::string& error) {
 
     std::vector<Section> table;
     const std::size_t sec0 = opt + optionalSize;
-    for (unsigned i = 0; i < sections && b.Has(sec0 + i * 40, 40); ++i) {
-        const std::size_t s = sec0 + i * 40;
-        table.push_back({b.U32(s + 12), b.U32(s + 8), b.U32(s + 20), b.U32(s + 16)});
+    for (unsigned i = 0; i < sections && b.Has(sec0 + i * kSectionHeaderBytes, kSectionHeaderBytes);
+         ++i) {
+        const std::size_t s = sec0 + i * kSectionHeaderBytes;
+        table.push_back({b.CString(s).substr(0, kSectionNameBytes), b.U32(s + 12), b.U32(s + 8),
+                         b.U32(s + 20), b.U32(s + 16)});
     }
+    pe.damage =
+        pe0 + kPeSignatureAndFileHeader + optionalSize > data.size()
+            ? "its optional header runs past the file's end at byte " + std::to_string(data.size())
+            : Damage(table, sections, sec0 + sections * kSectionHeaderBytes, b.U32(opt + 60),
+                     data.size());
     auto offsetOf = [&](std::uint32_t rva) -> std::size_t {
         for (const Section& s : table) {
             const std::uint32_t size = std::max(s.virtualSize, s.rawSize);

@@ -17,9 +17,13 @@ struct PeFile {
     std::vector<std::string> imports;
     std::vector<std::string> importedFunctions;  // those imported by name, from every DLL
     std::vector<std::string> exports;
+    // What is damaged, as a person reads it ("section .text's data, bytes 1024 to 3583, lies past
+    // the file's end at byte 1000"), or empty: a file cut short, say, which no loader maps.
+    std::string damage;
 };
 
-// Returns false with a reason when the file cannot be read or is not a PE file at all.
+// Returns false with a reason when the file cannot be read or is not a PE file at all (a
+// folder, a device, an empty file, one with no PE header).
 bool ReadPeFile(const std::string& path, PeFile& pe, std::string& error);
 
 std::string MachineName(unsigned machine);

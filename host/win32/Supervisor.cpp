@@ -1,3 +1,5 @@
+// Sections: the child's start (its job, environment and output); its messages and output as it
+// runs; how it ended (Next).
 #include "host/win32/Supervisor.h"
 
 #include <windows.h>
@@ -8,6 +10,8 @@
 #include "host/platform/ChildTemporaries.h"
 #include "host/platform/Interrupts.h"
 #include "host/platform/WideText.h"
+#include "host/win32/JobObject.h"
+#include "host/win32/LoadedPlugin.h"
 
 namespace atshost {
 
@@ -47,9 +51,10 @@ std::string OwnPath() {
     return utf8;
 }
 
-// This process as a handle its children inherit and watch: a child ends itself when its parent
-// has ended, however that happened (under Wine a SIGTERM or SIGKILL ends the parent at once),
-// rather than go on calling the plug-in and holding the parent's temporary files.
+// This process as a handle its children inherit and watch where they cannot run in a job object:
+// a child ends itself when its parent has ended, however that happened (under Wine a SIGTERM or
+// SIGKILL ends the parent at once), rather than go on calling the plug-in and holding the
+// parent's temporary files.
 HANDLE ParentHandle() {
     static const HANDLE self = [] {
         HANDLE h = nullptr;
@@ -66,51 +71,86 @@ std::string Copy(const char* field, std::size_t size) {
 
 }  // namespace
 
-std::string ExitCodeName(std::uint32_t code) {
-    struct Named {
-        std::uint32_t code;
-        const char* name;
-    };
-    static const Named names[] = {
-        {0xC0000005u, "access violation"},
-        {0xC000001Du, "illegal instruction"},
-        {0xC0000096u, "privileged instruction"},
-        {0xC00000FDu, "stack overflow"},
-        {0xC0000025u, "non-continuable exception"},
-        {0xC0000026u, "invalid exception disposition"},
-        {0xC0000094u, "integer divide by zero"},
-        {0xC0000095u, "integer overflow"},
-        {0xC000008Cu, "array bounds exceeded"},
-        {0xC000008Du, "floating-point denormal operand"},
-        {0xC000008Eu, "floating-point divide by zero"},
-        {0xC000008Fu, "floating-point inexact result"},
-        {0xC0000090u, "invalid floating-point operation"},
-        {0xC0000091u, "floating-point overflow"},
-        {0xC0000092u, "floating-point stack check"},
-        {0xC0000093u, "floating-point underflow"},
-        {0xC0000409u, "fast fail (stack buffer overrun or __fastfail)"},
-        {0xC0000374u, "heap corruption"},
-        {0xC000013Au, "interrupted (Ctrl+C)"},
-        {0xC0000135u, "a DLL was not found"},
-        {0xC0000139u, "an entry point was not found"},
-        {0xC0000142u, "a DLL failed to initialise"},
-        {0x80000003u, "breakpoint"},
-        {0x80000004u, "single step"},
-        {0xE06D7363u, "unhandled C++ exception (Visual C++)"},
-        {0x20474343u, "unhandled C++ exception (GCC)"},
-        {kChildFaulted, "fault the child could not recover from"},
-        {kChildLostThread, "the calling thread ended"},
-    };
-    char text[64];
-    std::snprintf(text, sizeof text, code < 0x10000u ? "%lu" : "0x%08lX",
-                  static_cast<unsigned long>(code));
-    for (const Named& n : names) {
-        if (n.code == code) return std::string(text) + " (" + n.name + ")";
-    }
-    return text;
+Supervisor::Supervisor(std::uint32_t callTimeoutMs) : timeoutMs_(callTimeoutMs) {}
+
+std::vector<StartedProcess> Supervisor::TakeStartedProcesses() {
+    std::vector<StartedProcess> taken;
+    taken.swap(started_);
+    return taken;
 }
 
-Supervisor::Supervisor(std::uint32_t callTimeoutMs) : timeoutMs_(callTimeoutMs) {}
+std::string Supervisor::TakeOutput(std::uint64_t& leftOut) {
+    ReadOutput();
+    leftOut = leftOut_;
+    leftOut_ = 0;
+    std::string taken;
+    taken.swap(captured_);
+    return taken;
+}
+
+// Reads what the child has written to its standard output and error so far, so that its pipe
+// never fills: a plug-in that prints much would otherwise wait inside its call.
+void Supervisor::ReadOutput() {
+    for (;;) {
+        DWORD available = 0;
+        if (output_ == nullptr ||
+            !PeekNamedPipe(output_, nullptr, 0, nullptr, &available, nullptr) || available == 0) {
+            return;
+        }
+        char buffer[1 << 14];
+        DWORD got = 0;
+        if (!ReadFile(output_, buffer, available < sizeof buffer ? available : sizeof buffer, &got,
+                      nullptr) ||
+            got == 0) {
+            return;
+        }
+        const std::size_t room =
+            captured_.size() < kMostOutputBytes ? kMostOutputBytes - captured_.size() : 0;
+        captured_.append(buffer, got < room ? got : room);
+        leftOut_ += got > room ? got - room : 0;
+    }
+}
+
+// Waits up to waitMs for the child, reading its output and taking note of the processes started
+// in its job meanwhile.
+void Supervisor::Watch(std::uint32_t waitMs) {
+    ReadOutput();
+    if (!job_ || !job_->ok()) {
+        WaitForSingleObject(process_, waitMs);
+        return;
+    }
+    job_->Poll(waitMs, [&](unsigned long pid, const std::string& commandLine) {
+        if (pid == pid_) return;
+        for (StartedProcess& known : started_) {
+            if (known.pid == pid) return (void)(known.commandLine = commandLine);
+        }
+        StartedProcess p;
+        p.pid = pid;
+        p.commandLine = commandLine;
+        p.call = Copy(status_->call, sizeof status_->call);
+        p.label = Copy(status_->label, sizeof status_->label);
+        started_.push_back(p);
+    });
+}
+
+// After the child has ended: what it printed last, and the processes of its job that outlived
+// it, which end now.
+void Supervisor::Ended() {
+    ReadOutput();
+    if (!job_ || !job_->ok()) return;
+    Watch(0);
+    // A process just started may not be under way enough for its command line to be read (a
+    // new Wine process takes a moment): it gets a little while before it is ended.
+    constexpr DWORD kReadableWithinMs = 1000, kLookEveryMs = 20;
+    for (const DWORD since = GetTickCount();
+         job_->Unread() && GetTickCount() - since < kReadableWithinMs;) {
+        Watch(kLookEveryMs);
+    }
+    for (unsigned long pid : job_->Running(pid_)) {
+        for (StartedProcess& p : started_) p.outlived = p.outlived || p.pid == pid;
+    }
+    job_->EndAll();
+}
 
 Supervisor::~Supervisor() {
     Kill();
@@ -119,17 +159,19 @@ Supervisor::~Supervisor() {
 
 void Supervisor::Close() {
     if (status_ != nullptr) UnmapViewOfFile(status_);
-    for (void* h : {process_, pipe_, mapping_}) {
+    for (void* h : {process_, pipe_, mapping_, output_}) {
         if (h != nullptr) CloseHandle(h);
     }
     status_ = nullptr;
-    process_ = pipe_ = mapping_ = nullptr;
+    process_ = pipe_ = mapping_ = output_ = nullptr;
+    job_.reset();
 }
 
 void Supervisor::Kill() {
     if (process_ == nullptr) return;
     TerminateProcess(process_, kChildFaulted);
     WaitForSingleObject(process_, INFINITE);
+    Ended();
 }
 
 void DeclareChildHandles(CommandLine& line, ChildHandles& handles) {
@@ -175,7 +217,6 @@ bool Supervisor::Start(const std::string& job, const std::vector<std::string>& a
     std::string command = Quoted(OwnPath()) + " " + kChildCommand + " " + Quoted(job);
     for (const std::string& a : handed.Arguments()) command += " " + Quoted(a);
     for (const std::string& a : args) command += " " + Quoted(a);
-    std::wstring wide = Wide(command);
     // The files the options name: each --name=VALUE's value.
     std::vector<std::string> named;
     for (const std::string& a : args) {
@@ -184,38 +225,81 @@ bool Supervisor::Start(const std::string& job, const std::vector<std::string>& a
                                                                            : a);
     }
 
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
     // The child inherits this environment: set what it needs for the moment of its start. It
     // writes this process's temporary files through the handles it inherits.
+    KeepOthersFromEndingThisProcess();
+    job_ = std::make_unique<JobObject>();
     Environment all = environment;
     all.emplace_back(kTemporariesVariable, TemporariesForChild(named));
-    all.emplace_back(kParentVariable,
-                     std::to_string(reinterpret_cast<std::uintptr_t>(ParentHandle())));
+    if (!workFolder_.empty()) all.emplace_back(kWorkFolderVariable, workFolder_);
     std::vector<std::pair<std::wstring, std::wstring>> saved;
-    for (const auto& [name, value] : all) {
+    auto set = [&](const std::string& name, const std::string& value) {
         const std::wstring n = Wide(name);
         std::vector<wchar_t> old(32768);
         const DWORD got = GetEnvironmentVariableW(n.c_str(), old.data(), 32768);
         saved.emplace_back(n, got > 0 && got < 32768 ? std::wstring(old.data(), got) : L"");
         SetEnvironmentVariableW(n.c_str(), Wide(value).c_str());
+    };
+    for (const auto& [name, value] : all) set(name, value);
+    // A child that cannot be held in a job watches this process instead.
+    bool started = job_->ok() && Create(Wide(command), true, error);
+    if (!started) {
+        job_.reset();
+        set(kParentVariable, std::to_string(reinterpret_cast<std::uintptr_t>(ParentHandle())));
+        started = Create(Wide(command), false, error);
     }
-    // The child's own output (a plug-in that prints, say) goes where ours goes.
-    const BOOL started =
-        CreateProcessW(nullptr, wide.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
     for (const auto& [name, value] : saved) {
         SetEnvironmentVariableW(name.c_str(), value.empty() ? nullptr : value.c_str());
     }
     CloseHandle(writeEnd);  // the child holds the only write end: a dead child breaks the pipe
-    if (!started) {
-        error = "cannot start " + OwnPath() + " as a child process (Windows error " +
-                std::to_string(GetLastError()) + ")";
+    if (!started) return false;
+    sequenceSeen_ = lastActivity_ = GetTickCount();
+    return true;
+}
+
+// Starts the child (in the job, when inJob), its standard output and error into a pipe of this
+// process's; false with the reason.
+bool Supervisor::Create(const std::wstring& command, bool inJob, std::string& error) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    const HANDLE nothing = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                       &inherit, OPEN_EXISTING, 0, nullptr);
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 1 << 16)) {
+        if (nothing != INVALID_HANDLE_VALUE) CloseHandle(nothing);
+        error = "cannot make a pipe for the child process's output";
         return false;
     }
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = nothing != INVALID_HANDLE_VALUE ? nothing : nullptr;
+    si.hStdOutput = writeEnd;
+    si.hStdError = writeEnd;
+    PROCESS_INFORMATION pi{};
+    std::wstring line = command;
+    const BOOL made = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
+                                     inJob ? CREATE_SUSPENDED : 0, nullptr, nullptr, &si, &pi);
+    const DWORD why = GetLastError();
+    CloseHandle(writeEnd);
+    if (nothing != INVALID_HANDLE_VALUE) CloseHandle(nothing);
+    if (!made) {
+        CloseHandle(readEnd);
+        error = "cannot start " + OwnPath() + " as a child process (" + WindowsErrorText(why) + ")";
+        return false;
+    }
+    if (inJob && !job_->Hold(pi.hProcess, error)) {
+        TerminateProcess(pi.hProcess, kChildFaulted);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+        CloseHandle(readEnd);
+        return false;
+    }
+    if (inJob) ResumeThread(pi.hThread);
     CloseHandle(pi.hThread);
     process_ = pi.hProcess;
-    sequenceSeen_ = lastActivity_ = GetTickCount();
+    pid_ = pi.dwProcessId;
+    output_ = readEnd;
     return true;
 }
 
@@ -285,9 +369,11 @@ bool Supervisor::Next(std::string& message, ChildEnd& end) {
             Finish(end, ChildEnd::kInterrupted, "interrupted");
             return false;
         }
-        if (WaitForSingleObject(process_, kPollMs) == WAIT_OBJECT_0) {
+        Watch(kPollMs);
+        if (WaitForSingleObject(process_, 0) == WAIT_OBJECT_0) {
             // The child is gone: what it wrote before it went is still in the pipe.
             if (ReadMessage(message)) return true;
+            Ended();
             DWORD code = 0;
             GetExitCodeProcess(process_, &code);
             CloseHandle(process_);

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +24,8 @@
 #include "host/cli/CommandLine.h"
 
 namespace atshost {
+
+class JobObject;
 
 // The hidden first argument that makes this program the child of a supervisor:
 //   atshost.exe --supervised-child JOB --pipe=HANDLE --status=HANDLE JOB-OPTIONS...
@@ -43,8 +46,13 @@ void DeclareChildHandles(CommandLine& line, ChildHandles& handles);
 // host/platform/ChildTemporaries.h), which then opens them through the inherited handles.
 inline constexpr char kTemporariesVariable[] = "ATSHOST_TEMPORARIES";
 // The one that hands the child an inheritable handle of the parent process, which the child
-// watches so as to end itself when the parent has ended.
+// watches so as to end itself when the parent has ended: only where the child cannot run in a
+// job object (host/win32/JobObject.h), which ends it with the parent and gives it no handle to
+// the parent.
 inline constexpr char kParentVariable[] = "ATSHOST_PARENT";
+// The one that names the folder the child works in (its current folder once it has read its
+// own files), where the plug-in finds itself as in the simulator's folder.
+inline constexpr char kWorkFolderVariable[] = "ATSHOST_WORK_FOLDER";
 
 // Exit codes a child gives itself. Each means something only together with the status block:
 // a plug-in can call ExitProcess with any of them.
@@ -108,6 +116,22 @@ struct ChildEnd {
 // number itself.
 std::string ExitCodeName(std::uint32_t code);
 
+// A process started by the child (by the plug-in, or by a process it started).
+struct StartedProcess {
+    unsigned long pid = 0;
+    std::string commandLine;  // as JobObject reads it; "" when it was gone at once
+    std::string call;         // the call in progress (or the last one) when it started
+    std::string label;        // the child's unit of work then (a check id, say)
+    bool outlived = false;    // still running when the child ended (and then ended with it)
+};
+
+inline constexpr std::size_t kMostOutputBytes = 64 * 1024;
+
+// What a child printed, for a person, apart from the tool's own report: a heading, then every
+// line marked as the plug-in's, without a character that could move the cursor or begin a line
+// of the report; "" when it printed nothing.
+std::string ShownApart(const std::string& output, std::uint64_t leftOut);
+
 class Supervisor {
   public:
     // callTimeoutMs limits each call into the plug-in; the loader's calls (LoadLibrary and
@@ -136,13 +160,35 @@ class Supervisor {
     // The status block as the child last wrote it (valid after Start).
     const ChildStatus& Status() const { return *status_; }
 
+    // The folder the children work in (set before Start; empty: this process's own).
+    void SetWorkFolder(const std::string& folder) { workFolder_ = folder; }
+
+    // The processes the children started, since the last call.
+    std::vector<StartedProcess> TakeStartedProcesses();
+
+    // What the children wrote to their standard output and error (the plug-in's own printing:
+    // the child itself writes nothing there), since the last call: the first kMostOutputBytes,
+    // and in leftOut how many bytes more there were.
+    std::string TakeOutput(std::uint64_t& leftOut);
+
   private:
     bool ReadMessage(std::string& message);
     void Finish(ChildEnd& end, ChildEnd::Kind kind, const std::string& what);
     void Close();
+    bool Create(const std::wstring& command, bool inJob, std::string& error);
+    void ReadOutput();
+    void Watch(std::uint32_t waitMs);
+    void Ended();
 
     std::uint32_t timeoutMs_;
+    std::unique_ptr<JobObject> job_;
     void* process_ = nullptr;
+    unsigned long pid_ = 0;
+    void* output_ = nullptr;  // read end of the child's standard output and error
+    std::string captured_;
+    std::uint64_t leftOut_ = 0;
+    std::string workFolder_;
+    std::vector<StartedProcess> started_;
     void* pipe_ = nullptr;     // read end
     void* mapping_ = nullptr;  // the status block
     ChildStatus* status_ = nullptr;

@@ -115,7 +115,11 @@ case "$mode" in
         "${atshost[@]}" validate "$work/train/AtsRecorder.dll" --panel-slots 0-5,8-11 \
             --sound-slots 0,1,7-12,100-114 >"$work/validate.txt" 2>&1 || status=$?
         tr -d '\r' <"$work/validate.txt" >"$work/validate.out"
-        [ "$status" = 0 ] && grep -Eq ' passed, 0 failed, 0 warnings, [01] skipped$' "$work/validate.out" ||
+        # Its one warning is its own log and recordings folder beside it, which it writes by
+        # design; nothing else may warn.
+        [ "$status" = 0 ] && grep -Eq ' passed, 0 failed, 1 warning, [01] skipped$' "$work/validate.out" &&
+            grep -q '^WARN  files-written .*AtsRecorder-log.txt' "$work/validate.out" &&
+            [ "$(grep -c '^WARN' "$work/validate.out")" = 1 ] ||
             fail "atshost validate of the recorder (status $status):"$'\n'"$(grep -v '^PASS' "$work/validate.out")"
         file=$(recording)
         if [ -z "$file" ]; then

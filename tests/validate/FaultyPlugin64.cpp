@@ -3,7 +3,8 @@
 // (FAULT_CLOBBER_XMM6), both of which the x64 convention says a callee must keep, or writes its
 // caller's stack just above the 32 bytes of home space it owns (FAULT_WRITES_CALLER_STACK); or
 // Elapse returns with 16 bytes of its caller's stack removed, as a 32-bit stdcall habit would
-// (FAULT_ELAPSE_MOVES_RSP).
+// (FAULT_ELAPSE_MOVES_RSP); or Elapse writes the 8 bytes past the 40-byte vehicle state it was
+// passed by address, as a plug-in built with a larger record does (FAULT_PAST_VEHICLE).
 #include <cstdint>
 
 #include "abi/HostRecords.h"
@@ -33,7 +34,7 @@ void Dispose() {}
 std::int32_t GetPluginVersion() { return ats::kInterfaceVersion; }
 void SetVehicleSpec(ats::VehicleSpec) {}
 void Initialize(std::int32_t) {}
-#if defined(FAULT_ELAPSE_MOVES_RSP)
+#if defined(FAULT_ELAPSE_MOVES_RSP) || defined(FAULT_PAST_VEHICLE)
 }
 // RCX holds the address of the result, which goes back in RAX.
 extern "C" ats::HandleCommand Elapse(ats::VehicleState, std::int32_t*, std::int32_t*);
@@ -42,7 +43,13 @@ asm(".globl Elapse\n"
     "    movq $0, (%rcx)\n"
     "    movq $0, 8(%rcx)\n"
     "    movq %rcx, %rax\n"
+#if defined(FAULT_PAST_VEHICLE)
+    // RDX holds the address of the caller's copy of the vehicle's state.
+    "    movq $1, 40(%rdx)\n"
+    "    ret\n");
+#else
     "    ret $16\n");
+#endif
 extern "C" {
 #else
 ats::HandleCommand Elapse(ats::VehicleState, std::int32_t* panel, std::int32_t* sound) {

@@ -3,8 +3,10 @@
 
 Runs COMMAND (an atshost validate that writes its JSON report to JSON) and passes when it exits
 with STATUS and every EXPECTATION holds. An expectation is ID=STATUS or ID=STATUS~REGEX, where the
-regular expression must match the check's summary or one of its details; ID * means some check.
-The lines printed must agree with the report: one line per check and a summary that counts them.
+regular expression must match the check's summary or one of its details; ID * means some check;
+output~REGEX must match a line of what the command printed. The lines printed must agree with the
+report: one line per check and a summary that counts them; and the report must say that the
+validator finished.
 """
 import json
 import os
@@ -31,7 +33,13 @@ def main():
         problems.append(f"no readable JSON report: {e}")
         report = {"checks": [], "summary": {}}
     checks = {c["id"]: c for c in report["checks"]}
+    if report.get("checks") and report.get("finished") is not True:
+        problems.append("the report says the validator did not finish")
     for expectation in expectations:
+        if expectation.startswith("output~"):
+            if not any(re.search(expectation[7:], l) for l in output.splitlines()):
+                problems.append(f"{expectation}: no line printed matches")
+            continue
         m = re.fullmatch(r"([\w*-]+)=(PASS|WARN|FAIL|SKIP)(?:~(.*))?", expectation)
         if not m:
             problems.append(f"unreadable expectation {expectation!r}")

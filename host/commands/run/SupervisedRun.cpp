@@ -14,6 +14,7 @@
 #include "host/cli/CommandLine.h"
 #include "host/commands/run/RunCommand.h"
 #include "host/platform/AtomicFile.h"
+#include "host/platform/ChildTemporaries.h"
 #include "host/platform/ExitStatus.h"
 #include "host/platform/Files.h"
 #include "host/platform/Interrupts.h"
@@ -25,7 +26,11 @@
 #include "host/platform/WideText.h"
 #include "host/win32/ChildSide.h"
 #include "host/win32/GuardedPlugin.h"
+#include "host/win32/HandlerWatch.h"
+#include "host/win32/SideEffects.h"
+#include "host/win32/StaleTemporaries.h"
 #include "host/win32/Supervisor.h"
+#include "host/win32/WorkFolder.h"
 
 namespace atshost {
 
@@ -214,9 +219,14 @@ void RunChildJob(void* context) {
     GuardedPlugin plugin(job.pluginPath);
     std::string error;
     if (!plugin.Open(error)) {
-        report.error = error;
+        // A DLL that faults as it is loaded is a plug-in that faulted, not one that is missing.
+        (LoadFailedOnFault() ? report.fault : report.error) =
+            LoadFailedOnFault() ? job.scenario.fileName + ": " + error : error;
         ChildSide::Send(Serialized(report));
         return;
+    }
+    if (std::string fault = std::move(LastLoaderFault()); !fault.empty()) {
+        ChildSide::Send("Nthe plug-in's " + fault.substr(4));  // past "its "
     }
     ProgressSender progress(report);
     RunPosition position;
@@ -227,6 +237,17 @@ void RunChildJob(void* context) {
     RunObserver* const sender[] = {&progress};
     PlayWithOutputs(job.scenario, plugin, job.options, job.files, report, sender);
     ChildSide::LetPluginThreadsSettle();
+    // What no fault stopped is found before the verdict.
+    if (report.fault.empty() && !report.interrupted) {
+        const std::string damage = plugin.VerifyAtEnd();
+        if (!damage.empty()) {
+            report.fault = job.scenario.fileName + ": " + damage;
+            report.completed = false;
+        }
+    }
+    for (const HandlerRegistration& r : TakeHandlerRegistrations()) {
+        ChildSide::Send("N" + NoteOn(r));
+    }
     ChildSide::Send(Serialized(report));
 }
 
@@ -263,14 +284,35 @@ int RunChild(const std::vector<std::string>& args) {
     CommandLine line(kChildRun, {});
     DeclareJob(line, t);
     if (!line.Parse(args) || !ChildSide::Attach(t.handles)) return kExitUnusable;
-    job.pluginPath = t.plugin;
+    // The paths as the supervisor's folder makes them, for once this process works in its own.
+    auto inFull = [](const std::string& path) {
+        return path.empty() ? path : ChildSide::InFull(path);
+    };
+    job.pluginPath = inFull(t.plugin);
     job.options.markUnwritten = t.markUnwritten;
     job.options.host = t.host.empty() ? nullptr : FindHostProfile(t.host);
-    job.files.traceScratch = t.traceScratch;
-    job.files.chart = t.chart;
-    job.files.page = t.page;
-    job.files.caseLog = t.caseLog;
-    job.files.slotUse = t.slotUse;
+    job.files.traceScratch = inFull(t.traceScratch);
+    job.files.chart = inFull(t.chart);
+    job.files.page = inFull(t.page);
+    job.files.caseLog = inFull(t.caseLog);
+    job.files.slotUse = inFull(t.slotUse);
+    // The scenario keeps the name it was given, which every message of the run shows: it is read
+    // (and read again as it plays) through a handle opened here, under that name. A scratch
+    // copy of one held in memory is a temporary handed down already.
+    if (t.scenarioName.empty()) {
+        const HANDLE scenarioFile =
+            CreateFileW(Wide(t.scenario).c_str(), GENERIC_READ,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (scenarioFile != INVALID_HANDLE_VALUE) {
+            AdoptTemporaries(std::to_string(reinterpret_cast<std::uintptr_t>(scenarioFile)) + " " +
+                             t.scenario + "\n");
+        }
+    } else {
+        t.scenario = inFull(t.scenario);  // a temporary handed down, adopted by its full path
+    }
+    t.defaults = inFull(t.defaults);
+    ChildSide::EnterWorkFolder();
     std::string error;
     if (!ChildScenario(t, job.scenario, error)) {
         RunReport report;
@@ -319,7 +361,37 @@ class SupervisedHost final : public PluginHost {
     void Play(const Scenario& scenario, const RunOptions& options, const OutputFiles& files,
               RunReport& report) override {
         report = RunReport{};
+        // What an earlier run that was ended left beside these outputs goes (each of this run's
+        // temporary files names its output).
+        for (const std::string* p :
+             {&files.traceScratch, &files.chart, &files.page, &files.caseLog, &files.slotUse}) {
+            const std::string target = TargetOfTemporary(*p);
+            if (!target.empty()) {
+                std::fputs(SayRemoved(target, RemoveStaleTemporaries(target)).c_str(), stderr);
+            }
+        }
+        // The child works in a folder of its own, where the plug-in finds itself as in the
+        // simulator's folder; what it leaves there and beside itself is told after the run.
+        const WorkFolder work;
+        const std::string pluginFolder = FolderOf(FullPath(path_));
+        const FolderPicture before = Picture(pluginFolder);
         Supervisor supervisor(timeoutMs_);
+        if (work.ok()) supervisor.SetWorkFolder(work.path());
+        std::vector<std::string> notes;
+        PlayInChild(supervisor, scenario, options, files, report, notes);
+        for (std::string& note : SideEffects(supervisor, before, work.ok() ? work.path() : "")) {
+            notes.push_back(std::move(note));
+        }
+        for (const std::string& note : notes) std::printf("note: %s\n", note.c_str());
+        std::uint64_t leftOut = 0;
+        const std::string output = supervisor.TakeOutput(leftOut);
+        std::fputs(ShownApart(output, leftOut).c_str(), stdout);
+    }
+
+  private:
+    void PlayInChild(Supervisor& supervisor, const Scenario& scenario, const RunOptions& options,
+                     const OutputFiles& files, RunReport& report,
+                     std::vector<std::string>& notes) {
         // A scenario held in memory, and the defaults a scenario took, reach the child as
         // scratch files, which the child reads through the handles it inherits.
         std::unique_ptr<ScratchFile> text, defaults;
@@ -364,6 +436,7 @@ class SupervisedHost final : public PluginHost {
             if (message[0] == 'F' && report.failures.size() < kMaxListedFailures) {
                 report.failures.push_back(message.substr(1));
             }
+            if (message[0] == 'N') notes.push_back(message.substr(1));
             if (message[0] == 'R') {
                 Deserialize(message, report);
                 reported = true;
@@ -389,7 +462,15 @@ class SupervisedHost final : public PluginHost {
                 limit +=
                     " (the loader's limit: " + std::to_string(kLoaderFactor) + " times --timeout)";
             }
-            report.fault = where + end.call + frame + " did not return within " + limit;
+            report.fault = end.inCall
+                               ? where + end.call + frame + " did not return within " + limit
+                               // Outside any call the child runs its own code, which is given
+                               // far longer: it stopped answering after the call, not in it.
+                               : where + "the child process stopped answering after " +
+                                     end.call + frame + ", outside any call, for " +
+                                     std::to_string(end.limitMs) +
+                                     " ms (its own work between calls gets ten times --timeout, "
+                                     "at least 30000 ms): did the call leave the process broken?";
         } else if (end.kind == ChildEnd::kFaulted) {
             report.fault = where + end.what;
         } else {
@@ -399,7 +480,6 @@ class SupervisedHost final : public PluginHost {
         }
     }
 
-  private:
     std::string path_;
     bool chosen_;
     std::uint32_t timeoutMs_;
@@ -416,7 +496,7 @@ std::unique_ptr<PluginHost> MakePluginHost(const PluginRequest& request, std::st
     // A DLL that cannot be used at all is said before anything runs; loading it here, outside
     // any supervision, would let its DllMain take the tool down, so only the file is read.
     if (GetFileAttributesW(Wide(path).c_str()) == INVALID_FILE_ATTRIBUTES) {
-        error = path + ": cannot load the plug-in: " + WindowsErrorText(GetLastError());
+        error = path + ": cannot load the plug-in: " + WindowsErrorText(GetLastError(), path);
         return nullptr;
     }
     return std::make_unique<SupervisedHost>(path, chosen, request.timeoutMs);

@@ -48,5 +48,12 @@ void CheckFloatingPointTraps(Context& c);
 void CheckThreadAffinity(Context& c);
 void CheckArrayLifetime(Context& c);
 void CheckPluginThreads(Context& c);
+void CheckSlowCalls(Context& c);
+
+// process (ProcessChecks.cpp): what the plug-in did to the process and the system while the other
+// checks ran, as the children and the supervisor saw it (Context::seen).
+void CheckExceptionHandlers(Context& c);
+void CheckChildProcesses(Context& c);
+void CheckFilesWritten(Context& c);
 
 }  // namespace atshost::validate

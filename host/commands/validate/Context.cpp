@@ -11,13 +11,6 @@ namespace {
 
 constexpr char kKnownSeparator = '|';
 
-// "plugin.dll+0x1030" out of "0x6CB01030 (plugin.dll+0x1030)", or the address itself.
-std::string WhereInModule(std::uintptr_t address) {
-    const std::string text = CodeAddress(address);
-    const std::size_t open = text.find('(');
-    return open == std::string::npos ? text : text.substr(open + 1, text.size() - open - 2);
-}
-
 }  // namespace
 
 std::string EncodeKnownFault(const FaultKey& key, const std::string& owner) {
@@ -38,6 +31,37 @@ bool DecodeKnownFault(const std::string& text, FaultKey& key, std::string& owner
            parts[2]};
     owner = parts[3];
     return true;
+}
+
+namespace {
+constexpr char kSeenPrefix[] = "seen\x1F";
+}  // namespace
+
+std::string EncodeSeen(const std::string& id, const Detail& detail) {
+    Result r;
+    r.id = id;
+    r.details.push_back(detail);
+    return kSeenPrefix + EncodeResult(r);
+}
+
+bool DecodeSeen(const std::string& message, std::string& id, Detail& detail) {
+    if (message.rfind(kSeenPrefix, 0) != 0) return false;
+    Result r;
+    std::string ignored;
+    if (Decode(message.substr(sizeof kSeenPrefix - 1), ignored, r) != "result" ||
+        r.details.empty()) {
+        return false;
+    }
+    id = r.id;
+    detail = r.details.front();
+    return true;
+}
+
+const std::vector<Detail>& Context::Seen() const {
+    static const std::vector<Detail> nothing;
+    if (seen == nullptr) return nothing;
+    const auto found = seen->find(result_.id);
+    return found != seen->end() ? found->second : nothing;
 }
 
 void Context::Add(const std::string& text, Detail& detail) {
@@ -68,7 +92,7 @@ bool Context::Returned(const CallOutcome& o) {
     if (!o.faulted) return true;
     const std::string call = o.call.substr(0, o.call.find('('));
     const FaultKey key{call, o.fault.code,
-                       AddressIdentifies(o.fault.code) ? WhereInModule(o.fault.address) : ""};
+                       AddressIdentifies(o.fault.code) ? PlaceInModule(o.fault.address) : ""};
     const auto known = known_.find(key);
     if (known != known_.end() && known->second != result_.id) {
         Blocked("could not run: " + o.call + " faults, as " + known->second + " reports");
@@ -89,7 +113,14 @@ bool Context::Returned(const CallOutcome& o) {
             const std::string slot = h->ArraySlot(o);
             if (!slot.empty()) d.fields.emplace_back("slot", slot);
         }
-        Problem(h != nullptr ? h->Describe(o) : o.call + " faulted", d);
+        const std::string text = h != nullptr ? h->Describe(o) : o.call + " faulted";
+        if (firstFault_.empty()) firstFault_ = text;
+        ++faultFindings_;
+        if (faultsWarn) {
+            Warning(text, d);
+        } else {
+            Problem(text, d);
+        }
     }
     if (h != nullptr) h->Fresh();
     return false;
@@ -97,9 +128,16 @@ bool Context::Returned(const CallOutcome& o) {
 
 void Context::Conclude(const std::string& passSummary, const std::string& failSummary,
                        const std::string& warnSummary) {
+    const bool allFaults = faultFindings_ > 0 && faultFindings_ == problems_ && !faultsWarn;
     if (problems_ > 0) {
         result_.status = Status::kFail;
         result_.summary = failSummary;
+        if (allFaults && !summaryCountsFaults) {
+            result_.summary = firstFault_;
+            if (faultFindings_ > 1) {
+                result_.summary += " (and " + std::to_string(faultFindings_ - 1) + " more)";
+            }
+        }
     } else if (!blocked_.empty()) {
         result_.status = Status::kSkip;
         result_.summary = blocked_;
@@ -111,6 +149,24 @@ void Context::Conclude(const std::string& passSummary, const std::string& failSu
         result_.status = Status::kPass;
         result_.summary = passSummary;
     }
+}
+
+void Context::StoppedByThreads(const std::vector<unsigned long>& ids) {
+    std::string list;
+    for (unsigned long id : ids) list += (list.empty() ? "" : ", ") + std::to_string(id);
+    const std::string why =
+        std::string("the plug-in's ") +
+        (ids.size() == 1 ? "thread " + list + " was" : "threads " + list + " were") +
+        " still running where the check needed a fresh load, so it went no "
+        "further (the checks after it run in a fresh process)";
+    if (problems_ == 0 && warnings_ == 0) {
+        return Skip(!blocked_.empty() ? blocked_ : "could not go on: " + why);
+    }
+    const std::string summary = firstFault_.empty() ? why : firstFault_ + "; " + why;
+    summaryCountsFaults = true;
+    Conclude("", summary, summary);
+    if (static_cast<int>(result_.details.size()) < kMostDetails)
+        result_.details.push_back({why, {{"threads", list}}});
 }
 
 void Context::Skip(const std::string& reason) {

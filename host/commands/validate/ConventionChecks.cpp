@@ -173,12 +173,26 @@ void CheckElapseResult(Context& c) {
 
 void CheckCallMemory(Context& c) {
     std::set<std::string> seen;
+    std::string first;
     auto report = [&](const std::string& what, const CallOutcome& o, Detail d) {
         if (!seen.insert(what).second) return;
         d.fields.emplace_back("call", o.call);
+        if (first.empty()) first = o.call + " writes " + what;
         c.Problem(o.call + " writes " + what, d);
     };
+    // x64: past the copy of a record the host passes by address, which lies in its caller's stack.
+    auto record = [&](const CallOutcome& o) {
+        if (!o.recordWritten) return;
+        const std::string at = std::to_string(o.recordOffset);
+        report(o.recordOffset >= 0
+                   ? "past " + o.recordName + " (a copy on the host's stack, passed by address), " +
+                         "at byte " + at + " of it"
+                   : std::to_string(-o.recordOffset) + " bytes before " + o.recordName +
+                         " (a copy on the host's stack, passed by address)",
+               o, {"", {{"offset", at}, {"record", o.recordName}}});
+    };
     PlayEveryExport(c, [&](int i, const CallOutcome& o) {
+        record(o);
         if (o.r.canaryHit == 0) return;
 #if defined(__x86_64__)
         // The callee owns the 32 bytes of home space above its return address, no more; the
@@ -204,6 +218,7 @@ void CheckCallMemory(Context& c) {
         for (std::int32_t t = 0; t < 64; t += 16) {
             const CallOutcome o = h.Frame(t, 10.0f, &out);
             if (!c.Returned(o)) break;
+            record(o);
             if (out.resultOverrun >= 0) {
                 report("past Elapse's 16-byte result record, at byte " +
                            std::to_string(16 + 4 * out.resultOverrun) + " of it",
@@ -216,8 +231,13 @@ void CheckCallMemory(Context& c) {
             }
         }
     }
-    c.Conclude("nothing written past any call's arguments or Elapse's result record",
-               "memory of the host's written: " + Counted(seen.size(), "place", "places"));
+    c.Conclude(
+        "nothing written past any call's arguments, the records passed or Elapse's "
+        "result record",
+        seen.size() == 1 ? first
+                         : "memory of the host's written in " +
+                               Counted(seen.size(), "place", "places") + ": " + first +
+                               " (and more)");
 }
 
 }  // namespace atshost::validate

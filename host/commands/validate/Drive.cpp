@@ -2,25 +2,44 @@
 
 #include <windows.h>
 
+#include <exception>
+
 #include "host/win32/ChildSide.h"
 
 namespace atshost::validate {
 
 namespace {
 
-constexpr int kDriveFrames = 600;
 constexpr std::int32_t kFrameMs = 16;
-constexpr int kRestartFrame = 400;
 constexpr SIZE_T kSecondThreadStack = 1 << 20;
+
+// When the drive's events come, as the share of its frames before them: with the usual 600
+// frames, key presses every 50 frames from frame 10, the power at 20, the doors at 30 and 200,
+// the brake at 250, the reverser at 260, the horn at 300, a signal at 310, a beacon at 320 and
+// the restart at 400.
+constexpr int kDriveParts = 60;
+constexpr int kKeysEvery = 5, kFirstKey = 1, kPowerAt = 2, kDoorCloseAt = 3, kDoorOpenAt = 20,
+              kBrakeAt = 25, kReverserAt = 26, kHornAt = 30, kSignalAt = 31, kBeaconAt = 32,
+              kRestartAt = 40;
 
 struct SecondThreadJob {
     std::function<bool()>* rest;
     bool ok;
+    std::exception_ptr stopped;  // what ended the calls there (StrandedThreads), for this thread
+    HANDLE started;              // set once the thread's own code runs
 };
 
+// The thread's start and end run the plug-in's code too (DllMain and its TLS callbacks, thread
+// attach and detach): they are timed as the loader's calls.
 DWORD WINAPI SecondThread(void* p) {
     auto* job = static_cast<SecondThreadJob*>(p);
-    job->ok = (*job->rest)();
+    SetEvent(job->started);
+    try {
+        job->ok = (*job->rest)();
+    } catch (...) {
+        job->stopped = std::current_exception();
+    }
+    ChildSide::BeginLoaderCall("a thread's end (DllMain thread detach)");
     return 0;
 }
 
@@ -76,29 +95,31 @@ bool PlayHostOrder(Context& c,
         !step(h.Int(kInitialize, ats::kStartServiceBrake))) {
         return false;
     }
+    const int frames = h.DriveFrames();
+    const int part = frames / kDriveParts;  // frames to a part: 10 of the usual 600
     std::function<bool()> rest = [&] {
         std::int32_t t = 0;
         const std::int32_t keys[] = {9, 10, 0, 1, 2, 7, 8};
         FrameOutput out;
-        for (int n = 0; n < kDriveFrames; ++n, t += kFrameMs) {
+        for (int n = 0; n < frames; ++n, t += kFrameMs) {
             const CallOutcome o = h.Frame(t, static_cast<float>(n) * 0.25f, &out);
             if (!step(o)) return false;
             if (frame) frame(o, out);
             bool ok = true;
-            if (n % 50 == 10) {
-                const std::int32_t key = keys[(n / 50) % 7];
+            if (n % (kKeysEvery * part) == kFirstKey * part) {
+                const std::int32_t key = keys[(n / (kKeysEvery * part)) % 7];
                 ok = step(h.Int(kKeyDown, key)) && step(h.Int(kKeyUp, key));
             }
-            if (n == 20) ok = ok && step(h.Int(kSetPower, 4));
-            if (n == 30) ok = ok && step(h.Void(kDoorClose));
-            if (n == 200) ok = ok && step(h.Void(kDoorOpen));
-            if (n == 250) ok = ok && step(h.Int(kSetBrake, 3));
-            if (n == 260) ok = ok && step(h.Int(kSetReverser, -1));
-            if (n == 300) ok = ok && step(h.Int(kHornBlow, ats::kHornSecondary));
-            if (n == 310) ok = ok && step(h.Int(kSetSignal, 2));
-            if (n == 320)
+            if (n == kPowerAt * part) ok = ok && step(h.Int(kSetPower, 4));
+            if (n == kDoorCloseAt * part) ok = ok && step(h.Void(kDoorClose));
+            if (n == kDoorOpenAt * part) ok = ok && step(h.Void(kDoorOpen));
+            if (n == kBrakeAt * part) ok = ok && step(h.Int(kSetBrake, 3));
+            if (n == kReverserAt * part) ok = ok && step(h.Int(kSetReverser, -1));
+            if (n == kHornAt * part) ok = ok && step(h.Int(kHornBlow, ats::kHornSecondary));
+            if (n == kSignalAt * part) ok = ok && step(h.Int(kSetSignal, 2));
+            if (n == kBeaconAt * part)
                 ok = ok && step(h.Call(kSetBeaconData, &beacon, "SetBeaconData(1, 0, 100, 0)"));
-            if (n == kRestartFrame) {
+            if (n == kRestartAt * part) {
                 ok = ok && step(h.Int(kInitialize, ats::kStartEmergencyBrake));
                 t = -kFrameMs;  // a restart sets the clock back
             }
@@ -107,14 +128,23 @@ bool PlayHostOrder(Context& c,
         return step(h.Void(kDispose));
     };
     if (!otherThread) return rest();
-    SecondThreadJob job{&rest, false};
+    SecondThreadJob job{&rest, false, nullptr, CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    ChildSide::BeginLoaderCall("a thread's start (DllMain thread attach)");
     HANDLE thread = CreateThread(nullptr, kSecondThreadStack, SecondThread, &job, 0, nullptr);
     if (thread == nullptr) {
+        ChildSide::EndCall();
+        CloseHandle(job.started);
         c.Blocked("could not run: no second thread could be started");
         return false;
     }
+    const HANDLE begun[] = {job.started, thread};
+    WaitForMultipleObjects(2, begun, FALSE, INFINITE);
+    ChildSide::EndCall();
     WaitForSingleObject(thread, INFINITE);
+    ChildSide::EndCall();
     CloseHandle(thread);
+    CloseHandle(job.started);
+    if (job.stopped) std::rethrow_exception(job.stopped);
     if (!job.ok && !c.HasProblems() && !c.IsBlocked()) {
         c.Problem(std::string(ChildSide::CurrentCall()) +
                   " ended the thread that called it, as ExitThread does");

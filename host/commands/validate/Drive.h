@@ -43,10 +43,10 @@ class FilledCalls {
 bool PlayEveryExport(Context& c, const std::function<void(int, const CallOutcome&)>& seen);
 
 // On a fresh load, plays the host's usual calling order: Load, SetVehicleSpec, Initialize, 600
-// frames with key presses, handle moves, doors, horn, signal and beacon between them, a restart
-// and Dispose. Each frame's output goes to frame; every call's outcome to call. False when a
-// call faulted (recorded in c). With otherThread, everything after Initialize is called from a
-// second thread, as one widespread host does.
+// frames (Harness::DriveFrames: fewer for a slow plug-in) with key presses, handle moves, doors,
+// horn, signal and beacon between them, a restart and Dispose. Each frame's output goes to frame;
+// every call's outcome to call. False when a call faulted (recorded in c). With otherThread,
+// everything after Initialize is called from a second thread, as one widespread host does.
 bool PlayHostOrder(Context& c,
                    const std::function<void(const CallOutcome&, const FrameOutput&)>& frame,
                    const std::function<void(const CallOutcome&)>& call = nullptr,

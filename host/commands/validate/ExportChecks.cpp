@@ -2,17 +2,23 @@
 // check passes and every call returns.
 #include <windows.h>
 
-#include "host/win32/Faults.h"
 #include "host/commands/validate/Checks.h"
 #include "host/commands/validate/Drive.h"
 #include "host/commands/validate/Harness.h"
+#include "host/win32/Faults.h"
+#include "host/win32/LoadedPlugin.h"
 
 namespace atshost::validate {
 
 void CheckLoad(Context& c) {
     std::string error;
+    LastLoaderFault().clear();
     if (!c.h->Load(error)) {
         c.Problem(error);
+    } else if (const std::string fault = std::move(LastLoaderFault()); !fault.empty()) {
+        c.Warning(fault);
+        c.Conclude("", "", "loaded, but " + fault);
+        return;
     } else if (const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(c.h->ModuleStart());
                dos != nullptr) {
         // Wine puts its own DLL in place of a file named like it, even when given the full path.

@@ -61,6 +61,11 @@ void CheckPeFile(Context& c) {
     const std::string what = MachineName(c.pe.machine) + (c.pe.isDll ? " DLL" : " file");
     const std::string wrongMachine =
         what + ": this atshost.exe loads only " + MachineName(kThisMachine) + " plug-ins";
+    if (!c.pe.damage.empty()) {
+        c.Problem("", {"", {{"damage", c.pe.damage}}});
+        c.Conclude("", what + ", damaged: " + c.pe.damage);
+        return;
+    }
     if (!c.pe.isDll) {
         c.Problem(what + ", not a DLL: the simulator loads plug-ins as DLLs");
     } else if (c.pe.machine != kThisMachine) {

@@ -1,3 +1,6 @@
+// Sections: the result record and the threads of the process (the loader's TLS callback); the
+// arrays; loading and unloading (the plug-in's threads); the calls, what no fault stopped and what
+// was seen besides (handlers, slow calls); a frame; the module and the descriptions.
 #include "host/commands/validate/Harness.h"
 
 #include <windows.h>
@@ -8,7 +11,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/commands/validate/Context.h"
+#include "host/win32/ChildSide.h"
 #include "host/win32/Faults.h"
+#include "host/win32/HandlerWatch.h"
 
 namespace atshost::validate {
 
@@ -16,6 +22,8 @@ namespace {
 
 constexpr int kResultCanaryWords = 4;
 constexpr std::uint32_t kResultCanary = 0xC0DECAFEu;
+// A frame at 60 Hz: a call that takes longer stalls the simulator.
+constexpr double kFrameAt60HzMs = 1000.0 / 60.0;
 // Arrays retired by a host that frees them after each frame stay inaccessible this many frames,
 // long enough for a plug-in that keeps a pointer to one to use it.
 constexpr std::size_t kRetiredKept = 64;
@@ -107,6 +115,7 @@ void Harness::MakeArrays() {
 
 void Harness::PlanArrays(const ArrayPlan& plan) {
     plan_ = plan;
+    guardsBroken_ = false;
     retired_.clear();
     panel_.reset();
     sound_.reset();
@@ -117,21 +126,32 @@ bool Harness::Load(std::string& error) {
     Unload();
     frames_ = 0;
     plugin_ = LoadedPlugin::OpenAnyExports(path_, error);
+    See(-1, "", 0);  // what DllMain registered
     return plugin_ != nullptr;
 }
 
 bool Harness::Fresh() {
     std::string error;
     Unload();
+    if (guardsBroken_) PlanArrays(plan_);
     return Load(error);
+}
+
+Harness::~Harness() {
+    // The child ends right after; a DLL whose threads still run is left loaded under them.
+    if (plugin_ && !PluginThreads().empty()) static_cast<void>(plugin_.release());
 }
 
 void Harness::Unload() {
     if (!plugin_) return;
-    threadsAtUnload_.clear();
+    std::vector<unsigned long> running = RunningThreads();
+    if (!running.empty()) throw StrandedThreads{std::move(running)};
+    plugin_.reset();
+}
+
+std::vector<unsigned long> Harness::RunningThreads() const {
     // A thread the plug-in has just started may not have begun yet: only a look at all the
-    // process' threads finds it then, and it must have begun (and left the loader) before it can
-    // be ended safely.
+    // process' threads finds it then.
     if (mayStartThreads_) {
         for (DWORD waited = 0; waited < kThreadStartLimitMs; ++waited) {
             const std::vector<unsigned long> begun = PluginThreads();
@@ -143,23 +163,7 @@ void Harness::Unload() {
             Sleep(1);
         }
     }
-    for (DWORD id : PluginThreads()) {
-        threadsAtUnload_.push_back(id);
-        HANDLE thread = OpenThread(THREAD_TERMINATE | SYNCHRONIZE, FALSE, id);
-        if (thread != nullptr) {
-            TerminateThread(thread, 0);
-            WaitForSingleObject(thread, INFINITE);
-            CloseHandle(thread);
-        }
-        Forget(id);  // an ended thread says nothing at its end
-    }
-    plugin_.reset();
-}
-
-std::vector<unsigned long> Harness::TakeThreadsAtUnload() {
-    std::vector<unsigned long> ids;
-    ids.swap(threadsAtUnload_);
-    return ids;
+    return PluginThreads();
 }
 
 std::vector<unsigned long> Harness::AllPluginThreads() const {
@@ -197,8 +201,80 @@ CallOutcome Harness::Call(int index, const void* args, const std::string& what) 
         o.call = what;
         return o;
     }
-    return GuardedCall(plugin_->Export(index), args, ats::kExportArgBytes[index], what.c_str(),
-                       settings);
+    LARGE_INTEGER start, end, frequency;
+    QueryPerformanceCounter(&start);
+    CallOutcome o = GuardedCall(plugin_->Export(index), args, ats::kExportArgBytes[index],
+                                what.c_str(), settings);
+    QueryPerformanceCounter(&end);
+    QueryPerformanceFrequency(&frequency);
+    VerifyGuards(o);
+    See(index, what,
+        static_cast<double>(end.QuadPart - start.QuadPart) * 1000.0 /
+            static_cast<double>(frequency.QuadPart));
+    return o;
+}
+
+void Harness::See(int index, const std::string& call, double ms) {
+    ChildSide::ReclaimUnhandledFilter();
+    for (const HandlerRegistration& r : TakeHandlerRegistrations()) {
+        const std::string in = r.call.substr(0, r.call.find('('));
+        ChildSide::Send(EncodeSeen("exception-handlers", {DescribeRegistration(r),
+                                                          {{"handler", PlaceInModule(r.handler)},
+                                                           {"export", in.empty() ? "none" : in},
+                                                           {"call", r.call}}}));
+    }
+    if (index < 0) return;
+    callMsTotal_ += ms;
+    ++callsTimed_;
+    Timing& t = timing_[index];
+    ++t.calls;
+    if (ms <= kFrameAt60HzMs) return;
+    ++t.slow;
+    if (ms > t.slowestMs) t.slowestMs = ms, t.slowest = call;
+}
+
+int Harness::DriveFrames() {
+    constexpr int kLeastTimed = 3;
+    if (driveFrames_ != 0) return driveFrames_;
+    if (callsTimed_ < kLeastTimed) return kUsualDriveFrames;
+    const double fit = kDriveBudgetMs / std::max(TypicalCallMs(), 1e-3);
+    const int frames = fit >= kUsualDriveFrames ? kUsualDriveFrames : static_cast<int>(fit);
+    // A whole number of the drive's parts (Drive.cpp), the fewest allowed or more.
+    driveFrames_ = std::max(kLeastDriveFrames, frames / kLeastDriveFrames * kLeastDriveFrames);
+    return driveFrames_;
+}
+
+void Harness::TellSlowCalls() {
+    for (int i = 0; i < ats::kExportCount; ++i) {
+        Timing& t = timing_[i];
+        if (t.slow > 0) {
+            char took[32];
+            std::snprintf(took, sizeof took, "%.1f", t.slowestMs);
+            ChildSide::Send(EncodeSeen("slow-calls", {t.slowest + " took " + took + " ms",
+                                                      {{"export", ats::kExportNames[i]},
+                                                       {"call", t.slowest},
+                                                       {"ms", took},
+                                                       {"slow calls", std::to_string(t.slow)},
+                                                       {"calls", std::to_string(t.calls)}}}));
+        }
+        t = Timing{};
+    }
+}
+
+void Harness::VerifyGuards(CallOutcome& o) {
+    GuardDamage damage;
+    bool intact = panel_->Verify(damage) && sound_->Verify(damage);
+    for (const auto& old : retired_) intact = intact && old->Verify(damage);
+    if (intact) return;
+    guardsBroken_ = true;
+    // A fault the call met stays its finding; the damage is made good all the same.
+    if (o.faulted) return;
+    o.faulted = true;
+    o.fault = Fault{};
+    o.fault.code = EXCEPTION_ACCESS_VIOLATION;
+    o.fault.write = true;
+    o.fault.dataAddress = damage.address;
+    o.fault.found = damage.how;
 }
 
 CallOutcome Harness::Int(int index, std::int32_t value) {
@@ -212,7 +288,11 @@ CallOutcome Harness::Void(int index) {
 
 CallOutcome Harness::Frame(std::int32_t time, float speed, FrameOutput* out) {
     ++frames_;
-    if (plan_.freshPerFrame) MakeArrays();
+    if (guardsBroken_) {
+        PlanArrays(plan_);
+    } else if (plan_.freshPerFrame) {
+        MakeArrays();
+    }
     std::int32_t* panel = panel_->data();
     std::int32_t* sound = sound_->data();
     for (int k = 0; k < plan_.size; ++k) panel[k] = sound[k] = kMarker;
@@ -275,13 +355,26 @@ std::string Harness::ArraySlot(const CallOutcome& o) const {
         return slot;
     }
     for (const auto& old : retired_) {
-        if (old->Names(o.fault.dataAddress, slot)) return slot + " of an earlier frame's array";
+        if (old->Names(o.fault.dataAddress, slot))
+            return slot;  // "... of an earlier frame's array"
     }
     return "";
 }
 
 std::string Harness::Describe(const CallOutcome& o) const {
+    if (o.faulted && o.fault.code == kThreadBlockDamaged)
+        return o.call + " " + DescribeFault(o.fault);
     const std::string slot = ArraySlot(o);
+    if (!o.fault.found.empty()) {
+        // Found after the call: no instruction is known, and no fault stopped the write.
+        const std::string hidden =
+            " (by a handler of the plug-in's that makes a faulting page accessible and goes on, "
+            "so that no fault shows)";
+        if (slot.empty()) return o.call + " faulted: " + o.fault.found + hidden;
+        return o.call + " wrote " + slot + ", outside the host's " + std::to_string(plan_.size) +
+               "-element arrays, and no fault stopped it: " + o.fault.found +
+               (o.fault.found.find("accessible") != std::string::npos ? hidden : "");
+    }
     if (slot.empty()) return o.call + " faulted: " + DescribeFault(o.fault);
     return o.call + " faulted: access violation " + (o.fault.write ? "writing " : "reading ") +
            slot + " at " + CodeAddress(o.fault.address) + ", outside the host's " +

@@ -6,9 +6,9 @@
 #include <limits>
 #include <set>
 
-#include "host/win32/Faults.h"
 #include "host/commands/validate/Checks.h"
 #include "host/commands/validate/Drive.h"
+#include "host/win32/Faults.h"
 
 namespace atshost::validate {
 
@@ -64,6 +64,9 @@ void CheckFloatingPointTraps(Context& c) {
                             0.0f,
                             80.0f};
     std::set<std::string> pending;
+    // No host known unmasks the traps: what faults here breaks only in a host that does.
+    c.faultsWarn = true;
+    std::string firstPending;
     if (h.Fresh() && c.Returned(h.Void(kLoad)) &&
         c.Returned(h.Call(kSetVehicleSpec, &kDriveVehicle, "SetVehicleSpec(8, 5, ...)")) &&
         c.Returned(h.Int(kInitialize, ats::kStartServiceBrake))) {
@@ -75,10 +78,12 @@ void CheckFloatingPointTraps(Context& c) {
                 const CallOutcome o = h.Frame(t += 16, speed);
                 if (!c.Returned(o)) continue;
                 if ((o.r.x87Status & kX87TrappedFlags) != 0 && pending.insert(o.call).second) {
-                    c.Problem(o.call + " returns with an x87 exception pending (status word " +
-                                  Hex(o.r.x87Status) +
-                                  "): it faults in the host's next floating-point instruction",
-                              {"", {{"call", o.call}, {"x87 status", Hex(o.r.x87Status)}}});
+                    const std::string text =
+                        o.call + " returns with an x87 exception pending (status word " +
+                        Hex(o.r.x87Status) +
+                        "): it faults in the host's next floating-point instruction";
+                    if (firstPending.empty()) firstPending = text;
+                    c.Warning(text, {"", {{"call", o.call}, {"x87 status", Hex(o.r.x87Status)}}});
                 }
             }
         }
@@ -86,11 +91,15 @@ void CheckFloatingPointTraps(Context& c) {
         h.settings.mxcsr = 0;
         c.Returned(h.Void(kDispose));
     }
+    const std::string& first = !c.FirstFault().empty() ? c.FirstFault() : firstPending;
     c.Conclude(
         "NaN, infinite and denormal speeds with invalid-operation, overflow and "
         "divide-by-zero traps unmasked: no fault",
-        "a special speed faults when the host has floating-point traps unmasked (compare "
-        "with a NaN check first, or mask the traps around the arithmetic)");
+        "a call faulted while the speeds were tried",
+        "a special speed would fault if a host unmasked floating-point traps, which no known host "
+        "does (a NaN check before comparing, or the traps masked around the arithmetic, avoids "
+        "it): " +
+            first);
 }
 
 void CheckThreadAffinity(Context& c) {

@@ -1,11 +1,12 @@
 // The plug-in's life as hosts live it: the usual calling order, frames before Initialize,
 // repeated Load and Dispose, unloading with and without Dispose, and the same outputs for the
 // same calls whatever happened before and whatever the stack held.
+#include <cstdio>
 #include <vector>
 
-#include "host/win32/Faults.h"
 #include "host/commands/validate/Checks.h"
 #include "host/commands/validate/Drive.h"
+#include "host/win32/Faults.h"
 
 namespace atshost::validate {
 
@@ -73,8 +74,16 @@ bool FirstDifference(const Recording& a, const Recording& b, const std::string& 
 void CheckCallingOrder(Context& c) {
     int frames = 0;
     PlayHostOrder(c, [&](const CallOutcome&, const FrameOutput&) { ++frames; });
+    std::string fewer;
+    if (c.h->DriveFrames() < Harness::kUsualDriveFrames) {
+        char ms[32];
+        std::snprintf(ms, sizeof ms, "%.0f", c.h->TypicalCallMs());
+        fewer = " (fewer than the usual " + std::to_string(Harness::kUsualDriveFrames) +
+                " in every drive of the checks: its calls take about " + ms +
+                " ms, and a drive is kept to about a second)";
+    }
     c.Conclude("Load, SetVehicleSpec, Initialize, " + std::to_string(frames) +
-                   " frames with events, a restart and Dispose",
+                   " frames with events" + fewer + ", a restart and Dispose",
                "a call in the host's usual order faulted");
 }
 
@@ -116,17 +125,24 @@ void CheckUnloadReload(Context& c) {
 
 void CheckReloadWithoutDispose(Context& c) {
     Harness& h = *c.h;
-    for (int i = 0; i < kRounds; ++i) {
-        if (!h.Fresh()) {
-            c.Problem("the DLL could not be loaded again after an unload without Dispose");
-            break;
-        }
-        for (unsigned long id : h.TakeThreadsAtUnload()) {
+    // Threads of the plug-in's that still run when the host unloads it without Dispose: the
+    // DLL is not unloaded under them here, and the check ends.
+    auto stranded = [&] {
+        const std::vector<unsigned long> running = h.RunningThreads();
+        for (unsigned long id : running) {
             c.Problem("thread " + std::to_string(id) +
-                          ", started in the plug-in's code, still ran when the DLL was unloaded "
+                          ", started in the plug-in's code, still runs when the DLL is unloaded "
                           "without Dispose: it would run on in unloaded code and take the host "
                           "down",
                       {"", {{"thread", std::to_string(id)}}});
+        }
+        return !running.empty();
+    };
+    for (int i = 0; i < kRounds; ++i) {
+        if (i > 0 && stranded()) break;
+        if (!h.Fresh()) {
+            c.Problem("the DLL could not be loaded again after an unload without Dispose");
+            break;
         }
         if (!c.Returned(h.Void(kLoad)) ||
             !c.Returned(h.Call(kSetVehicleSpec, &kDriveVehicle, "SetVehicleSpec(8, 5, ...)")) ||
@@ -135,16 +151,10 @@ void CheckReloadWithoutDispose(Context& c) {
             break;
         }
         // No Dispose: the next round unloads the DLL as it is.
-    }
-    h.Unload();
-    for (unsigned long id : h.TakeThreadsAtUnload()) {
-        c.Problem("thread " + std::to_string(id) +
-                      ", started in the plug-in's code, still ran when the DLL was unloaded "
-                      "without Dispose: it would run on in unloaded code and take the host down",
-                  {"", {{"thread", std::to_string(id)}}});
+        if (i + 1 == kRounds && !stranded()) h.Unload();
     }
     c.Conclude("three runs ended by unloading the DLL without Dispose",
-               "a call after an unload without Dispose faulted");
+               "threads of the plug-in's still run when it is unloaded without Dispose");
 }
 
 void CheckDeterminism(Context& c) {

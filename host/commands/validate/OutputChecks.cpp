@@ -32,7 +32,10 @@ void PlayWithExtremes(Context& c,
     PlayHostOrder(c, seen);
     if (c.IsBlocked() || !c.h->Fresh()) return;
     FrameOutput out;
-    for (int n = 0; n < kExtremeFrames; ++n) {
+    // Each speed and time at least once for a plug-in whose calls are slow.
+    const int extremes =
+        c.h->DriveFrames() < Harness::kUsualDriveFrames ? kExtremeFrames / 2 : kExtremeFrames;
+    for (int n = 0; n < extremes; ++n) {
         const float speed = kExtremeSpeeds[n % std::size(kExtremeSpeeds)];
         const std::int32_t time =
             kExtremeTimes[(n / std::size(kExtremeSpeeds)) % std::size(kExtremeTimes)];

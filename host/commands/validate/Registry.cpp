@@ -4,13 +4,15 @@
 
 #include "host/commands/validate/Checks.h"
 #include "host/text/Nearest.h"
+#include "host/win32/PeFile.h"
 
 namespace atshost::validate {
 
 namespace {
 
-constexpr bool kFile = false;  // runs on the file in the supervisor
-constexpr bool kCalls = true;  // calls the plug-in, in the child
+constexpr Runs kFile = Runs::kOnFile;    // runs on the file in the supervisor
+constexpr Runs kCalls = Runs::kInChild;  // calls the plug-in, in the child
+constexpr Runs kSeen = Runs::kOnWhatWasSeen;
 
 // Each build checks the plug-ins of its own machine: atshost.exe 32-bit ones, x64/atshost.exe
 // 64-bit ones.
@@ -90,7 +92,8 @@ constexpr CheckRow kRows[] = {
     {"host-values", "host", "every key code 0 to 38 and horn 0 to 3 that real hosts send",
      {"calls-return"}, kAnyMachine, kCalls, CheckHostValues},
     {"floating-point-traps", "host",
-     "NaN, infinite and denormal speeds with the FPU's invalid, overflow and divide traps on",
+     "NaN, infinite and denormal speeds with the FPU's invalid, overflow and divide traps on "
+     "(a warning: no known host unmasks them)",
      {"calls-return"}, kAnyMachine, kCalls, CheckFloatingPointTraps},
     {"thread-affinity", "host", "Load on one thread and Elapse and the rest on another",
      {"calls-return"}, kAnyMachine, kCalls, CheckThreadAffinity},
@@ -99,6 +102,17 @@ constexpr CheckRow kRows[] = {
      {"calls-return"}, kAnyMachine, kCalls, CheckArrayLifetime},
     {"plugin-threads", "host", "no thread the plug-in starts faults or outlives Dispose",
      {"calls-return"}, kAnyMachine, kCalls, CheckPluginThreads},
+    {"slow-calls", "host", "no call takes longer than a frame at 60 Hz (16.7 ms)",
+     {"calls-return"}, kAnyMachine, kSeen, CheckSlowCalls},
+
+    {"exception-handlers", "process",
+     "it registers no vectored exception handler or unhandled-exception filter, which would see "
+     "faults before the host's own handlers",
+     {"load"}, kAnyMachine, kSeen, CheckExceptionHandlers},
+    {"child-processes", "process", "it starts no processes", {"load"}, kAnyMachine, kSeen,
+     CheckChildProcesses},
+    {"files-written", "process", "it writes no files in its working folder or beside itself",
+     {"load"}, kAnyMachine, kSeen, CheckFilesWritten},
 };
 // clang-format on
 
@@ -122,6 +136,28 @@ unsigned MachineOf(unsigned peMachine) {
         default:
             return 0;
     }
+}
+
+// Why a check cannot run, from the results so far: "needs exports, which failed", or the
+// machine it does not apply to.
+std::string UnmetNeed(const CheckRow& row, const std::map<std::string, std::string>& unmet,
+                      const PeFile& pe) {
+    const unsigned machine = MachineOf(pe.machine);
+    if (machine != 0 && (row.machines & machine) == 0) {
+        return std::string("does not apply to a ") + MachineName(pe.machine) +
+               " plug-in: the check is for " + (row.machines == kX86 ? "32-bit x86" : "x86-64") +
+               " plug-ins only";
+    }
+    for (const char* need : row.needs) {
+        if (need == nullptr) continue;
+        const auto found = unmet.find(need);
+        if (found != unmet.end()) return "needs " + std::string(need) + ", which " + found->second;
+    }
+    return "";
+}
+
+std::string WhyNotPassed(const Result& r) {
+    return r.status == Status::kFail ? "failed" : "was skipped";
 }
 
 bool PlanChecks(const Options& options, std::vector<const CheckRow*>& plan, std::string& error) {

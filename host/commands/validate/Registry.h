@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <span>
 #include <string>
 #include <vector>
@@ -22,13 +23,19 @@ enum Machines : unsigned {
 
 inline constexpr int kMostNeeds = 3;
 
+// Where a check runs: on the file in the supervisor before any plug-in code runs; in the child
+// that calls the plug-in; or in the supervisor once every child has ended, on what the children
+// and the supervisor saw the plug-in do while the other checks ran (Context::seen).
+enum class Runs { kOnFile, kInChild, kOnWhatWasSeen };
+
 struct CheckRow {
     const char* id;
-    const char* family;  // file, exports, convention, lifecycle, outputs, robustness, host
+    const char* family;  // file, exports, convention, lifecycle, outputs, robustness, host,
+                         // process
     const char* description;
     std::array<const char*, kMostNeeds> needs;  // unused entries are null
     unsigned machines;
-    bool runsPluginCode;  // false: the supervisor runs it on the file itself
+    Runs runs;
     void (*run)(Context&);
 };
 
@@ -42,5 +49,12 @@ bool PlanChecks(const Options& options, std::vector<const CheckRow*>& plan, std:
 
 // The machine a PE machine number is, as a Machines bit (0 for one no check applies to).
 unsigned MachineOf(unsigned peMachine);
+
+// Why a check cannot run, from the results so far (unmet: each check that did not pass, with
+// WhyNotPassed's word): "needs exports, which failed", or the machine it does not apply to; ""
+// when it can run.
+std::string UnmetNeed(const CheckRow& row, const std::map<std::string, std::string>& unmet,
+                      const PeFile& pe);
+std::string WhyNotPassed(const Result& r);  // "failed" or "was skipped"
 
 }  // namespace atshost::validate

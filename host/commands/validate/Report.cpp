@@ -16,6 +16,10 @@ constexpr int kIdColumn = 24;
 // In the JSON report a check's second line lines up with its first key, its details two further.
 constexpr int kCheckSecondLine = 5;
 constexpr int kDetailIndent = 7;
+// What an unfinished report says in place of a verdict.
+constexpr char kNotFinished[] =
+    "the validator did not finish: it was ended (or the plug-in ended it) before its verdict, "
+    "and the results below are only those of the checks that had run";
 
 std::string MachineText(unsigned machines) {
     if (machines == kAnyMachine) return "any";
@@ -97,6 +101,10 @@ bool Report::WriteJson(const std::string& path, std::string& error) const {
         j.Key("warn").Int(Count(Status::kWarn));
         j.Key("skip").Int(Count(Status::kSkip));
         j.End();
+        j.Key("pluginOutput").String(output_);
+        j.Key("pluginOutputLeftOut").Unsigned(outputLeftOut_);
+        j.Key("finished").Bool(finished_);
+        if (!finished_) j.Key("error").String(kNotFinished);
         j.End();
         j.Finish();
     }
@@ -111,9 +119,15 @@ bool Report::WriteJunit(const std::string& path, std::string& error) const {
         XmlEmitter x(out.get());
         x.Open("testsuites", {{"name", "atshost validate"}});
         x.Open("testsuite", {{"name", header_.plugin},
-                             {"tests", std::to_string(results_.size())},
+                             {"tests", std::to_string(results_.size() + (finished_ ? 0 : 1))},
                              {"failures", std::to_string(Count(Status::kFail))},
+                             {"errors", finished_ ? "0" : "1"},
                              {"skipped", std::to_string(Count(Status::kSkip))}});
+        if (!finished_) {
+            x.Open("testcase", {{"classname", "validate"}, {"name", "verdict"}});
+            x.Empty("error", {{"message", kNotFinished}});
+            x.Close();
+        }
         for (const Result& r : results_) {
             const CheckRow* row = FindCheck(r.id);
             const std::string classname = std::string("validate.") + (row ? row->family : "");

@@ -3,6 +3,7 @@
 // check id).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,15 @@ class Report {
     // "12 passed, 1 failed, 2 warnings, 3 skipped".
     std::string Summary() const;
 
+    // Until this is called the files say that the validator did not finish: the results so far
+    // are there, with a failure that says so.
+    void SetFinished() { finished_ = true; }
+    // What the plug-in printed, kept apart from the checks' results.
+    void SetPluginOutput(std::string output, std::uint64_t leftOut) {
+        output_ = std::move(output);
+        outputLeftOut_ = leftOut;
+    }
+
     // false with the reason when the file could not be written.
     bool WriteJson(const std::string& path, std::string& error) const;
     bool WriteJunit(const std::string& path, std::string& error) const;
@@ -37,6 +47,9 @@ class Report {
   private:
     ReportHeader header_;
     std::vector<Result> results_;
+    bool finished_ = false;
+    std::string output_;
+    std::uint64_t outputLeftOut_ = 0;
 };
 
 // The registry as a table, for --list: id, family, machines, needs and description.

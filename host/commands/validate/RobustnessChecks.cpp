@@ -1,6 +1,9 @@
 // A seeded run of random calls with extreme arguments. Every fault is an instance of the check's
 // failure; the first one is shrunk to a short call sequence that still faults the same way and
 // handed to the supervisor as a scenario that atshost run replays.
+#include <windows.h>
+
+#include <cstdio>
 #include <limits>
 #include <vector>
 
@@ -22,6 +25,18 @@ constexpr int kExtraFrameDraws = 8;
 constexpr int kMostReplays = 400;
 // A shrunk sequence this short is shown in the summary itself.
 constexpr std::size_t kShownSteps = 6;
+// The run's time, with its shrinking: a plug-in whose calls are slow gets fewer calls than asked
+// for, and the validator still finishes in well under a minute.
+constexpr double kBudgetMs = 10000;
+
+// Milliseconds since start, by the performance counter.
+double Since(const LARGE_INTEGER& start) {
+    LARGE_INTEGER now, frequency;
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(now.QuadPart - start.QuadPart) * 1000.0 /
+           static_cast<double>(frequency.QuadPart);
+}
 
 struct Step {
     int index;
@@ -185,12 +200,15 @@ bool StillFaults(Harness& h, const std::vector<Step>& steps, const Signature& ta
     return false;
 }
 
-// Removes chunks of ever smaller size while the fault stays, keeping the faulting call last.
-std::vector<Step> Shrink(Harness& h, std::vector<Step> steps, const Signature& target) {
+// Removes chunks of ever smaller size while the fault stays, keeping the faulting call last,
+// until the time since start reaches the budget.
+std::vector<Step> Shrink(Harness& h, std::vector<Step> steps, const Signature& target,
+                         const LARGE_INTEGER& start) {
     int replays = 0;
-    for (std::size_t chunk = steps.size() / 2; chunk >= 1 && replays < kMostReplays;) {
+    auto more = [&] { return replays < kMostReplays && Since(start) < kBudgetMs; };
+    for (std::size_t chunk = steps.size() / 2; chunk >= 1 && more();) {
         bool removed = false;
-        for (std::size_t at = 0; at + 1 < steps.size() && replays < kMostReplays;) {
+        for (std::size_t at = 0; at + 1 < steps.size() && more();) {
             const std::size_t n = std::min(chunk, steps.size() - 1 - at);
             std::vector<Step> fewer(steps.begin(), steps.begin() + at);
             fewer.insert(fewer.end(), steps.begin() + at + n, steps.end());
@@ -211,13 +229,17 @@ std::vector<Step> Shrink(Harness& h, std::vector<Step> steps, const Signature& t
 
 void CheckRobustness(Context& c) {
     Harness& h = *c.h;
+    c.summaryCountsFaults = true;
     Random random(c.options.seed);
     int faults = 0;
     std::vector<Step> sinceLoad;
     std::vector<Step> first;
     Signature firstSignature;
+    LARGE_INTEGER start;
+    QueryPerformanceCounter(&start);
     h.Fresh();
-    for (int n = 0; n < c.options.calls; ++n) {
+    int done = 0;
+    for (int n = 0; n < c.options.calls && Since(start) < kBudgetMs; ++n, ++done) {
         const Step s = random.NextStep();
         sinceLoad.push_back(s);
         CallOutcome o = Play(h, s);
@@ -237,7 +259,7 @@ void CheckRobustness(Context& c) {
                                std::to_string(c.options.seed) + " replays it)";
     std::string shrunk;
     if (!first.empty() && !c.IsBlocked()) {
-        const std::vector<Step> shortest = Shrink(h, first, firstSignature);
+        const std::vector<Step> shortest = Shrink(h, first, firstSignature, start);
         std::string scenario = "# The shortest call sequence found that faults in " +
                                firstSignature.call + " as atshost validate's " + replay +
                                " did.\n# Replay it with: atshost run FILE --plugin PLUGIN.dll\n";
@@ -253,11 +275,18 @@ void CheckRobustness(Context& c) {
                                               : " (written to " + c.options.reproPath + ")");
         ChildSide::Send(std::string("repro\x1F") + scenario);
     }
-    c.Conclude(Counted(c.options.calls, "random call", "random calls") +
-                   " with extreme arguments, no fault; " + replay,
-               std::to_string(faults) + " of " +
-                   Counted(c.options.calls, "random call", "random calls") + " faulted; " + replay +
-                   shrunk);
+    std::string cut;
+    if (done < c.options.calls) {
+        char ms[32];
+        std::snprintf(ms, sizeof ms, "%.0f", h.TypicalCallMs());
+        cut = " (of the " + std::to_string(c.options.calls) + " asked for: the run stops at " +
+              std::to_string(static_cast<int>(kBudgetMs / 1000)) + " s, and its calls took about " +
+              ms + " ms each)";
+    }
+    c.Conclude(Counted(done, "random call", "random calls") + " with extreme arguments" + cut +
+                   ", no fault; " + replay,
+               std::to_string(faults) + " of " + Counted(done, "random call", "random calls") +
+                   cut + " faulted; " + replay + shrunk);
 }
 
 }  // namespace atshost::validate

@@ -1,11 +1,10 @@
 // atshost validate, both halves: the supervisor, which reads the command line, checks the file,
-// runs the checks that call the plug-in in a child process and restarts the child for what is
-// left whenever the plug-in takes it down; and the child, which loads the plug-in and runs the
-// checks it is given in the registry's order.
+// has the checks that call the plug-in run in child processes (Supervise.h), and writes the
+// report; and the child, which loads the plug-in and runs the checks it is given in the
+// registry's order.
 //
-// Sections: UnmetNeed and SameEnding (what the results so far mean for the next check);
-// RunChildJob (the child); Supervise (the children, one after another); ValidateChild and
-// Validate (the two entry points: the file checks, the report and its files).
+// Sections: the outputs and the plug-in's file; RunChildJob (the child); what the plug-in wrote
+// and printed; ValidateChild and Validate (the two entry points).
 #include "host/commands/validate/Validate.h"
 
 #include <windows.h>
@@ -20,15 +19,19 @@
 #include "host/commands/validate/Options.h"
 #include "host/commands/validate/Registry.h"
 #include "host/commands/validate/Report.h"
+#include "host/commands/validate/Supervise.h"
 #include "host/platform/AtomicFile.h"
 #include "host/platform/ExitStatus.h"
+#include "host/platform/Files.h"
 #include "host/platform/Paths.h"
 #include "host/platform/WideText.h"
 #include "host/win32/ChildSide.h"
 #include "host/win32/LoadedPlugin.h"
 #include "host/win32/Machine.h"
 #include "host/win32/PeFile.h"
+#include "host/win32/StaleTemporaries.h"
 #include "host/win32/Supervisor.h"
+#include "host/win32/WorkFolder.h"
 
 namespace atshost {
 
@@ -37,8 +40,7 @@ namespace {
 using namespace validate;
 
 // The version of the validator's registry and report formats.
-constexpr char kValidatorVersion[] = "atshost validate 2.0";
-constexpr char kJob[] = "validate";
+constexpr char kValidatorVersion[] = "atshost validate 2.1";
 
 // A mistake on the command line found after it was read.
 int Usage(const std::string& message) { return RefuseCommandLine(kValidateCommand, message); }
@@ -66,26 +68,20 @@ bool SameFile(const std::string& a, const std::string& b) {
            x.nFileIndexHigh == y.nFileIndexHigh && x.nFileIndexLow == y.nFileIndexLow;
 }
 
-// Why a check cannot run, from the results so far: "needs exports, which failed", or the
-// machine it does not apply to.
-std::string UnmetNeed(const CheckRow& row, const std::map<std::string, std::string>& unmet,
-                      const PeFile& pe) {
-    const unsigned machine = MachineOf(pe.machine);
-    if (machine != 0 && (row.machines & machine) == 0) {
-        return std::string("does not apply to a ") + MachineName(pe.machine) +
-               " plug-in: the check is for " + (row.machines == kX86 ? "32-bit x86" : "x86-64") +
-               " plug-ins only";
+// Why path cannot be an output: it exists and is not a regular file (a folder, a device); "" when
+// it can.
+std::string NoOutput(const std::string& path) {
+    const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return path + " is a folder";
     }
-    for (const char* need : row.needs) {
-        if (need == nullptr) continue;
-        const auto found = unmet.find(need);
-        if (found != unmet.end()) return "needs " + std::string(need) + ", which " + found->second;
-    }
-    return "";
-}
-
-std::string WhyNotPassed(const Result& r) {
-    return r.status == Status::kFail ? "failed" : "was skipped";
+    const HANDLE f =
+        CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return "";
+    const DWORD type = GetFileType(f);
+    CloseHandle(f);
+    return type == FILE_TYPE_DISK ? "" : path + " is a device or a pipe, not a regular file";
 }
 
 // A copy of the plug-in under a name of no DLL of Wine's own, in a folder of its own.
@@ -108,23 +104,6 @@ bool LoadableCopy(const std::string& full, std::string& folder, std::string& cop
         return false;
     }
     return true;
-}
-
-// What makes two children's endings the same fault: how it ended and the export it ended in, or,
-// for a fault on a thread of the plug-in's, where it faulted whatever the call was.
-std::string SameEnding(const ChildEnd& end) {
-    std::string what = end.what;
-    const std::size_t thread = what.find(" on another thread");
-    if (thread != std::string::npos) {
-        what.resize(thread);
-    } else {
-        for (const char* cut : {" during ", ", after ", " after ", " between "}) {
-            what = what.substr(0, what.find(cut));
-        }
-        what += "|" + end.call.substr(0, end.call.find('('));
-    }
-    std::erase_if(what, [](char c) { return c >= '0' && c <= '9'; });
-    return what;
 }
 
 // The child: runs its list of checks and sends each result.
@@ -161,6 +140,9 @@ void RunChildJob(void* context) {
         if (row == nullptr) continue;
         Result result;
         result.id = id;
+        // Threads of the plug-in's still running after a check: the next check's fresh load
+        // could not end them safely, so the rest go on in a fresh process.
+        bool restart = false;
         const std::string need = UnmetNeed(*row, unmet, job.pe);
         if (!need.empty()) {
             result.status = Status::kSkip;
@@ -168,105 +150,73 @@ void RunChildJob(void* context) {
         } else {
             ChildSide::SetLabel(id);
             ChildSide::Send(EncodeBegin(id));
-            std::string error;
-            if (id != "load" && !loaded && !harness.Load(error)) {
-                result.status = Status::kFail;
-                result.summary = "the plug-in could not be loaded again: " + error;
-            } else {
-                Context c(o, job.pe, &harness, known, result);
-                row->run(c);
+            Context c(o, job.pe, &harness, known, result);
+            try {
+                std::string error;
+                if (id != "load" && !loaded && !harness.Load(error)) {
+                    result.status = Status::kFail;
+                    result.summary = "the plug-in could not be loaded again: " + error;
+                } else {
+                    row->run(c);
+                }
+            } catch (const StrandedThreads& stranded) {
+                c.StoppedByThreads(stranded.ids);
+                restart = true;
             }
             loaded = true;
+            harness.TellSlowCalls();
+            restart = restart || !harness.RunningThreads().empty();
         }
         if (result.status == Status::kFail || result.status == Status::kSkip) {
             unmet[id] = WhyNotPassed(result);
         }
         ChildSide::Send(EncodeResult(result));
+        if (restart && id != o.run.back()) return ChildSide::Send(kRestartMessage);
     }
 }
 
-// Runs the checks that call the plug-in in child processes, a fresh one after each that the
-// plug-in took down, until every check has a result.
-void Supervise(const Options& o, const std::vector<const CheckRow*>& plan, Report& report,
-               std::map<std::string, std::string>& unmet, std::string& repro) {
-    std::vector<std::string> remaining;
-    for (const CheckRow* row : plan) {
-        if (row->runsPluginCode && !report.Has(row->id)) remaining.push_back(row->id);
+// What the plug-in wrote where it can reach and what it printed, as the report shows it.
+bool OurOwnFile(const std::string& name) {
+    return name.find(".partial-") != std::string::npos ||
+           name.find(".scratch-") != std::string::npos;
+}
+
+void SeeFilesWritten(const FolderPicture& before, const FolderPicture& work, const Options& o,
+                     Observations& seen) {
+    const FolderPicture after = Picture(before.folder);
+    const std::set<std::string> outputs = [&] {
+        std::set<std::string> names;
+        for (const std::string* p : {&o.jsonPath, &o.junitPath, &o.reproPath}) {
+            if (!p->empty()) names.insert(p->substr(p->find_last_of("\\/") + 1));
+        }
+        return names;
+    }();
+    auto ours = [&](const std::string& name) {
+        return OurOwnFile(name) || outputs.count(name) != 0;
+    };
+    for (const std::string& line : Differences(before, after, ours)) {
+        AddSeen(seen, "files-written", {line + " beside the plug-in", {{"folder", before.folder}}});
     }
-    Supervisor supervisor(o.timeoutMs);
-    // How earlier children ended, with the check each ended in: the same ending in a later check
-    // is the same fault, which the first check reports.
-    std::map<std::string, std::string> fatal;
-    std::vector<std::string> known;  // the faults children met, for the next child
-    while (!remaining.empty()) {
-        Options child = o;
-        child.run = remaining;
-        child.unmet = unmet;
-        child.known = known;
-        std::string error, message, running;
-        if (!supervisor.Start(kJob, ChildArguments(child), error)) {
-            for (const std::string& id : remaining) {
-                report.Add({id, Status::kSkip, "could not run: " + error, {}, 0});
-            }
-            return;
-        }
-        ChildEnd end;
-        while (supervisor.Next(message, end)) {
-            std::string id;
-            Result result;
-            const std::string kind = Decode(message, id, result);
-            if (kind == "begin") {
-                running = id;
-            } else if (kind == "result") {
-                std::erase(remaining, result.id);
-                if (result.status == Status::kFail || result.status == Status::kSkip) {
-                    unmet[result.id] = WhyNotPassed(result);
-                }
-                report.Add(result);
-                running.clear();
-            } else if (message.rfind("fault\x1F", 0) == 0) {
-                known.push_back(message.substr(6));
-            } else if (message.rfind("repro\x1F", 0) == 0) {
-                repro = message.substr(6);
-            }
-        }
-        if (end.kind == ChildEnd::kFinished) break;
-        // The plug-in took the child down: the check that was running fails with how.
-        if (running.empty() && !remaining.empty()) running = remaining.front();
-        if (running.empty()) break;
-        const std::string same = SameEnding(end);
-        if (const auto seen = fatal.find(same); seen != fatal.end()) {
-            std::erase(remaining, running);
-            unmet[running] = "was skipped";
-            report.Add({running,
-                        Status::kSkip,
-                        "could not run: " + end.what + ", as " + seen->second + " reports",
-                        {},
-                        0});
-            continue;
-        }
-        fatal.emplace(same, running);
-        Result failed{
-            running,
-            Status::kFail,
-            end.what +
-                (end.inCall ? ", call " + std::to_string(end.labelCalls) + " of the check" : ""),
-            {},
-            0};
-        Detail d;
-        d.text = end.labelCalls == 0 ? std::string("before the check's first call")
-                                     : (end.inCall ? "in call " : "after call ") +
-                                           std::to_string(end.labelCalls) + " of the check";
-        d.fields = {{"call", end.call}, {"calls", std::to_string(end.labelCalls)}};
-        if (end.kind == ChildEnd::kExited)
-            d.fields.emplace_back("exit code", ExitCodeName(end.exitCode));
-        if (end.kind == ChildEnd::kHung)
-            d.fields.emplace_back("timeout ms", std::to_string(end.limitMs));
-        failed.details.push_back(d);
-        std::erase(remaining, running);
-        unmet[running] = "failed";
-        report.Add(failed);
+    for (const std::string& line : Differences(FolderPicture{}, work)) {
+        AddSeen(seen, "files-written",
+                {line + " in the folder it was run in (the simulator's own folder, in a "
+                        "simulator)",
+                 {{"folder", "working folder"}}});
     }
+}
+
+bool WriteReports(const Options& o, const Report& report) {
+    bool ok = true;
+    std::string error;
+    for (const auto& [path, write] :
+         {std::pair{o.jsonPath, &Report::WriteJson}, std::pair{o.junitPath, &Report::WriteJunit}}) {
+        if (path.empty()) continue;
+        if (!(report.*write)(path, error)) {
+            std::fprintf(stderr, "atshost validate: %s\n", error.c_str());
+            ok = false;
+        }
+    }
+    return ok;
 }
 
 }  // namespace
@@ -277,7 +227,9 @@ int ValidateChild(const std::vector<std::string>& args) {
         return kExitUnusable;
     }
     std::string error;
+    job.options.path = ChildSide::InFull(job.options.path);
     ReadPeFile(job.options.path, job.pe, error);
+    ChildSide::EnterWorkFolder();
     ChildSide::RunJob(RunChildJob, &job);
 }
 
@@ -297,11 +249,11 @@ int Validate(int argc, char** argv) {
     // A plug-in of the other machine is the other program's to check; a file that is not there
     // is one error, before any check or output.
     if (!PluginMachineFits(o.path, argc, argv, error)) return Unusable(error);
-    if (const DWORD a = GetFileAttributesW(Wide(o.path).c_str());
-        a == INVALID_FILE_ATTRIBUTES || (a & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return Unusable(o.path + ": cannot read the plug-in: " +
-                        (a == INVALID_FILE_ATTRIBUTES ? WindowsErrorText(GetLastError())
-                                                      : std::string("it is a folder")));
+    if (const std::string why = NotARegularFile(o.path); !why.empty()) {
+        return Unusable(o.path + ": " + why + ", not a DLL file");
+    }
+    if (GetFileAttributesW(Wide(o.path).c_str()) == INVALID_FILE_ATTRIBUTES) {
+        return Unusable(o.path + ": cannot read the plug-in: " + WindowsErrorText(GetLastError()));
     }
     // An output that cannot be written, or would replace the plug-in or another output, is
     // found before the checks run.
@@ -315,6 +267,10 @@ int Validate(int argc, char** argv) {
                 return Unusable(path + " is given for two outputs");
             }
         }
+        if (const std::string why = NoOutput(path); !why.empty()) {
+            return Unusable(why + ": an output must be a regular file or not exist yet");
+        }
+        std::fputs(SayRemoved(path, RemoveStaleTemporaries(path)).c_str(), stderr);
         AtomicFile probe(path);
         if (!probe.ok()) return Unusable(probe.error());
     }
@@ -338,7 +294,7 @@ int Validate(int argc, char** argv) {
     for (const std::string& id : o.skip) unmet[id] = "was left out with --skip";
     KnownFaults known;
     for (const CheckRow* row : plan) {
-        if (row->runsPluginCode) continue;
+        if (row->runs != Runs::kOnFile) continue;
         Result result;
         result.id = row->id;
         const std::string need = UnmetNeed(*row, unmet, pe);
@@ -357,15 +313,34 @@ int Validate(int argc, char** argv) {
         }
         report.Add(result);
     }
-    std::string repro;
+    // Until the verdict is complete, the report files say that the validator did not finish: a
+    // validator that is ended, or a plug-in that ends it, leaves no report that reads as a pass.
+    if (!WriteReports(o, report)) return kExitUnusable;
+    Supervised supervised;
     if (readable) {
-        Supervise(o, plan, report, unmet, repro);
-    } else {
-        for (const CheckRow* row : plan) {
-            if (row->runsPluginCode) {
-                report.Add({row->id, Status::kSkip, "needs a readable PE file", {}, 0});
-            }
+        const WorkFolder work;
+        const FolderPicture beside = Picture(FolderOf(o.loadFrom.empty() ? full : o.loadFrom));
+        Supervise(o, plan, report, unmet, work.path(), supervised);
+        SeeFilesWritten(beside, work.ok() ? Picture(work.path()) : FolderPicture{}, o,
+                        supervised.seen);
+    }
+    for (const CheckRow* row : plan) {
+        if (row->runs == Runs::kOnFile || report.Has(row->id)) continue;
+        Result result;
+        result.id = row->id;
+        const std::string need = UnmetNeed(*row, unmet, pe);
+        if (!readable) {
+            result.status = Status::kSkip;
+            result.summary = "needs a readable PE file";
+        } else if (!need.empty()) {
+            result.status = Status::kSkip;
+            result.summary = need;
+        } else {
+            Context c(o, pe, nullptr, known, result);
+            c.seen = &supervised.seen;
+            row->run(c);
         }
+        report.Add(result);
     }
 
     if (!copyFolder.empty()) {
@@ -373,6 +348,8 @@ int Validate(int argc, char** argv) {
         RemoveDirectoryW(Wide(copyFolder).c_str());
     }
     std::printf("%s\n", report.Summary().c_str());
+    std::fputs(ShownApart(supervised.output, supervised.outputLeftOut).c_str(), stdout);
+    report.SetPluginOutput(supervised.output, supervised.outputLeftOut);
     // A plug-in that could not be loaded here at all was not checked: that is no success.
     const Result* load = report.Find("load");
     const bool unloadable = load != nullptr && load->status == Status::kSkip &&
@@ -381,11 +358,11 @@ int Validate(int argc, char** argv) {
                      ? kExitUnusable
                      : (report.Count(Status::kFail) > 0 ? kExitFailed : kExitSuccess);
     if (!o.reproPath.empty()) {
-        if (repro.empty()) {
+        if (supervised.repro.empty()) {
             std::printf("repro: nothing to write, no robustness run faulted\n");
         } else {
             AtomicFile out(o.reproPath);
-            if (out.ok()) std::fputs(repro.c_str(), out.get());
+            if (out.ok()) std::fputs(supervised.repro.c_str(), out.get());
             if (out.Commit()) {
                 std::printf("repro: %s (atshost run %s --plugin %s)\n", o.reproPath.c_str(),
                             o.reproPath.c_str(), o.path.c_str());
@@ -395,14 +372,8 @@ int Validate(int argc, char** argv) {
             }
         }
     }
-    for (const auto& [path, write] :
-         {std::pair{o.jsonPath, &Report::WriteJson}, std::pair{o.junitPath, &Report::WriteJunit}}) {
-        if (path.empty()) continue;
-        if (!(report.*write)(path, error)) {
-            std::fprintf(stderr, "atshost validate: %s\n", error.c_str());
-            status = kExitUnusable;
-        }
-    }
+    report.SetFinished();
+    if (!WriteReports(o, report)) status = kExitUnusable;
     return status;
 }
 
