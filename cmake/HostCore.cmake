@@ -45,6 +45,8 @@ add_library(atshost_core STATIC
     host/scenario/Scenario.cpp
     host/scenario/ScenarioText.cpp
     host/scenario/StatementParser.cpp
+    host/scenario/CallStatements.cpp
+    host/scenario/StatementText.cpp
     host/run/Run.cpp
     host/run/StatementCalls.cpp
     host/outputs/CaseLog.cpp

@@ -1,17 +1,19 @@
-// Sections: the player (the run loop and its call sites); playing a scenario.
+// Sections: the player (the run loop and its call sites: statements, frames, the host's arrays,
+// expectations and a replay's comparisons with its recording); playing a scenario.
 #include "host/run/Run.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "host/platform/Files.h"
-#include "host/platform/Interrupts.h"
-#include "host/platform/PartWriter.h"
 #include "host/hosts/HostOutcome.h"
 #include "host/hosts/ProfiledPlugin.h"
 #include "host/platform/Files.h"
+#include "host/platform/Interrupts.h"
+#include "host/platform/PartWriter.h"
 #include "host/platform/Progress.h"
 #include "host/run/ChangeScan.h"
 #include "host/run/FrameView.h"
@@ -46,19 +48,39 @@ class Player {
         line_ = s.line;
         if (options_.position) options_.position->line = s.line;
         switch (s.op) {
-            case Op::Frame:
+            case Op::Frame: {
                 lastSpeed_ = s.hasSpeed ? s.speedFrom : lastSpeed_;
-                Frame(s.args[0], lastSpeed_);
+                ats::VehicleState vehicle = s.state;
+                vehicle.time = s.args[0];
+                vehicle.speed = lastSpeed_;
+                Frame(vehicle);
                 return;
+            }
             case Op::Frames: {
                 const std::uint64_t n = FramesIn(s);
+                ats::VehicleState vehicle{};
                 for (std::uint64_t k = 0; k < n && !Interrupted(); ++k) {
                     lastSpeed_ = FrameSpeed(s, k, lastSpeed_);
-                    Frame(FrameTime(s, k), lastSpeed_);
+                    vehicle.time = FrameTime(s, k);
+                    vehicle.speed = lastSpeed_;
+                    Frame(vehicle);
                 }
                 return;
             }
+            case Op::Preset:
+                // The host's own values, as it leaves them in its arrays before the next frame.
+                for (const Expectation& e : s.expectations) {
+                    (e.what == Expected::Panel ? panel_ : sound_)[e.slot] = e.value;
+                }
+                return;
+            case Op::Arrays:
+                freshNext_ = true;
+                return;
             case Op::Expect:
+                if (s.expectations.size() == 1 && s.expectations[0].what == Expected::Recorded) {
+                    CompareWithRecording(s);
+                    return;
+                }
                 for (const Expectation& e : s.expectations) Check(s, e);
                 for (RunObserver* o : observers_) o->StatementChecked(s);
                 return;
@@ -104,7 +126,8 @@ class Player {
         for (RunObserver* o : observers_) o->Ended(report_, uncovered);
         bool soundChanged[ats::kHostArraySize] = {};
         for (const auto& slot : report_.sounds) soundChanged[slot.first] = true;
-        report_.hostSummary = outcome_.Summary(soundChanged);
+        // A recording is its own host: what a profile would do with the sounds is not what it did.
+        if (!scenario_.recording) report_.hostSummary = outcome_.Summary(soundChanged);
         if (!statements.error().empty()) return (report_.error = statements.error(), false);
         // Only a run that reached the scenario's end writes its outputs.
         if (!report_.completed) return true;
@@ -116,16 +139,19 @@ class Player {
     }
 
   private:
-    void Frame(std::int32_t time, float speed) {
+    void Frame(const ats::VehicleState& vehicle) {
+        const std::int32_t time = vehicle.time;
+        const float speed = vehicle.speed;
         const bool marked = options_.markUnwritten;
         if (marked) {
             for (int i = 0; i < kHostSlots; ++i) panel_[i] = sound_[i] = kUnwrittenMarker;
         }
-        ats::VehicleState vehicle{};
-        vehicle.speed = speed;
-        vehicle.time = time;
         if (options_.position) options_.position->frame = report_.frames + 1;
-        last_ = host_.CallElapse(vehicle, panel_, sound_);
+        if (freshNext_ || elsewhere_ >= 0) {
+            CallElsewhere(vehicle);
+        } else {
+            last_ = host_.CallElapse(vehicle, panel_, sound_);
+        }
         // What does not read the arrays comes first: the plug-in's last stores to them are still
         // on their way to the cache, and a wide load over a narrow store waits until it is there.
         if (report_.frames > 0 && time > lastTime_) {
@@ -169,24 +195,107 @@ class Player {
         for (RunObserver* o : changedFrames_) o->Frame(view);
     }
 
-    void Check(const Statement& s, const Expectation& e) {
-        const std::string failure = Failure(e);
-        const std::string where = failure.empty()
-                                      ? std::string()
-                                      : scenario_.fileName + ":" + std::to_string(s.line) + ": ";
+    // Elapse with the host's arrays at another place, as a host that passes fresh ones has them:
+    // the values copied there and back. Once moved, the arrays stay at the new place until the
+    // next move, as the plug-in would see a host's own arrays kept.
+    [[gnu::noinline]] void CallElsewhere(const ats::VehicleState& vehicle) {
+        if (freshNext_) elsewhere_ = elsewhere_ == 0 ? 1 : 0;
+        freshNext_ = false;
+        std::int32_t* panel = otherPanel_[elsewhere_];
+        std::int32_t* sound = otherSound_[elsewhere_];
+        std::copy_n(panel_, kHostSlots, panel);
+        std::copy_n(sound_, kHostSlots, sound);
+        last_ = host_.CallElapse(vehicle, panel, sound);
+        std::copy_n(panel, kHostSlots, panel_);
+        std::copy_n(sound, kHostSlots, sound_);
+    }
+
+    void Check(const Statement& s, const Expectation& e) { Checked(s, e, Failure(e)); }
+
+    void Checked(const Statement& s, const Expectation& e, const std::string& failure) {
         if (failure.empty()) {
             ++report_.held;
         } else {
             ++report_.failed;
-            if (report_.failures.size() < kMaxListedFailures) {
-                report_.failures.push_back(where + failure);
+            // Of a replay's differences the first is listed: those after it mostly follow from it.
+            const bool listed = e.what != Expected::Recorded || !listedDifference_;
+            if (listed && report_.failures.size() < kMaxListedFailures) {
+                report_.failures.push_back(scenario_.fileName + ":" + std::to_string(s.line) +
+                                           ": " + failure);
+                listedDifference_ = listedDifference_ || e.what == Expected::Recorded;
             }
         }
         for (RunObserver* o : observers_) o->Checked(s, e, failure);
     }
 
+    // A replay compares every answer with its recording: the observers hear only of those that
+    // differ, since the others are each frame of the run.
+    void CompareWithRecording(const Statement& s) {
+        const Expectation& e = s.expectations[0];
+        const std::string difference = Difference(*e.recorded);
+        if (difference.empty()) {
+            ++report_.held;
+            return;
+        }
+        Checked(s, e, difference);
+        for (RunObserver* o : observers_) o->StatementChecked(s);
+    }
+
+    // "frame 12 (176 ms): panel[3] recorded 1, replayed 0", or the version; empty where the
+    // answer is the recorded one.
+    std::string Difference(const RecordedAnswer& recorded) const {
+        if (!recorded.frame) {
+            if (haveVersion_ && version_ == recorded.version) return {};
+            return "GetPluginVersion recorded " + Hex(recorded.version) + ", replayed " +
+                   (haveVersion_ ? Hex(version_) : std::string("no answer"));
+        }
+        const std::string frame =
+            "frame " + std::to_string(report_.frames) + " (" + std::to_string(lastTime_) + " ms): ";
+        const std::int32_t got[] = {last_.brake, last_.power, last_.reverser, last_.constantSpeed};
+        const std::int32_t want[] = {recorded.command.brake, recorded.command.power,
+                                     recorded.command.reverser, recorded.command.constantSpeed};
+        constexpr const char* kHandles[] = {"brake", "power", "reverser", "constant"};
+        std::string first;
+        int more = 0;
+        const auto differ = [&](const std::string& name, std::int32_t r, std::int32_t g) {
+            if (first.empty()) {
+                first = name + " recorded " + std::to_string(r) + ", replayed " + std::to_string(g);
+            } else {
+                ++more;
+            }
+        };
+        for (int h = 0; h < 4; ++h) {
+            if (got[h] != want[h]) differ(kHandles[h], want[h], got[h]);
+        }
+        if (!SameSlots(panel_, recorded.slots.data()) ||
+            !SameSlots(sound_, recorded.slots.data() + kSoundBase)) {
+            for (int slot = 0; slot < kAllSlots; ++slot) {
+                const std::int32_t g = slot < kSoundBase ? panel_[slot] : sound_[slot - kSoundBase];
+                const std::int32_t r = recorded.slots[static_cast<std::size_t>(slot)];
+                if (g != r) differ(SlotColumnName(slot), r, g);
+            }
+        }
+        if (first.empty()) return {};
+        if (more > 0) {
+            first += " (and " + std::to_string(more) + " more value" + (more == 1 ? "" : "s") +
+                     " differ on this frame)";
+        }
+        return frame + first;
+    }
+
+    static bool SameSlots(const std::int32_t* a, const std::int32_t* b) {
+        return std::memcmp(a, b, sizeof(std::int32_t) * kHostSlots) == 0;
+    }
+
+    static std::string Hex(std::int32_t v) {
+        char text[16];
+        std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(v));
+        return text;
+    }
+
     // What is wrong with an expectation on the run so far; empty when it holds.
     std::string Failure(const Expectation& e) {
+        if (e.what == Expected::Recorded) return e.recorded ? Difference(*e.recorded) : "";
         if (e.what == Expected::Refused || e.what == Expected::Invalid) {
             return outcome_.Check(e.what == Expected::Refused);
         }
@@ -206,6 +315,9 @@ class Player {
             case Expected::Reverser:
                 got = last_.reverser;
                 break;
+            case Expected::Constant:
+                got = last_.constantSpeed;
+                break;
             case Expected::Panel:
                 got = panel_[e.slot];
                 break;
@@ -218,6 +330,7 @@ class Player {
                 break;
             case Expected::Refused:
             case Expected::Invalid:
+            case Expected::Recorded:
                 break;
         }
         const std::string expected = "expected " + e.text;
@@ -253,6 +366,12 @@ class Player {
     std::int32_t* const panel_ = options_.panel ? options_.panel : ownPanel_;
     std::int32_t* const sound_ = options_.sound ? options_.sound : ownSound_;
     ChangeScan changes_{options_.markUnwritten};
+    // The other places a frame's arrays may lie (arrays fresh): which of the two, -1 for none.
+    alignas(kCacheLine) std::int32_t otherPanel_[2][kHostSlots];
+    alignas(kCacheLine) std::int32_t otherSound_[2][kHostSlots];
+    int elsewhere_ = -1;
+    bool freshNext_ = false;
+    bool listedDifference_ = false;
     bool haveVersion_ = false;
     std::int32_t version_ = 0;
     ats::HandleCommand last_{};

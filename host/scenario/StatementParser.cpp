@@ -1,46 +1,41 @@
-// Sections: the words of the calls and statements; one line to one statement (the verbs that make
-// no call, the calls, keys and doors, arguments and expectations).
+// Sections: the words of the statements; one line to one statement (faults, arguments and
+// expectations, the statements that make no call of their own). The calls' statements are in
+// CallStatements.cpp.
 #include "host/scenario/StatementParser.h"
+
+#include <cstring>
 
 #include "abi/HostRecords.h"
 #include "host/calls/Calls.h"
+#include "host/scenario/VehicleFields.h"
 
 namespace atshost {
 
 namespace {
 
 // The statements that make no host call of their own, after those that do (kCalls).
-constexpr const char* kOtherStatements[] = {"frame", "frames", "expect", "name", "include", "host"};
-// `key press K`: the key down and the key up of K, with no frame between.
-constexpr std::string_view kKeyPress = "press";
+constexpr const char* kOtherStatements[] = {"frame",  "frames", "preset",  "arrays",
+                                            "expect", "name",   "include", "host"};
 constexpr const char kExpectNames[] =
-    "brake, power, reverser, panel[I], sound[I] or version (or refused or invalid, alone)";
-constexpr const char* kStartWords[kStartWordCount] = {"service", "emergency", "removed"};
-constexpr const char* kHornWords[kHornWordCount] = {"primary", "secondary", "music"};
+    "brake, power, reverser, constant, panel[I], sound[I] or version (or refused or invalid, "
+    "alone)";
+// `arrays fresh`: the one word the arrays statement takes.
+constexpr std::string_view kFresh = "fresh";
+
+// "location, bc, mr, er, bp, sap or current", for messages.
+const std::string& VehicleFieldNames() {
+    static const std::string names = [] {
+        std::vector<std::string_view> list;
+        for (const VehicleField& f : kVehicleFields) list.push_back(f.name);
+        return Listed(list, ", ", " or ");
+    }();
+    return names;
+}
 
 std::string_view FirstWord(std::string_view words) { return words.substr(0, words.find(' ')); }
 
-// The row of the call a statement's words name ("power", "key down"), or null.
-const CallRow* FindCall(std::string_view words) {
-    for (const CallRow& row : kCalls) {
-        if (words == row.words) return &row;
-    }
-    return nullptr;
-}
+}  // namespace
 
-// The words after verb of the calls it starts: down and up for key, open and close for door.
-std::vector<std::string_view> ActionsOf(std::string_view verb) {
-    std::vector<std::string_view> actions;
-    for (const CallRow& row : kCalls) {
-        const std::string_view words = row.words;
-        if (words.size() > verb.size() && words.starts_with(verb) && words[verb.size()] == ' ') {
-            actions.push_back(words.substr(verb.size() + 1));
-        }
-    }
-    return actions;
-}
-
-// Every statement's first word, as a message lists them where one is wrong.
 const std::string& StatementWords() {
     static const std::string words = [] {
         std::vector<std::string_view> verbs;
@@ -53,18 +48,6 @@ const std::string& StatementWords() {
     }();
     return words;
 }
-
-// What a key may be written as, for the message where it is wrong.
-const std::string& KeyWords() {
-    static const std::string words = [] {
-        std::vector<std::string_view> names;
-        for (int k = 0; k < kKeyNameCount; ++k) names.push_back(KeyName(k));
-        return "a key code (a 32-bit integer) or a key name: " + Listed(names, ", ", " or ");
-    }();
-    return words;
-}
-
-}  // namespace
 
 bool Parser::Line(std::string_view raw, atshost::Statement& s) {
     ++line_;
@@ -95,6 +78,7 @@ void Parser::ResetStatement(atshost::Statement& s) {
     for (std::int32_t& a : s.args) a = 0;
     s.speedFrom = s.speedTo = 0.0f;
     s.hasSpeed = s.ramp = false;
+    s.state = ats::VehicleState{};
     s.expectations.clear();
     s.name.clear();
     s.word = -1;
@@ -154,7 +138,31 @@ bool Parser::Speed(const Word& w, float& value) {
             break;
     }
     return Fail(w.column, "bad speed " + Quote(w.text) +
-                              ": expected a decimal number of km/h, nan, inf or -inf");
+                              ": expected a decimal number of km/h, nan, inf, -inf or 0x and 8 "
+                              "hex digits (the float's bits)");
+}
+
+bool Parser::Real(const Word& w, std::string_view value, bool isDouble, unsigned char* into) {
+    float f = 0.0f;
+    double d = 0.0;
+    const SpeedRead read = isDouble ? ParseDouble(value, d) : ParseSpeed(value, f);
+    if (read == SpeedRead::Ok) {
+        if (isDouble) {
+            std::memcpy(into, &d, sizeof d);
+        } else {
+            std::memcpy(into, &f, sizeof f);
+        }
+        return true;
+    }
+    const char* kind = isDouble ? "double" : "float";
+    if (read == SpeedRead::TooLarge) {
+        return Fail(w.column, "bad value " + Quote(w.text) + ": too large for a " +
+                                  (isDouble ? "64" : "32") + "-bit " + kind +
+                                  " (write inf for an infinite one)");
+    }
+    return Fail(w.column, "bad value " + Quote(w.text) + ": expected a decimal number, nan, inf, " +
+                              "-inf or 0x and " + (isDouble ? "16" : "8") + " hex digits (the " +
+                              kind + "'s bits)");
 }
 
 bool Parser::Count(std::size_t least, std::size_t most, const std::string& usage) {
@@ -165,14 +173,6 @@ bool Parser::Count(std::size_t least, std::size_t most, const std::string& usage
                     "unexpected " + Quote(words_[most + 1].text) + ": " + usage);
     }
     return true;
-}
-
-bool Parser::Key(const Word& w, std::int32_t& code) {
-    for (int k = 0; k < kKeyNameCount; ++k) {
-        if (SameLetters(w.text, KeyName(k))) return (code = k, true);
-    }
-    if (ParseInt(w.text, code)) return true;
-    return Fail(w.column, "bad key " + Quote(w.text) + ": expected " + KeyWords());
 }
 
 bool Parser::Slot(const Word& w, int& slot, std::string_view shown) {
@@ -186,6 +186,7 @@ bool Parser::Slot(const Word& w, int& slot, std::string_view shown) {
 
 bool Parser::Expect(const Word& w, Expectation& e) {
     const std::string_view word = w.text;
+    e.recorded = nullptr;
     if (word == "refused" || word == "invalid") {
         e.what = word == "refused" ? Expected::Refused : Expected::Invalid;
         e.text = std::string(word);
@@ -203,6 +204,8 @@ bool Parser::Expect(const Word& w, Expectation& e) {
         e.what = Expected::Power;
     } else if (name == "reverser") {
         e.what = Expected::Reverser;
+    } else if (name == "constant") {
+        e.what = Expected::Constant;
     } else if (name == "version") {
         e.what = Expected::Version;
     } else if ((name.starts_with("panel[") || name.starts_with("sound[")) && name.ends_with("]")) {
@@ -216,20 +219,53 @@ bool Parser::Expect(const Word& w, Expectation& e) {
     return Int(value, e.value, "expected value");
 }
 
-bool Parser::HostWord(const Word& w, const char* const (&words)[kStartWordCount], const char* verb,
-                      atshost::Statement& s) {
-    static_assert(kStartWordCount == kHornWordCount);
-    for (int i = 0; i < kStartWordCount; ++i) {
-        if (w.text != words[i]) continue;
-        s.word = static_cast<std::int8_t>(i);
-        s.args[0] = s.call == Call::Start ? StartValue(DefaultHostProfile(), StartWord(i))
-                                          : HornValue(DefaultHostProfile(), HornWord(i));
-        return true;
+bool Parser::Frame(atshost::Statement& s) {
+    const std::vector<Word>& w = words_;
+    s.op = Op::Frame;
+    const std::string usage = "frame T [V] [FIELD=VALUE ...] with FIELD " + VehicleFieldNames();
+    if (!Count(1, std::string_view::npos, usage)) return false;
+    bool ok = Int(w[1], s.args[0], "time");
+    std::size_t i = 2;
+    if (i < w.size() && w[i].text.find('=') == std::string_view::npos) {
+        s.hasSpeed = true;
+        ok = Speed(w[i++], s.speedFrom) && ok;
     }
-    if (ParseInt(w.text, s.args[0])) return true;
-    return Fail(w.column, std::string("bad ") + verb + " " + Quote(w.text) + ": expected " +
-                              words[0] + ", " + words[1] + ", " + words[2] +
-                              " or a 32-bit integer");
+    bool given[kVehicleFieldCount] = {};
+    for (; i < w.size(); ++i) {
+        const std::string_view word = w[i].text;
+        const std::size_t eq = word.find('=');
+        int f = 0;
+        while (f < kVehicleFieldCount && word.substr(0, eq) != kVehicleFields[f].name) ++f;
+        if (eq == std::string_view::npos || f == kVehicleFieldCount) {
+            ok = Fail(w[i].column, "bad field " + Quote(word) + ": " + usage);
+            continue;
+        }
+        if (given[f]) {
+            ok = Fail(w[i].column, std::string(kVehicleFields[f].name) + " is given twice");
+            continue;
+        }
+        given[f] = true;
+        auto* into = reinterpret_cast<unsigned char*>(&s.state) + kVehicleFields[f].offset;
+        ok = Real(w[i], word.substr(eq + 1), kVehicleFields[f].isDouble, into) && ok;
+    }
+    return ok;
+}
+
+bool Parser::Preset(atshost::Statement& s) {
+    s.op = Op::Preset;
+    if (!Count(1, std::string_view::npos, "preset panel[I]=V sound[I]=V ...")) return false;
+    bool ok = true;
+    s.expectations.resize(words_.size() - 1);
+    for (std::size_t i = 1; i < words_.size(); ++i) {
+        Expectation& e = s.expectations[i - 1];
+        if (!Expect(words_[i], e)) {
+            ok = false;
+        } else if (e.what != Expected::Panel && e.what != Expected::Sound) {
+            ok = Fail(words_[i].column, "bad preset " + Quote(words_[i].text) +
+                                            ": expected panel[I]=V or sound[I]=V");
+        }
+    }
+    return ok;
 }
 
 bool Parser::Name(std::string_view line, atshost::Statement& s) {
@@ -281,13 +317,7 @@ bool Parser::Statement(std::string_view line, atshost::Statement& s) {
         s.name.assign(w[1].text);
         return true;
     }
-    if (verb == "frame") {
-        s.op = Op::Frame;
-        if (!Count(1, 2, "frame T [V]")) return false;
-        bool ok = Int(w[1], s.args[0], "time");
-        s.hasSpeed = w.size() > 2;
-        return (!s.hasSpeed || Speed(w[2], s.speedFrom)) && ok;
-    }
+    if (verb == "frame") return Frame(s);
     if (verb == "frames") {
         s.op = Op::Frames;
         if (!Count(3, 5, "frames T1 T2 STEP [V1 [V2]]") || !Ints(1, 3, s.args, "time")) {
@@ -314,89 +344,16 @@ bool Parser::Statement(std::string_view line, atshost::Statement& s) {
         for (std::size_t i = 1; i < w.size(); ++i) ok = Expect(w[i], s.expectations[i - 1]) && ok;
         return ok;
     }
+    if (verb == "preset") return Preset(s);
+    if (verb == "arrays") {
+        s.op = Op::Arrays;
+        if (!Count(1, 1, "arrays fresh")) return false;
+        if (w[1].text == kFresh) return true;
+        return Fail(w[1].column, "bad word " + Quote(w[1].text) + ": expected arrays fresh");
+    }
     if (verb == "name") return Name(line, s);
     if (verb == "include") return Include(line, s);
     return CallStatement(s);
-}
-
-bool Parser::CallStatement(atshost::Statement& s) {
-    const std::vector<Word>& w = words_;
-    // Other spellings the reader takes.
-    std::string_view verb = w[0].text;
-    if (verb == "initialize") verb = "start";
-    if (verb == "doors") verb = "door";
-    if (verb == "key") return KeyStatement(s);
-    if (verb == "door") return DoorStatement(s);
-    const CallRow* row = FindCall(verb);
-    if (row == nullptr) {
-        return Fail(w[0].column,
-                    "unknown statement " + Quote(w[0].text) + ": expected " + StatementWords());
-    }
-    s.op = Op::Call;
-    s.call = row->call;
-    switch (row->call) {
-        case Call::Vehicle: {
-            const char* usage = "vehicle N or vehicle N A B C D";
-            if (!Count(1, 5, usage)) return false;
-            if (w.size() != 2 && w.size() != 6) {
-                return Fail(w[2].column, std::string("expected ") + usage + ", not " +
-                                             std::to_string(w.size() - 1) + " numbers");
-            }
-            return Ints(1, 5, s.args, "number");
-        }
-        case Call::Start:
-            return Count(1, 1, HostWordUsage("start", kStartWords)) &&
-                   HostWord(w[1], kStartWords, "start", s);
-        case Call::Horn:
-            return Count(1, 1, HostWordUsage("horn", kHornWords)) &&
-                   HostWord(w[1], kHornWords, "horn", s);
-        default: {
-            // "power N", "beacon A B C D"
-            const int n = row->argumentCount;
-            std::string usage = row->words;
-            for (int i = 0; i < n; ++i)
-                usage += n == 1 ? std::string(" N") : std::string(" ") + static_cast<char>('A' + i);
-            return Count(n, n, usage) && Ints(1, n, s.args, "number");
-        }
-    }
-}
-
-bool Parser::KeyStatement(atshost::Statement& s) {
-    const std::vector<Word>& w = words_;
-    std::vector<std::string_view> actions = ActionsOf("key");
-    actions.push_back(kKeyPress);
-    if (!Count(2, 2, "key " + Listed(actions, "|", "|") + " K")) return false;
-    const std::string_view action = w[1].text;
-    if (action == kKeyPress) {
-        s.op = Op::KeyPress;
-    } else if (const CallRow* row = FindCall("key " + std::string(action))) {
-        s.op = Op::Call;
-        s.call = row->call;
-    } else {
-        Fail(w[1].column,
-             "bad key action " + Quote(action) + ": expected " + Listed(actions, ", ", " or "));
-    }
-    return Key(w[2], s.args[0]);
-}
-
-bool Parser::DoorStatement(atshost::Statement& s) {
-    const std::vector<Word>& w = words_;
-    const std::vector<std::string_view> actions = ActionsOf("door");
-    if (!Count(1, 1, "door " + Listed(actions, "|", "|"))) return false;
-    const std::string_view action = w[1].text == "closed" ? "close" : w[1].text;
-    if (const CallRow* row = FindCall("door " + std::string(action))) {
-        s.op = Op::Call;
-        s.call = row->call;
-        return true;
-    }
-    return Fail(w[1].column, "bad door action " + Quote(w[1].text) + ": expected " +
-                                 Listed(actions, ", ", " or "));
-}
-
-std::string Parser::HostWordUsage(const char* verb, const char* const (&words)[kStartWordCount]) {
-    std::string usage = verb;
-    for (int i = 0; i < kStartWordCount; ++i) usage += (i == 0 ? " " : "|") + std::string(words[i]);
-    return usage + "|N";
 }
 
 }  // namespace atshost
