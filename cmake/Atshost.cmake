@@ -3,6 +3,7 @@
 # child (Windows).
 add_executable(atshost
     host/Main.cpp
+    host/commands/run/RecordingRun.cpp
     host/commands/run/RunCommand.cpp
     host/commands/run/RunCommandLine.cpp
     host/commands/run/RunResults.cpp)

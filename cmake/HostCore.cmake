@@ -47,6 +47,7 @@ add_library(atshost_core STATIC
     host/scenario/StatementParser.cpp
     host/scenario/CallStatements.cpp
     host/scenario/StatementText.cpp
+    host/scenario/RecordingStatements.cpp
     host/run/Run.cpp
     host/run/StatementCalls.cpp
     host/outputs/CaseLog.cpp
@@ -79,6 +80,7 @@ add_library(atshost_core STATIC
     host/recording/RecordingHeader.cpp
     host/recording/RecordingReader.cpp
     host/recording/LoggingPlugin.cpp
+    recorder/Sha256.cpp
     host/outputs/RunOutputs.cpp
     host/outputs/ScratchTraceReader.cpp
     host/outputs/SoundCounts.cpp

@@ -9,19 +9,20 @@
 #include <string>
 #include <vector>
 
+#include "host/commands/run/RecordingRun.h"
 #include "host/commands/run/RunCommandLine.h"
 #include "host/commands/run/RunResults.h"
 #include "host/hosts/HostProfile.h"
 #include "host/outputs/CsvTrace.h"
 #include "host/outputs/GoldenTrace.h"
+#include "host/outputs/Markup.h"
 #include "host/outputs/Summary.h"
+#include "host/platform/AtomicFile.h"
 #include "host/platform/ExitStatus.h"
 #include "host/platform/Files.h"
-#include "host/platform/AtomicFile.h"
 #include "host/platform/Interrupts.h"
 #include "host/platform/OutputSet.h"
 #include "host/platform/Terminal.h"
-#include "host/outputs/Markup.h"
 
 namespace atshost {
 
@@ -214,6 +215,10 @@ int RunCommand(int argc, char** argv) {
         results[i].verdict = Verdict::Unusable;
     }
 
+    if (const std::string refused = ReplayRefusal(c, scenarios); !refused.empty()) {
+        return Unusable(refused);
+    }
+    c.plugin.recordedPlugin = RecordedPluginDefault(c, scenarios);
     std::unique_ptr<PluginHost> host = MakePluginHost(c.plugin, error);
     if (!host) return Unusable(error);
 
@@ -260,6 +265,9 @@ int RunCommand(int argc, char** argv) {
             caseLogs.push_back(
                 std::make_unique<ScratchFile>(!c.junit.empty() ? c.junit : c.json, "cases"));
             r.caseLog = caseLogs.back()->path();
+        }
+        if (scenarios[i].recording) {
+            std::fputs(RecordedPluginLines(scenarios[i], host->PluginFile()).c_str(), stdout);
         }
         PlayOne(*host, c, scenarios[i], out, r);
         if (paths.size() > 1 || r.verdict != Verdict::Unusable) {

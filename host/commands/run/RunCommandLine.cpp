@@ -10,14 +10,17 @@ namespace atshost {
 namespace {
 
 const char kRunUsage[] =
-    "usage: atshost run SCENARIO|FOLDER ... [options]\n"
+    "usage: atshost run SCENARIO|RECORDING|FOLDER ... [options]\n"
     "\n"
     "Plays each scenario (a folder: every *.scenario in it, in name order) on a fresh load of\n"
-    "the plug-in and prints a summary per scenario, and a total for several.\n"
+    "the plug-in and prints a summary per scenario, and a total for several. A recording made by\n"
+    "AtsRecorder.dll is replayed: its calls exactly as the simulator made them, each answer\n"
+    "compared with the recorded one.\n"
     "\n"
     "options (--opt VALUE or --opt=VALUE):\n"
 #ifdef _WIN32
-    "  --plugin PATH.dll   the plug-in to load (default: Halvern_ats.dll beside atshost.exe)\n"
+    "  --plugin PATH.dll   the plug-in to load (default: the one a recording names, else\n"
+    "                      Halvern_ats.dll beside atshost.exe)\n"
     "  --timeout MS        a call into the plug-in that takes longer has hung (default 3000)\n"
 #endif
     "  --trace FILE.csv    a row per frame: time, speed, handles, each slot the plug-in changed\n"
