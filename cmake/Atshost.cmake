@@ -3,6 +3,8 @@
 # child (Windows).
 add_executable(atshost
     host/Main.cpp
+    host/commands/import/ImportCommand.cpp
+    host/commands/import/ImportCommandLine.cpp
     host/commands/run/RecordingRun.cpp
     host/commands/run/RunCommand.cpp
     host/commands/run/RunCommandLine.cpp

@@ -7,6 +7,7 @@
 #include "host/platform/ExitStatus.h"
 #include "host/commands/run/RunCommand.h"
 #include "host/commands/check-train/CheckTrain.h"
+#include "host/commands/import/ImportCommand.h"
 #include "abi/HostRecords.h"
 
 #ifdef _WIN32
@@ -25,6 +26,8 @@ const char kUsage[] =
     "usage: atshost COMMAND [ARGUMENTS]\n"
     "\n"
     "  run SCENARIO ...       play scenarios on a plug-in; a summary, traces, charts, CI results\n"
+    "                         (a recording made by AtsRecorder.dll is replayed)\n"
+    "  import RECORDING -o FILE.scenario   a recording as a scenario whose run is its replay\n"
     "  validate PLUGIN.dll    check a plug-in DLL the way the simulator will use it\n"
     "  check-train FOLDER     check a train's plug-in and wiring the way the simulator reads them\n"
     "  --help, --version\n"
@@ -84,6 +87,7 @@ int main(int argc, char** argv) {
     }
     if (command == "run") return atshost::RunCommand(argc, argv);
     if (command == "check-train") return atshost::CheckTrain(argc, argv);
+    if (command == "import") return atshost::ImportCommand(argc, argv);
 #ifdef _WIN32
     if (command == "validate") {
         std::string other;
