@@ -80,6 +80,7 @@ add_library(atshost_core STATIC
     host/recording/RecordingHeader.cpp
     host/recording/RecordingReader.cpp
     host/recording/LoggingPlugin.cpp
+    host/recording/VersionResource.cpp
     recorder/Sha256.cpp
     host/outputs/RunOutputs.cpp
     host/outputs/ScratchTraceReader.cpp

@@ -7,6 +7,7 @@
 #include "host/platform/ExitStatus.h"
 #include "host/commands/run/RunCommand.h"
 #include "host/commands/check-train/CheckTrain.h"
+#include "host/commands/explain/ExplainCommand.h"
 #include "host/commands/import/ImportCommand.h"
 #include "abi/HostRecords.h"
 
@@ -28,6 +29,7 @@ const char kUsage[] =
     "  run SCENARIO ...       play scenarios on a plug-in; a summary, traces, charts, CI results\n"
     "                         (a recording made by AtsRecorder.dll is replayed)\n"
     "  import RECORDING -o FILE.scenario   a recording as a scenario whose run is its replay\n"
+    "  explain RECORDING      what the simulator did in a recording; which host profile it is\n"
     "  validate PLUGIN.dll    check a plug-in DLL the way the simulator will use it\n"
     "  check-train FOLDER     check a train's plug-in and wiring the way the simulator reads them\n"
     "  --help, --version\n"
@@ -88,6 +90,7 @@ int main(int argc, char** argv) {
     if (command == "run") return atshost::RunCommand(argc, argv);
     if (command == "check-train") return atshost::CheckTrain(argc, argv);
     if (command == "import") return atshost::ImportCommand(argc, argv);
+    if (command == "explain") return atshost::ExplainCommand(argc, argv);
 #ifdef _WIN32
     if (command == "validate") {
         std::string other;
