@@ -126,7 +126,9 @@ class Observer {
         LoadFacts load;
         load.session = reader_.sessions()[static_cast<std::size_t>(session)];
         b_.loads.push_back(std::move(load));
-        haveFrame_ = haveAfter_ = afterLoad_ = refused_ = refusalDispose_ = false;
+        // The host's arrays outlive a load of the plug-in: what a frame finds in them is held
+        // against what the last frame left, in whichever load.
+        haveFrame_ = afterLoad_ = refused_ = refusalDispose_ = false;
         lastWasElapse_ = false;
         std::fill(std::begin(sawHandle_), std::end(sawHandle_), false);
         pending_.clear();
@@ -264,7 +266,7 @@ class Observer {
         lastClock_ = c.clock;
     }
 
-    // What the host changed in its arrays since the last frame left them (zeros at a load).
+    // What the host changed in its arrays since the last frame left them (zeros at the first).
     void HostChanges(const RecordedCall& c) {
         const std::string frame = "before frame " + std::to_string(b_.frames);
         for (int slot = 0; slot < kRecordedSlots; ++slot) {

@@ -131,7 +131,7 @@ std::string DescribeBehaviour(const HostBehaviour& b) {
         versions += (versions.empty() ? "" : ", ") + Hex(v) + " (" + Times(n) + ")";
     }
     line("version", "GetPluginVersion right after Load in " + std::to_string(b.versionAfterLoad) +
-                        " of " + Plural(b.loadCalls, "load", "loads") + ", " +
+                        " of " + Plural(b.loadCalls, "Load call", "Load calls") + ", " +
                         Plural(b.versionElsewhere, "other call", "other calls") +
                         (versions.empty() ? "" : "; it answered " + versions) +
                         (b.wentOnAfterRefusal.count == 0

@@ -189,8 +189,10 @@ Judged DisposeCalls(const HostBehaviour& b, const HostProfile& p) {
     if (p.callsDispose) {
         if (b.disposes > 0) return without == 0 ? Same() : Consistent();
         if (without == 0) return Unseen();
-        return Differs(std::to_string(without) + " loads were unloaded without Dispose; " +
-                       Name(p) + " calls Dispose before it unloads the plug-in");
+        return Differs(std::to_string(without) +
+                       (without == 1 ? " load was unloaded without Dispose; "
+                                     : " loads were unloaded without Dispose; ") +
+                       Name(p) + " calls Dispose when it is done with the plug-in");
     }
     if (b.disposes > 0) {
         return Differs("Dispose was called " + Times(b.disposes) + "; " + Name(p) +
