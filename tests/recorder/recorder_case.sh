@@ -13,7 +13,9 @@
 #                  explain holds against HOST: no explain.
 #   bad HOST       as same, then the recording damaged: cut, of a newer format, copied as text,
 #                  an unknown record: replay, import and explain each refuse it with status 2 and
-#                  the byte where it breaks.
+#                  the byte where it breaks. And the replay's plug-in: another file is said to be
+#                  one, a recorded plug-in no longer there is said to be missing; and the options
+#                  that cannot apply to a replay are refused.
 #   long HOST      as same, for a run whose recording outgrows the first view of its file: no
 #                  traces (hundreds of megabytes), the calls compared as the check reads them.
 #   fault N        PLUGIN never returns from its Nth Elapse (it faults, or ends the process): the
@@ -117,7 +119,30 @@ damaged() {
                 fail "$command of a recording damaged ($case) ended with $status, not 2 with /$expected/:"$'\n'"$(cat "$work/damaged.out")"
         done
     done
-    [ -e "$work/damaged.scenario" ] && fail "import wrote a scenario of a damaged recording"
+    [ ! -e "$work/damaged.scenario" ] || fail "import wrote a scenario of a damaged recording"
+}
+
+# replay_plugins FILE: the recording FILE replayed against another file of the plug-in (a byte
+# past its end), and without the one it names; with options no replay takes.
+replay_plugins() {
+    local file=$1 named="$work/train/plugins/$plugin_name"
+    cp "$plugin" "$work/other.dll" && printf 'x' >>"$work/other.dll"
+    tool other run "$file" --plugin "$work/other.dll"
+    [ "$status" = 0 ] && grep -q '^replayed with: another file (SHA-256 [0-9a-f]\{64\})$' "$work/other.out" ||
+        fail "the replay against another file (status $status) does not say so:"$'\n'"$(cat "$work/other.out")"
+    mv "$named" "$work/moved.dll"
+    tool missing run "$file"
+    mv "$work/moved.dll" "$named"
+    [ "$status" = 2 ] && grep -q "the recording's plug-in .*$plugin_name is not on this machine: name it, or another build of it, with --plugin" "$work/missing.out" ||
+        fail "the replay without its plug-in (status $status) does not say it is missing:"$'\n'"$(cat "$work/missing.out")"
+    local option
+    for option in "--host bve4|--host: a recording is replayed with the calls as its host made them" \
+        "--mark-unwritten|--mark-unwritten: a recording is replayed with the arrays as its host had them"; do
+        # shellcheck disable=SC2086
+        tool option run "$file" ${option%%|*}
+        [ "$status" = 2 ] && grep -qF -- "${option#*|}" "$work/option.out" ||
+            fail "run RECORDING ${option%%|*} ended with $status, not 2 saying why:"$'\n'"$(cat "$work/option.out")"
+    done
 }
 
 case "$mode" in
@@ -135,7 +160,10 @@ case "$mode" in
         else
             "$check" compare "$file" "$scenario" --host "$arg" --machine "$machine" || failed=1
             replayed "$file" "$arg" "$([ "$mode" = same ] && echo explain)"
-            [ "$mode" = bad ] && damaged "$file"
+            if [ "$mode" = bad ]; then
+                damaged "$file"
+                replay_plugins "$file"
+            fi
         fi
         ;;
     long)
