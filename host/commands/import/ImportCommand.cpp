@@ -39,12 +39,13 @@ std::string LoadLine(int number, const RecordedSession& s) {
 }
 
 std::string Head(const std::string& recording, const RecordingReader& reader) {
-    return "# " + OneLine(recording) +
-           " imported by atshost import: the calls the simulator made, as the\n"
-           "# recorder saw them, each with its values bit for bit, and after each answer of the "
-           "plug-in\n"
-           "# an expect line with what it changed. atshost run of this file writes the replay's "
-           "trace.\n"
+    return "# Imported by atshost import from " + OneLine(recording) +
+           ":\n"
+           "# the calls the simulator made, as the recorder saw them, each with its values bit "
+           "for\n"
+           "# bit, and after each answer of the plug-in an expect line with what it changed. "
+           "atshost\n"
+           "# run of this file writes the same trace as the replay of the recording.\n"
            "# host: " +
            OneLine(reader.host().executable) + "\n";
 }
