@@ -74,8 +74,14 @@ replayed() {
     local file=$1 host=$2 explain=${3:-}
     local skipped=()
     [ "$host" = openbve ] && skipped=(--skipped-frames)  # openbve calls no Elapse then
-    tool replay run "$file" --trace "$work/replay.csv"
+    tool replay run "$file" --trace "$work/replay.csv" --chart "$work/replay.svg" \
+        --html "$work/replay.html" --junit "$work/replay.xml" --json "$work/replay.json"
     [ "$status" = 0 ] || fail "the replay ended with $status:"$'\n'"$(cat "$work/replay.out")"
+    [ -s "$work/replay.svg" ] && [ -s "$work/replay.html" ] &&
+        grep -q 'tests="1" failures="0" errors="0"' "$work/replay.xml" &&
+        grep -q '"name": "the answers as recorded", "held": [1-9][0-9]*, "failed": 0' "$work/replay.json" ||
+        fail "the replay's chart, page, JUnit or JSON report is missing or wrong"
+
     grep -q '^replayed with: the same file' "$work/replay.out" ||
         fail "the replay did not play the recorded plug-in:"$'\n'"$(cat "$work/replay.out")"
     "$here/plugin_view.py" "$work/direct.csv" "${skipped[@]}" >"$work/direct-plugin.csv"
