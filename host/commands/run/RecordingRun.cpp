@@ -53,6 +53,9 @@ std::string RecordedPluginDefault(const Command& c, const std::vector<Scenario>&
 
 std::string RecordedPluginLines(const Scenario& recording, const std::string& pluginFile) {
     const RecordingFacts& r = *recording.recording;
+    if (r.plugin.empty() && r.pluginBytes == 0) {
+        return "recorded with: no plug-in (the recording holds no load of the recorder)\n";
+    }
     std::string lines = "recorded with: " + r.plugin + " (" + std::to_string(r.pluginBytes) +
                         " bytes, SHA-256 " + r.sha256 + ")\n";
     if (pluginFile.empty()) return lines;
