@@ -45,7 +45,7 @@ add_library(atshost_core STATIC
     host/scenario/Scenario.cpp
     host/scenario/ScenarioText.cpp
     host/scenario/StatementParser.cpp
-    host/scenario/CallStatements.cpp
+    host/scenario/StateStatements.cpp
     host/scenario/StatementText.cpp
     host/scenario/RecordingStatements.cpp
     host/run/Run.cpp

@@ -1,13 +1,10 @@
-// Sections: the words of the statements; one line to one statement (faults, arguments and
-// expectations, the statements that make no call of their own). The calls' statements are in
-// CallStatements.cpp.
+// Sections: the words of the calls and statements; one line to one statement (the verbs that make
+// no call, the calls, keys and doors, arguments and expectations). The statements of the vehicle
+// state and of the host's arrays are in StateStatements.cpp.
 #include "host/scenario/StatementParser.h"
-
-#include <cstring>
 
 #include "abi/HostRecords.h"
 #include "host/calls/Calls.h"
-#include "host/scenario/VehicleFields.h"
 
 namespace atshost {
 
@@ -19,23 +16,30 @@ constexpr const char* kOtherStatements[] = {"frame",  "frames", "preset",  "arra
 constexpr const char kExpectNames[] =
     "brake, power, reverser, constant, panel[I], sound[I] or version (or refused or invalid, "
     "alone)";
-// `arrays fresh`: the one word the arrays statement takes.
-constexpr std::string_view kFresh = "fresh";
-
-// "location, bc, mr, er, bp, sap or current", for messages.
-const std::string& VehicleFieldNames() {
-    static const std::string names = [] {
-        std::vector<std::string_view> list;
-        for (const VehicleField& f : kVehicleFields) list.push_back(f.name);
-        return Listed(list, ", ", " or ");
-    }();
-    return names;
-}
 
 std::string_view FirstWord(std::string_view words) { return words.substr(0, words.find(' ')); }
 
-}  // namespace
+// The row of the call a statement's words name ("power", "key down"), or null.
+const CallRow* FindCall(std::string_view words) {
+    for (const CallRow& row : kCalls) {
+        if (words == row.words) return &row;
+    }
+    return nullptr;
+}
 
+// The words after verb of the calls it starts: down and up for key, open and close for door.
+std::vector<std::string_view> ActionsOf(std::string_view verb) {
+    std::vector<std::string_view> actions;
+    for (const CallRow& row : kCalls) {
+        const std::string_view words = row.words;
+        if (words.size() > verb.size() && words.starts_with(verb) && words[verb.size()] == ' ') {
+            actions.push_back(words.substr(verb.size() + 1));
+        }
+    }
+    return actions;
+}
+
+// Every statement's first word, as a message lists them where one is wrong.
 const std::string& StatementWords() {
     static const std::string words = [] {
         std::vector<std::string_view> verbs;
@@ -48,6 +52,18 @@ const std::string& StatementWords() {
     }();
     return words;
 }
+
+// What a key may be written as, for the message where it is wrong.
+const std::string& KeyWords() {
+    static const std::string words = [] {
+        std::vector<std::string_view> names;
+        for (int k = 0; k < kKeyNameCount; ++k) names.push_back(KeyName(k));
+        return "a key code (a 32-bit integer) or a key name: " + Listed(names, ", ", " or ");
+    }();
+    return words;
+}
+
+}  // namespace
 
 bool Parser::Line(std::string_view raw, atshost::Statement& s) {
     ++line_;
@@ -142,29 +158,6 @@ bool Parser::Speed(const Word& w, float& value) {
                               "hex digits (the float's bits)");
 }
 
-bool Parser::Real(const Word& w, std::string_view value, bool isDouble, unsigned char* into) {
-    float f = 0.0f;
-    double d = 0.0;
-    const SpeedRead read = isDouble ? ParseDouble(value, d) : ParseSpeed(value, f);
-    if (read == SpeedRead::Ok) {
-        if (isDouble) {
-            std::memcpy(into, &d, sizeof d);
-        } else {
-            std::memcpy(into, &f, sizeof f);
-        }
-        return true;
-    }
-    const char* kind = isDouble ? "double" : "float";
-    if (read == SpeedRead::TooLarge) {
-        return Fail(w.column, "bad value " + Quote(w.text) + ": too large for a " +
-                                  (isDouble ? "64" : "32") + "-bit " + kind +
-                                  " (write inf for an infinite one)");
-    }
-    return Fail(w.column, "bad value " + Quote(w.text) + ": expected a decimal number, nan, inf, " +
-                              "-inf or 0x and " + (isDouble ? "16" : "8") + " hex digits (the " +
-                              kind + "'s bits)");
-}
-
 bool Parser::Count(std::size_t least, std::size_t most, const std::string& usage) {
     const std::size_t n = words_.size() - 1;
     if (n < least) return Fail(EndColumn(), "missing argument: " + usage);
@@ -173,6 +166,14 @@ bool Parser::Count(std::size_t least, std::size_t most, const std::string& usage
                     "unexpected " + Quote(words_[most + 1].text) + ": " + usage);
     }
     return true;
+}
+
+bool Parser::Key(const Word& w, std::int32_t& code) {
+    for (int k = 0; k < kKeyNameCount; ++k) {
+        if (SameLetters(w.text, KeyName(k))) return (code = k, true);
+    }
+    if (ParseInt(w.text, code)) return true;
+    return Fail(w.column, "bad key " + Quote(w.text) + ": expected " + KeyWords());
 }
 
 bool Parser::Slot(const Word& w, int& slot, std::string_view shown) {
@@ -219,53 +220,20 @@ bool Parser::Expect(const Word& w, Expectation& e) {
     return Int(value, e.value, "expected value");
 }
 
-bool Parser::Frame(atshost::Statement& s) {
-    const std::vector<Word>& w = words_;
-    s.op = Op::Frame;
-    const std::string usage = "frame T [V] [FIELD=VALUE ...] with FIELD " + VehicleFieldNames();
-    if (!Count(1, std::string_view::npos, usage)) return false;
-    bool ok = Int(w[1], s.args[0], "time");
-    std::size_t i = 2;
-    if (i < w.size() && w[i].text.find('=') == std::string_view::npos) {
-        s.hasSpeed = true;
-        ok = Speed(w[i++], s.speedFrom) && ok;
+bool Parser::HostWord(const Word& w, const char* const (&words)[kStartWordCount], const char* verb,
+                      atshost::Statement& s) {
+    static_assert(kStartWordCount == kHornWordCount);
+    for (int i = 0; i < kStartWordCount; ++i) {
+        if (w.text != words[i]) continue;
+        s.word = static_cast<std::int8_t>(i);
+        s.args[0] = s.call == Call::Start ? StartValue(DefaultHostProfile(), StartWord(i))
+                                          : HornValue(DefaultHostProfile(), HornWord(i));
+        return true;
     }
-    bool given[kVehicleFieldCount] = {};
-    for (; i < w.size(); ++i) {
-        const std::string_view word = w[i].text;
-        const std::size_t eq = word.find('=');
-        int f = 0;
-        while (f < kVehicleFieldCount && word.substr(0, eq) != kVehicleFields[f].name) ++f;
-        if (eq == std::string_view::npos || f == kVehicleFieldCount) {
-            ok = Fail(w[i].column, "bad field " + Quote(word) + ": " + usage);
-            continue;
-        }
-        if (given[f]) {
-            ok = Fail(w[i].column, std::string(kVehicleFields[f].name) + " is given twice");
-            continue;
-        }
-        given[f] = true;
-        auto* into = reinterpret_cast<unsigned char*>(&s.state) + kVehicleFields[f].offset;
-        ok = Real(w[i], word.substr(eq + 1), kVehicleFields[f].isDouble, into) && ok;
-    }
-    return ok;
-}
-
-bool Parser::Preset(atshost::Statement& s) {
-    s.op = Op::Preset;
-    if (!Count(1, std::string_view::npos, "preset panel[I]=V sound[I]=V ...")) return false;
-    bool ok = true;
-    s.expectations.resize(words_.size() - 1);
-    for (std::size_t i = 1; i < words_.size(); ++i) {
-        Expectation& e = s.expectations[i - 1];
-        if (!Expect(words_[i], e)) {
-            ok = false;
-        } else if (e.what != Expected::Panel && e.what != Expected::Sound) {
-            ok = Fail(words_[i].column, "bad preset " + Quote(words_[i].text) +
-                                            ": expected panel[I]=V or sound[I]=V");
-        }
-    }
-    return ok;
+    if (ParseInt(w.text, s.args[0])) return true;
+    return Fail(w.column, std::string("bad ") + verb + " " + Quote(w.text) + ": expected " +
+                              words[0] + ", " + words[1] + ", " + words[2] +
+                              " or a 32-bit integer");
 }
 
 bool Parser::Name(std::string_view line, atshost::Statement& s) {
@@ -345,15 +313,98 @@ bool Parser::Statement(std::string_view line, atshost::Statement& s) {
         return ok;
     }
     if (verb == "preset") return Preset(s);
-    if (verb == "arrays") {
-        s.op = Op::Arrays;
-        if (!Count(1, 1, "arrays fresh")) return false;
-        if (w[1].text == kFresh) return true;
-        return Fail(w[1].column, "bad word " + Quote(w[1].text) + ": expected arrays fresh");
-    }
+    if (verb == "arrays") return Arrays(s);
     if (verb == "name") return Name(line, s);
     if (verb == "include") return Include(line, s);
     return CallStatement(s);
+}
+
+bool Parser::CallStatement(atshost::Statement& s) {
+    const std::vector<Word>& w = words_;
+    // Other spellings the reader takes.
+    std::string_view verb = w[0].text;
+    if (verb == "initialize") verb = "start";
+    if (verb == "doors") verb = "door";
+    if (verb == "key") return KeyStatement(s);
+    if (verb == "door") return DoorStatement(s);
+    const CallRow* row = FindCall(verb);
+    if (row == nullptr) {
+        return Fail(w[0].column,
+                    "unknown statement " + Quote(w[0].text) + ": expected " + StatementWords());
+    }
+    s.op = Op::Call;
+    s.call = row->call;
+    switch (row->call) {
+        case Call::Vehicle: {
+            const char* usage = "vehicle N or vehicle N A B C D";
+            if (!Count(1, 5, usage)) return false;
+            if (w.size() != 2 && w.size() != 6) {
+                return Fail(w[2].column, std::string("expected ") + usage + ", not " +
+                                             std::to_string(w.size() - 1) + " numbers");
+            }
+            return Ints(1, 5, s.args, "number");
+        }
+        case Call::Start:
+            return Count(1, 1, HostWordUsage("start", kStartWords)) &&
+                   HostWord(w[1], kStartWords, "start", s);
+        case Call::Horn:
+            return Count(1, 1, HostWordUsage("horn", kHornWords)) &&
+                   HostWord(w[1], kHornWords, "horn", s);
+        default: {
+            // "power N", "beacon A B C D"
+            const int n = row->argumentCount;
+            std::string usage = row->words;
+            for (int i = 0; i < n; ++i)
+                usage += n == 1 ? std::string(" N") : std::string(" ") + static_cast<char>('A' + i);
+            if (!Count(n, n, usage)) return false;
+            bool ok = true;
+            for (int i = 0; i < n; ++i) {
+                const Word& word = w[static_cast<std::size_t>(i) + 1];
+                ok = ((row->floats >> i & 1) != 0 ? FloatArgument(word, s.args[i])
+                                                  : Int(word, s.args[i], "number")) &&
+                     ok;
+            }
+            return ok;
+        }
+    }
+}
+
+bool Parser::KeyStatement(atshost::Statement& s) {
+    const std::vector<Word>& w = words_;
+    std::vector<std::string_view> actions = ActionsOf("key");
+    actions.push_back(kKeyPress);
+    if (!Count(2, 2, "key " + Listed(actions, "|", "|") + " K")) return false;
+    const std::string_view action = w[1].text;
+    if (action == kKeyPress) {
+        s.op = Op::KeyPress;
+    } else if (const CallRow* row = FindCall("key " + std::string(action))) {
+        s.op = Op::Call;
+        s.call = row->call;
+    } else {
+        Fail(w[1].column,
+             "bad key action " + Quote(action) + ": expected " + Listed(actions, ", ", " or "));
+    }
+    return Key(w[2], s.args[0]);
+}
+
+bool Parser::DoorStatement(atshost::Statement& s) {
+    const std::vector<Word>& w = words_;
+    const std::vector<std::string_view> actions = ActionsOf("door");
+    if (!Count(1, 1, "door " + Listed(actions, "|", "|"))) return false;
+    const std::string_view action = w[1].text == "closed" ? "close" : w[1].text;
+    if (const CallRow* row = FindCall("door " + std::string(action))) {
+        s.op = Op::Call;
+        s.call = row->call;
+        return true;
+    }
+    return Fail(w[1].column, "bad door action " + Quote(w[1].text) + ": expected " +
+                                 Listed(actions, ", ", " or "));
+}
+
+std::string Parser::HostWordUsage(const char* verb, const char* const (&words)[kStartWordCount]) {
+    std::string usage = verb;
+    for (int i = 0; i < kStartWordCount; ++i) usage += (i == 0 ? " " : "|") + std::string(words[i]);
+    return usage + "|N";
 }
 
 }  // namespace atshost

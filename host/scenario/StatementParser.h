@@ -23,9 +23,6 @@ inline constexpr const char* kHornWords[kHornWordCount] = {"primary", "secondary
 // `key press K`: the key down and the key up of K, with no frame between.
 inline constexpr std::string_view kKeyPress = "press";
 
-// Every statement's first word, as a message lists them where one is wrong.
-const std::string& StatementWords();
-
 class Parser {
   public:
     // Faults are named with fileName, and end with suffix (an included file's "(included from
@@ -75,8 +72,10 @@ class Parser {
     // statement's number is BVE 4's, for the word.
     bool HostWord(const Word& w, const char* const (&words)[kStartWordCount], const char* verb,
                   atshost::Statement& s);
+    // StateStatements.cpp: frame, preset, arrays.
     bool Frame(atshost::Statement& s);
     bool Preset(atshost::Statement& s);
+    bool Arrays(atshost::Statement& s);
     bool Name(std::string_view line, atshost::Statement& s);
     bool Include(std::string_view line, atshost::Statement& s);
     // The rest of the line from word first on, blanks inside kept as written.
