@@ -49,6 +49,7 @@ add_library(atshost_core STATIC
     host/scenario/StatementText.cpp
     host/scenario/RecordingStatements.cpp
     host/run/Run.cpp
+    host/run/AnswerDifference.cpp
     host/run/StatementCalls.cpp
     host/outputs/CaseLog.cpp
     host/outputs/Chart.cpp

@@ -3,8 +3,6 @@
 #include "host/run/Run.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +13,7 @@
 #include "host/platform/Interrupts.h"
 #include "host/platform/PartWriter.h"
 #include "host/platform/Progress.h"
+#include "host/run/AnswerDifference.h"
 #include "host/run/ChangeScan.h"
 #include "host/run/FrameView.h"
 #include "host/run/StatementCalls.h"
@@ -241,56 +240,9 @@ class Player {
         for (RunObserver* o : observers_) o->StatementChecked(s);
     }
 
-    // "frame 12 (176 ms): panel[3] recorded 1, replayed 0", or the version; empty where the
-    // answer is the recorded one.
     std::string Difference(const RecordedAnswer& recorded) const {
-        if (!recorded.frame) {
-            if (haveVersion_ && version_ == recorded.version) return {};
-            return "GetPluginVersion recorded " + Hex(recorded.version) + ", replayed " +
-                   (haveVersion_ ? Hex(version_) : std::string("no answer"));
-        }
-        const std::string frame =
-            "frame " + std::to_string(report_.frames) + " (" + std::to_string(lastTime_) + " ms): ";
-        const std::int32_t got[] = {last_.brake, last_.power, last_.reverser, last_.constantSpeed};
-        const std::int32_t want[] = {recorded.command.brake, recorded.command.power,
-                                     recorded.command.reverser, recorded.command.constantSpeed};
-        constexpr const char* kHandles[] = {"brake", "power", "reverser", "constant"};
-        std::string first;
-        int more = 0;
-        const auto differ = [&](const std::string& name, std::int32_t r, std::int32_t g) {
-            if (first.empty()) {
-                first = name + " recorded " + std::to_string(r) + ", replayed " + std::to_string(g);
-            } else {
-                ++more;
-            }
-        };
-        for (int h = 0; h < 4; ++h) {
-            if (got[h] != want[h]) differ(kHandles[h], want[h], got[h]);
-        }
-        if (!SameSlots(panel_, recorded.slots.data()) ||
-            !SameSlots(sound_, recorded.slots.data() + kSoundBase)) {
-            for (int slot = 0; slot < kAllSlots; ++slot) {
-                const std::int32_t g = slot < kSoundBase ? panel_[slot] : sound_[slot - kSoundBase];
-                const std::int32_t r = recorded.slots[static_cast<std::size_t>(slot)];
-                if (g != r) differ(SlotColumnName(slot), r, g);
-            }
-        }
-        if (first.empty()) return {};
-        if (more > 0) {
-            first += " (and " + std::to_string(more) + " more value" + (more == 1 ? "" : "s") +
-                     " differ on this frame)";
-        }
-        return frame + first;
-    }
-
-    static bool SameSlots(const std::int32_t* a, const std::int32_t* b) {
-        return std::memcmp(a, b, sizeof(std::int32_t) * kHostSlots) == 0;
-    }
-
-    static std::string Hex(std::int32_t v) {
-        char text[16];
-        std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(v));
-        return text;
+        return AnswerDifference(
+            recorded, {report_.frames, lastTime_, last_, panel_, sound_, haveVersion_, version_});
     }
 
     // What is wrong with an expectation on the run so far; empty when it holds.
