@@ -88,7 +88,7 @@ int ImportCommand(int argc, char** argv) {
     if (!out) return unusable(c.output + ": cannot write: " + std::strerror(errno));
     std::fputs(Head(c.recording, statements.reader()).c_str(), out.get());
     Progress progress(StderrIsTerminal(), checked.frameCount, "importing");
-    std::uint64_t frames = 0, lines = 0;
+    std::uint64_t frames = 0, statementsWritten = 0;
     std::size_t loads = 0;
     for (Statement s{}; statements.Next(s);) {
         // The reader has read a load's record by the time it hands out the load's first call.
@@ -99,9 +99,9 @@ int ImportCommand(int argc, char** argv) {
         const std::string line = StatementText(s);
         std::fwrite(line.data(), 1, line.size(), out.get());
         std::fputc('\n', out.get());
-        ++lines;
+        ++statementsWritten;
         if (s.op == Op::Frame) progress.Frame(++frames);
-        if ((lines & 0xFFFF) == 0 && Interrupted()) break;
+        if ((statementsWritten & 0xFFFF) == 0 && Interrupted()) break;
     }
     if (Interrupted()) {
         outputs.Discard();
@@ -113,9 +113,9 @@ int ImportCommand(int argc, char** argv) {
     const bool written = std::ferror(out.get()) == 0 && std::fclose(out.release()) == 0;
     if (!written) return unusable(c.output + ": cannot write: " + std::strerror(errno));
     if (!outputs.Commit(error)) return unusable(error);
-    std::printf("scenario: %s (%llu lines, %llu frames)\n%s\n", c.output.c_str(),
-                static_cast<unsigned long long>(lines), static_cast<unsigned long long>(frames),
-                statements.reader().DescribeEnd().c_str());
+    std::printf("scenario: %s (%llu statements, %llu frames)\n%s\n", c.output.c_str(),
+                static_cast<unsigned long long>(statementsWritten),
+                static_cast<unsigned long long>(frames), statements.reader().DescribeEnd().c_str());
     return kExitSuccess;
 }
 
