@@ -4,6 +4,14 @@
 add_executable(atshost
     host/Main.cpp
     host/commands/diff/DiffCommand.cpp
+    host/commands/explain/ExplainCommand.cpp
+    host/commands/explain/ExplainCommandLine.cpp
+    host/commands/explain/HostBehaviour.cpp
+    host/commands/explain/HostBehaviourText.cpp
+    host/commands/explain/ProfileMatch.cpp
+    host/commands/import/ImportCommand.cpp
+    host/commands/import/ImportCommandLine.cpp
+    host/commands/run/RecordingRun.cpp
     host/commands/run/RunCommand.cpp
     host/commands/run/RunCommandLine.cpp
     host/commands/run/RunResults.cpp

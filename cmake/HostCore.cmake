@@ -49,7 +49,11 @@ add_library(atshost_core STATIC
     host/scenario/Scenario.cpp
     host/scenario/ScenarioText.cpp
     host/scenario/StatementParser.cpp
+    host/scenario/StateStatements.cpp
+    host/scenario/StatementText.cpp
+    host/scenario/RecordingStatements.cpp
     host/run/Run.cpp
+    host/run/AnswerDifference.cpp
     host/run/StatementCalls.cpp
     host/outputs/CaseLog.cpp
     host/outputs/Chart.cpp
@@ -86,6 +90,8 @@ add_library(atshost_core STATIC
     host/recording/RecordingHeader.cpp
     host/recording/RecordingReader.cpp
     host/recording/LoggingPlugin.cpp
+    host/recording/VersionResource.cpp
+    recorder/Sha256.cpp
     host/outputs/RunOutputs.cpp
     host/outputs/SlotUse.cpp
     host/outputs/ScratchTraceReader.cpp

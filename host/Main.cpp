@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "host/commands/explain/ExplainCommand.h"
+#include "host/commands/import/ImportCommand.h"
 #include "abi/HostRecords.h"
 #include "host/cli/CommandLine.h"
 #include "host/commands/check-train/CheckTrain.h"
@@ -29,6 +31,9 @@ const char kUsage[] =
     "usage: atshost COMMAND [ARGUMENTS]\n"
     "\n"
     "  run SCENARIO ...       play scenarios on a plug-in; a summary, traces, charts, CI results\n"
+    "                         (a recording made by AtsRecorder.dll is replayed)\n"
+    "  import RECORDING -o FILE.scenario   a recording as a scenario whose run is its replay\n"
+    "  explain RECORDING      what the simulator did in a recording; which host profile it is\n"
     "  validate PLUGIN.dll    check a plug-in DLL the way the simulator will use it\n"
     "  check-train FOLDER     check a train's plug-in and wiring the way the simulator reads them\n"
     "  diff A.csv B.csv       compare two traces cell by cell; --html: a page of both runs\n"
@@ -45,7 +50,8 @@ const char kUsage[] =
 #endif
     ;
 
-constexpr std::string_view kCommands[] = {"run", "validate", "check-train", "diff"};
+constexpr std::string_view kCommands[] = {"run",  "validate", "check-train",
+                                          "diff", "import",   "explain"};
 
 #ifndef _WIN32
 // Validation loads the DLL itself, which only the Windows build can.
@@ -125,12 +131,14 @@ int main(int argc, char** argv) {
         return atshost::CheckTrain(commandArgc, commandArgv, *plugins);
     }
     if (command == "diff") return atshost::DiffCommand(commandArgc, commandArgv);
+    if (command == "import") return atshost::ImportCommand(commandArgc, commandArgv);
+    if (command == "explain") return atshost::ExplainCommand(commandArgc, commandArgv);
 #ifdef _WIN32
     if (command == "validate") return atshost::Validate(commandArgc, commandArgv);
 #else
     if (command == "validate") return ValidateNeedsWindows(commandArgc, commandArgv);
 #endif
-    if (command.empty()) return line.Refuse("which command? run, validate, check-train or diff");
+    if (command.empty()) return line.Refuse("which command? run, validate, check-train, diff, import or explain");
     const std::string near = atshost::DidYouMean(
         command, std::vector<std::string_view>(std::begin(kCommands), std::end(kCommands)), "'",
         "'");

@@ -48,11 +48,20 @@ struct CallRow {
     CallGroup group;
     // Makes the call on plugin; the plug-in's answer, where the call has one (the version).
     std::optional<std::int32_t> (*make)(Plugin& plugin, const CallArguments& args);
+    // The export it makes (an ats::ExportIndex), by which a recording names the call; -1 where it
+    // makes none of its own.
+    int exportIndex = -1;
+    // Bit i set: argument i is a 32-bit float's bit pattern, written as a decimal number (the
+    // beacon's distance).
+    std::uint8_t floats = 0;
 };
 
 extern const CallRow kCalls[kCallCount];
 
 inline const CallRow& RowOf(Call call) { return kCalls[static_cast<int>(call)]; }
+
+// The row that makes an export, or null for one no row makes (Elapse: the frame statements).
+const CallRow* RowOfExport(int exportIndex);
 
 // One call as a run makes it: its arguments as the host sends them, and the line of the scenario
 // statement that makes it.

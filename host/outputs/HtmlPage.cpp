@@ -2,6 +2,7 @@
 // page/ holds those series and writes the document from them at the end.
 #include "host/outputs/HtmlPage.h"
 
+#include <bit>
 #include <string>
 
 #include "host/hosts/SoundModel.h"
@@ -13,7 +14,7 @@ namespace atshost {
 
 namespace {
 
-using page::AppendInt, page::AppendString, page::kNoValue;
+using page::AppendInt, page::AppendString, page::AppendFloat, page::kNoValue;
 
 }  // namespace
 
@@ -74,7 +75,11 @@ void HtmlRecorder::Call(const HostCall& c) {
     AppendInt(out, c.line);
     for (int i = 0; i < row.argumentCount; ++i) {
         out += ',';
-        AppendInt(out, c.args[i]);
+        if ((row.floats >> i & 1) != 0) {
+            AppendFloat(out, std::bit_cast<float>(c.args[i]));
+        } else {
+            AppendInt(out, c.args[i]);
+        }
     }
     out += ']';
 }

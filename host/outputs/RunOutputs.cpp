@@ -25,7 +25,8 @@ bool PlayWithOutputs(const Scenario& scenario, Plugin& plugin, const RunOptions&
         outputs.push_back(std::move(trace));
     }
     if (!files.caseLog.empty()) {
-        auto cases = std::make_unique<CaseLog>(files.caseLog, scenario.fileName);
+        auto cases = std::make_unique<CaseLog>(files.caseLog, scenario.fileName,
+                                               scenario.recording.has_value());
         if (!cases->ok()) return (report.error = cases->error(), false);
         outputs.push_back(std::move(cases));
     }

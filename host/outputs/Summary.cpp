@@ -1,5 +1,6 @@
 #include "host/outputs/Summary.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "host/text/Counted.h"
@@ -12,7 +13,14 @@ std::string Summarize(const Scenario& scenario, const RunReport& report) {
     std::snprintf(line, sizeof line, "%s: %s, %.3f s simulated\n", scenario.fileName.c_str(),
                   Counted(report.frames, "frame", "frames").c_str(), report.simulatedMs / 1000.0);
     out += line;
-    if (scenario.expectationCount == 0 && report.held + report.failed == 0) {
+    if (scenario.recording) {
+        // A replay compares each of the plug-in's answers (a frame's, a version) with the
+        // recorded one, and lists the first that differs: most after it follow from it.
+        std::snprintf(line, sizeof line, "answers as recorded: %llu the same, %llu different\n",
+                      static_cast<unsigned long long>(report.held),
+                      static_cast<unsigned long long>(report.failed));
+        out += line;
+    } else if (scenario.expectationCount == 0 && report.held + report.failed == 0) {
         out += "expectations: none (the scenario has no expect statement)\n";
     } else {
         std::snprintf(line, sizeof line, "expectations: %llu held, %llu failed\n",
@@ -22,10 +30,13 @@ std::string Summarize(const Scenario& scenario, const RunReport& report) {
     }
     for (const std::string& failure : report.failures) out += "  " + failure + "\n";
     if (report.failed > report.failures.size()) {
-        out += "  and " +
-               Counted(report.failed - report.failures.size(), "more failure", "more failures") +
+        const std::uint64_t more = report.failed - report.failures.size();
+        out += "  and " + (scenario.recording
+                               ? Counted(more, "more answer differs", "more answers differ")
+                               : Counted(more, "more failure", "more failures")) +
                "\n";
     }
+    if (scenario.recording) out += "recording: " + scenario.recording->end + "\n";
     out += report.hostSummary;
     if (!report.sounds.empty()) {
         out += "sound commands, frames per slot:\n";

@@ -145,6 +145,11 @@ class RecordingReader {
     RecordedCall call_;
 };
 
+// Whether the file starts as a recording does ("ATSREC"): a recording is told from other files by
+// its first bytes, never by its name. One copied as text (its CR LF changed) starts so too, and
+// the reader then says what became of it.
+bool LooksLikeRecording(const std::string& path);
+
 // The whole recording read into memory: for tests and small recordings.
 bool ReadRecording(const std::string& path, RecordedHost& host,
                    std::vector<RecordedSession>& sessions, std::vector<RecordedCall>& calls,

@@ -35,6 +35,17 @@ bool RecordingReader::CutShort(std::uint64_t at, const std::string& what) {
 
 // ---- The header and host record -------------------------------------------------------------
 
+bool LooksLikeRecording(const std::string& path) {
+    constexpr std::size_t kTold = 6;  // "ATSREC", without the line end a copy may have changed
+    std::FILE* file = OpenStream(path, "rb");
+    if (file == nullptr) return false;
+    unsigned char start[kTold] = {};
+    const bool told =
+        std::fread(start, 1, kTold, file) == kTold && std::memcmp(start, kMagic, kTold) == 0;
+    std::fclose(file);
+    return told;
+}
+
 bool RecordingReader::Open(const std::string& path, std::string& error) {
     path_ = path;
     source_ = std::make_unique<Source>();

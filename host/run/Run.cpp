@@ -1,4 +1,5 @@
-// Sections: the player (the run loop and its call sites); playing a scenario.
+// Sections: the player (the run loop and its call sites: statements, frames, the host's arrays,
+// expectations and a replay's comparisons with its recording); playing a scenario.
 #include "host/run/Run.h"
 
 #include <algorithm>
@@ -6,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "host/platform/Files.h"
-#include "host/platform/Interrupts.h"
-#include "host/platform/PartWriter.h"
 #include "host/hosts/HostOutcome.h"
 #include "host/hosts/ProfiledPlugin.h"
 #include "host/platform/Files.h"
+#include "host/platform/Interrupts.h"
+#include "host/platform/PartWriter.h"
 #include "host/platform/Progress.h"
+#include "host/run/AnswerDifference.h"
 #include "host/run/ChangeScan.h"
 #include "host/run/FrameView.h"
 #include "host/run/StatementCalls.h"
@@ -46,19 +47,39 @@ class Player {
         line_ = s.line;
         if (options_.position) options_.position->line = s.line;
         switch (s.op) {
-            case Op::Frame:
+            case Op::Frame: {
                 lastSpeed_ = s.hasSpeed ? s.speedFrom : lastSpeed_;
-                Frame(s.args[0], lastSpeed_);
+                ats::VehicleState vehicle = s.state;
+                vehicle.time = s.args[0];
+                vehicle.speed = lastSpeed_;
+                Frame(vehicle);
                 return;
+            }
             case Op::Frames: {
                 const std::uint64_t n = FramesIn(s);
+                ats::VehicleState vehicle{};
                 for (std::uint64_t k = 0; k < n && !Interrupted(); ++k) {
                     lastSpeed_ = FrameSpeed(s, k, lastSpeed_);
-                    Frame(FrameTime(s, k), lastSpeed_);
+                    vehicle.time = FrameTime(s, k);
+                    vehicle.speed = lastSpeed_;
+                    Frame(vehicle);
                 }
                 return;
             }
+            case Op::Preset:
+                // The host's own values, as it leaves them in its arrays before the next frame.
+                for (const Expectation& e : s.expectations) {
+                    (e.what == Expected::Panel ? panel_ : sound_)[e.slot] = e.value;
+                }
+                return;
+            case Op::Arrays:
+                freshNext_ = true;
+                return;
             case Op::Expect:
+                if (s.expectations.size() == 1 && s.expectations[0].what == Expected::Recorded) {
+                    CompareWithRecording(s);
+                    return;
+                }
                 for (const Expectation& e : s.expectations) Check(s, e);
                 for (RunObserver* o : observers_) o->StatementChecked(s);
                 return;
@@ -104,7 +125,8 @@ class Player {
         for (RunObserver* o : observers_) o->Ended(report_, uncovered);
         bool soundChanged[ats::kHostArraySize] = {};
         for (const auto& slot : report_.sounds) soundChanged[slot.first] = true;
-        report_.hostSummary = outcome_.Summary(soundChanged);
+        // A recording is its own host: what a profile would do with the sounds is not what it did.
+        if (!scenario_.recording) report_.hostSummary = outcome_.Summary(soundChanged);
         if (!statements.error().empty()) return (report_.error = statements.error(), false);
         // Only a run that reached the scenario's end writes its outputs.
         if (!report_.completed) return true;
@@ -116,16 +138,19 @@ class Player {
     }
 
   private:
-    void Frame(std::int32_t time, float speed) {
+    void Frame(const ats::VehicleState& vehicle) {
+        const std::int32_t time = vehicle.time;
+        const float speed = vehicle.speed;
         const bool marked = options_.markUnwritten;
         if (marked) {
             for (int i = 0; i < kHostSlots; ++i) panel_[i] = sound_[i] = kUnwrittenMarker;
         }
-        ats::VehicleState vehicle{};
-        vehicle.speed = speed;
-        vehicle.time = time;
         if (options_.position) options_.position->frame = report_.frames + 1;
-        last_ = host_.CallElapse(vehicle, panel_, sound_);
+        if (freshNext_ || elsewhere_ >= 0) {
+            CallElsewhere(vehicle);
+        } else {
+            last_ = host_.CallElapse(vehicle, panel_, sound_);
+        }
         // What does not read the arrays comes first: the plug-in's last stores to them are still
         // on their way to the cache, and a wide load over a narrow store waits until it is there.
         if (report_.frames > 0 && time > lastTime_) {
@@ -169,24 +194,60 @@ class Player {
         for (RunObserver* o : changedFrames_) o->Frame(view);
     }
 
-    void Check(const Statement& s, const Expectation& e) {
-        const std::string failure = Failure(e);
-        const std::string where = failure.empty()
-                                      ? std::string()
-                                      : scenario_.fileName + ":" + std::to_string(s.line) + ": ";
+    // Elapse with the host's arrays at another place, as a host that passes fresh ones has them:
+    // the values copied there and back. Once moved, the arrays stay at the new place until the
+    // next move, as the plug-in would see a host's own arrays kept.
+    [[gnu::noinline]] void CallElsewhere(const ats::VehicleState& vehicle) {
+        if (freshNext_) elsewhere_ = elsewhere_ == 0 ? 1 : 0;
+        freshNext_ = false;
+        std::int32_t* panel = otherPanel_[elsewhere_];
+        std::int32_t* sound = otherSound_[elsewhere_];
+        std::copy_n(panel_, kHostSlots, panel);
+        std::copy_n(sound_, kHostSlots, sound);
+        last_ = host_.CallElapse(vehicle, panel, sound);
+        std::copy_n(panel, kHostSlots, panel_);
+        std::copy_n(sound, kHostSlots, sound_);
+    }
+
+    void Check(const Statement& s, const Expectation& e) { Checked(s, e, Failure(e)); }
+
+    void Checked(const Statement& s, const Expectation& e, const std::string& failure) {
         if (failure.empty()) {
             ++report_.held;
         } else {
             ++report_.failed;
-            if (report_.failures.size() < kMaxListedFailures) {
-                report_.failures.push_back(where + failure);
+            // Of a replay's differences the first is listed: those after it mostly follow from it.
+            const bool listed = e.what != Expected::Recorded || !listedDifference_;
+            if (listed && report_.failures.size() < kMaxListedFailures) {
+                report_.failures.push_back(scenario_.fileName + ":" + std::to_string(s.line) +
+                                           ": " + failure);
+                listedDifference_ = listedDifference_ || e.what == Expected::Recorded;
             }
         }
         for (RunObserver* o : observers_) o->Checked(s, e, failure);
     }
 
+    // A replay compares every answer with its recording: the observers hear only of those that
+    // differ, since the others are each frame of the run.
+    void CompareWithRecording(const Statement& s) {
+        const Expectation& e = s.expectations[0];
+        const std::string difference = Difference(*e.recorded);
+        if (difference.empty()) {
+            ++report_.held;
+            return;
+        }
+        Checked(s, e, difference);
+        for (RunObserver* o : observers_) o->StatementChecked(s);
+    }
+
+    std::string Difference(const RecordedAnswer& recorded) const {
+        return AnswerDifference(
+            recorded, {report_.frames, lastTime_, last_, panel_, sound_, haveVersion_, version_});
+    }
+
     // What is wrong with an expectation on the run so far; empty when it holds.
     std::string Failure(const Expectation& e) {
+        if (e.what == Expected::Recorded) return e.recorded ? Difference(*e.recorded) : "";
         if (e.what == Expected::Refused || e.what == Expected::Invalid) {
             return outcome_.Check(e.what == Expected::Refused);
         }
@@ -206,6 +267,9 @@ class Player {
             case Expected::Reverser:
                 got = last_.reverser;
                 break;
+            case Expected::Constant:
+                got = last_.constantSpeed;
+                break;
             case Expected::Panel:
                 got = panel_[e.slot];
                 break;
@@ -218,6 +282,7 @@ class Player {
                 break;
             case Expected::Refused:
             case Expected::Invalid:
+            case Expected::Recorded:
                 break;
         }
         const std::string expected = "expected " + e.text;
@@ -253,6 +318,12 @@ class Player {
     std::int32_t* const panel_ = options_.panel ? options_.panel : ownPanel_;
     std::int32_t* const sound_ = options_.sound ? options_.sound : ownSound_;
     ChangeScan changes_{options_.markUnwritten};
+    // The other places a frame's arrays may lie (arrays fresh): which of the two, -1 for none.
+    alignas(kCacheLine) std::int32_t otherPanel_[2][kHostSlots];
+    alignas(kCacheLine) std::int32_t otherSound_[2][kHostSlots];
+    int elsewhere_ = -1;
+    bool freshNext_ = false;
+    bool listedDifference_ = false;
     bool haveVersion_ = false;
     std::int32_t version_ = 0;
     ats::HandleCommand last_{};

@@ -40,9 +40,10 @@ class RunObserver {
     // A frame, just after Elapse returned and the arrays were compared with the frame before's.
     virtual void Frame(const FrameView&) {}
     // One expectation of an expect statement, just checked; failure is empty when it held, else
-    // what is wrong ("expected sound[9]=1, got 2").
+    // what is wrong ("expected sound[9]=1, got 2"). A replay's comparison of an answer with its
+    // recording (Expected::Recorded), made after every frame, is told only where it fails.
     virtual void Checked(const Statement&, const Expectation&, const std::string& /*failure*/) {}
-    // Every expectation of an expect statement has been checked.
+    // Every expectation of an expect statement has been checked (a replay's comparison: failed).
     virtual void StatementChecked(const Statement&) {}
 
     // The run is over, whether or not it reached the scenario's end: the results no expect

@@ -25,6 +25,8 @@ int CallsOf(const HostProfile& host, const Statement& s,
             return 2;
         case Op::Frame:
         case Op::Frames:
+        case Op::Preset:
+        case Op::Arrays:
         case Op::Expect:
         case Op::Name:
         case Op::Include:

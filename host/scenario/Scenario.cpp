@@ -1,5 +1,5 @@
 // Sections: the checking pass (the clock, the paths of included files, a file and the files it
-// includes); the playing pass; slots, frame times and speeds.
+// includes, a recording); the playing pass; slots, frame times and speeds.
 #include "host/scenario/Scenario.h"
 
 #include <array>
@@ -9,6 +9,8 @@
 #include <system_error>
 
 #include "host/platform/Files.h"
+#include "host/recording/Recording.h"
+#include "host/scenario/RecordingStatements.h"
 #include "host/scenario/ScenarioText.h"
 #include "host/scenario/StatementParser.h"
 #include "host/text/Counted.h"
@@ -205,12 +207,50 @@ bool Check(LineReader& lines, Scenario& scenario, std::vector<std::string>& erro
     return errors.empty();
 }
 
+// A recording, checked as a scenario is: every statement read once, and the plug-in it holds.
+bool CheckRecording(Scenario& scenario, std::vector<std::string>& errors) {
+    RecordingStatements statements(RecordedChecks::kWhole);
+    std::string error;
+    if (!statements.Open(scenario.fileName, error)) return (errors.push_back(error), false);
+    ClockPlan clock;
+    for (Statement s{}; statements.Next(s);) {
+        ++scenario.statementCount;
+        scenario.frameCount += FramesIn(s);
+        scenario.expectationCount += s.expectations.size();
+        clock.Add(s);
+    }
+    if (!statements.error().empty()) return (errors.push_back(statements.error()), false);
+    const RecordingReader& reader = statements.reader();
+    const std::vector<RecordedSession>& sessions = reader.sessions();
+    // Calls the recorder could pass to no plug-in are no plug-in's answers to compare with.
+    for (std::size_t i = 0; i < sessions.size(); ++i) {
+        if (sessions[i].outcome == atsrec::Outcome::kLoaded) continue;
+        errors.push_back(scenario.fileName + ": byte " + std::to_string(sessions[i].offset) +
+                         ": load " + std::to_string(i + 1) +
+                         " of the recorder passed the calls to no plug-in: " + sessions[i].message +
+                         " (atshost explain shows what the host did)");
+    }
+    if (!errors.empty()) return false;
+    scenario.plannedRunMs = clock.ms();
+    RecordingFacts facts;
+    facts.end = reader.DescribeEnd();
+    facts.machine = reader.host().machine;
+    if (!sessions.empty()) {
+        facts.plugin = sessions[0].plugin;
+        facts.pluginBytes = sessions[0].pluginBytes;
+        facts.sha256 = sessions[0].Sha256Text();
+    }
+    scenario.recording = std::move(facts);
+    return true;
+}
+
 }  // namespace
 
 bool ReadScenario(const std::string& path, Scenario& scenario, std::vector<std::string>& errors) {
     scenario = Scenario{};
     scenario.fileName = path;
     errors.clear();
+    if (LooksLikeRecording(path)) return CheckRecording(scenario, errors);
     std::FILE* file = OpenStream(path, "rb");
     if (file == nullptr) {
         errors.push_back(path + ": cannot read: " + std::strerror(errno));
@@ -243,6 +283,7 @@ struct StatementStream::Source {
     std::uint64_t seen = 0;
     std::optional<Statement> vehicleAfterLoad;
     int vehicleDue = 0;  // the line of the load that the vehicle statement is to follow; 0: none
+    std::unique_ptr<RecordingStatements> recording;  // in place of the lines, for a recording
 
     Source(std::FILE* f, const Scenario& s)
         : file(f),
@@ -262,6 +303,14 @@ struct StatementStream::Source {
 };
 
 StatementStream::StatementStream(const Scenario& scenario) {
+    if (scenario.recording) {
+        source_ = std::make_unique<Source>(std::string_view(), scenario);
+        source_->recording = std::make_unique<RecordingStatements>(RecordedChecks::kWhole);
+        if (!source_->recording->Open(scenario.fileName, error_)) {
+            error_ = scenario.fileName + ": cannot read again: " + error_;
+        }
+        return;
+    }
     if (scenario.fromText) {
         source_ = std::make_unique<Source>(scenario.text, scenario);
         return;
@@ -286,6 +335,16 @@ bool StatementStream::Next(Statement& statement) {
         return true;
     }
     const std::string changed = src.parser.fileName() + ": changed while it was played (";
+    if (src.recording) {
+        if (src.recording->Next(statement) && ++src.seen <= src.expected) return true;
+        if (!src.recording->error().empty()) {
+            error_ = changed + src.recording->error() + ")";
+        } else if (src.seen != src.expected) {
+            error_ = changed + std::to_string(src.expected) + " statements checked, " +
+                     (src.seen > src.expected ? "more" : std::to_string(src.seen)) + " found)";
+        }
+        return false;
+    }
     std::string_view line;
     bool tooLong;
     while (src.lines.Next(line, tooLong)) {

@@ -7,8 +7,10 @@
 //   vehicle N [A B C D]            start service|emergency|removed|N
 //   power N | brake N | reverser N key down|up|press K        (K a number or S, A1 ... L)
 //   door open|close                horn primary|secondary|music|N | signal N | beacon A B C D
-//   frame T [V]                    frames T1 T2 STEP [V1 [V2]]
-//   expect NAME=VALUE ...          brake, power, reverser, panel[I], sound[I], version
+//   frame T [V] [FIELD=VALUE ...]  frames T1 T2 STEP [V1 [V2]]   (FIELD: location, bc, ...)
+//   preset panel[I]=V sound[I]=V ...  the host's own values in its arrays, before the next frame
+//   arrays fresh                   the next frame's arrays lie elsewhere, the values copied over
+//   expect NAME=VALUE ...          brake, power, reverser, constant, panel[I], sound[I], version
 //   expect refused | expect invalid  the host refused the plug-in, or marked it invalid, by now
 //   name panel|sound I TEXT        a slot's name for charts and summaries
 //   include FILE                   the name statements of FILE (relative to this file's folder)
@@ -24,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "abi/HostRecords.h"
 #include "host/calls/Calls.h"
 #include "host/calls/HostArrays.h"
 
@@ -40,16 +43,52 @@ inline constexpr std::size_t kMaxQuotedChars = 40;
 inline constexpr int kMaxIncludeDepth = 16;
 
 // What a statement does: one host call (its row in kCalls), a key press (a key down and then its
-// key up, with no frame between), one frame or several, or no call at all.
-enum class Op : std::uint8_t { Call, KeyPress, Frame, Frames, Expect, Name, Include, Host };
+// key up, with no frame between), one frame or several, the host's own values put into its arrays
+// or its arrays moved before the next frame, or no call at all.
+enum class Op : std::uint8_t {
+    Call,
+    KeyPress,
+    Frame,
+    Frames,
+    Preset,
+    Arrays,
+    Expect,
+    Name,
+    Include,
+    Host
+};
 
-enum class Expected { Brake, Power, Reverser, Panel, Sound, Version, Refused, Invalid };
+// Recorded: a replay's comparison of the plug-in's answer, whole, with what a recording says it
+// answered; no scenario writes it.
+enum class Expected {
+    Brake,
+    Power,
+    Reverser,
+    Constant,  // the constant-speed command, the handle record's fourth field
+    Panel,
+    Sound,
+    Version,
+    Refused,
+    Invalid,
+    Recorded
+};
+
+// What a recording says the plug-in answered: a frame's handles and both arrays after it, or the
+// version it gave.
+struct RecordedAnswer {
+    bool frame = true;
+    ats::HandleCommand command{};
+    std::array<std::int32_t, kAllSlots> slots{};
+    std::int32_t version = 0;
+};
 
 struct Expectation {
     Expected what;
     int slot = 0;  // for panel and sound
     std::int32_t value = 0;
     std::string text;  // as written, for the report
+    // Recorded: the answer to compare with, valid while the statement is the one being played.
+    const RecordedAnswer* recorded = nullptr;
 };
 
 struct Statement {
@@ -63,6 +102,10 @@ struct Statement {
     float speedTo = 0.0f;
     bool hasSpeed = false;  // frame/frames: a speed was given (else the last one carries on)
     bool ramp = false;      // frames: a second speed was given
+    // frame: the vehicle state's other fields (location, pressures, current) as written, 0 where
+    // not; its time and speed are args[0] and speedFrom.
+    ats::VehicleState state{};
+    // expect: the values checked; preset: the slots set (panel and sound names only).
     std::vector<Expectation> expectations;
     std::string name;  // name: the rest of the line; include: the file as written
     // start and horn: which of the host's words was written (a StartWord or HornWord, which
@@ -70,11 +113,24 @@ struct Statement {
     std::int8_t word = -1;
 };
 
+// A recording played as a scenario (RecordingStatements.h): what the summary and the choice of
+// plug-in need of it. Its statements are numbered by the call that makes them, from 1.
+struct RecordingFacts {
+    std::string end;  // how its records end (RecordingReader::DescribeEnd)
+    // The plug-in of its first load, as the recorder named it: its full path, size and SHA-256
+    // (64 hexadecimal digits).
+    std::string plugin;
+    std::uint64_t pluginBytes = 0;
+    std::string sha256;
+    std::uint16_t machine = 0;  // the host's: atsrec::kMachineI386 or kMachineAmd64
+};
+
 // What the check of a whole file found out; the statements themselves are read again to play.
 struct Scenario {
     std::string fileName;  // as named in messages
     std::string text;      // a scenario given as text; empty when it is read from fileName
     bool fromText = false;
+    std::optional<RecordingFacts> recording;  // set when fileName is a recording, not text
     std::uint64_t statementCount = 0;
     std::uint64_t frameCount = 0;
     std::uint64_t expectationCount = 0;
@@ -90,7 +146,9 @@ struct Scenario {
 };
 
 // Reads and checks the whole file in one pass, one line at a time. On faults returns false with
-// each as "FILE:LINE:COLUMN: what is wrong" (the first kMaxReportedErrors, then a count).
+// each as "FILE:LINE:COLUMN: what is wrong" (the first kMaxReportedErrors, then a count). A
+// recording (told by its first bytes, not its name) is read as the statements that make its
+// calls again, each compared with what it recorded; its faults are "FILE: byte N: why".
 bool ReadScenario(const std::string& path, Scenario& scenario, std::vector<std::string>& errors);
 
 // The same for a scenario held in memory, named fileName in messages.

@@ -1,9 +1,11 @@
 #include "host/scenario/ScenarioText.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <type_traits>
 
 namespace atshost {
 
@@ -99,12 +101,26 @@ bool ParseInt(std::string_view word, std::int32_t& value) {
     return true;
 }
 
-SpeedRead ParseSpeed(std::string_view word, float& value) {
-    if (word == "nan") return (value = std::numeric_limits<float>::quiet_NaN(), SpeedRead::Ok);
-    if (word == "inf" || word == "+inf") {
-        return (value = std::numeric_limits<float>::infinity(), SpeedRead::Ok);
+namespace {
+
+// 0x and exactly `digits` hex digits, as a bit pattern.
+bool HexBits(std::string_view word, std::size_t digits, std::uint64_t& bits) {
+    if (word.size() != 2 + digits || word[0] != '0' || (word[1] != 'x' && word[1] != 'X')) {
+        return false;
     }
-    if (word == "-inf") return (value = -std::numeric_limits<float>::infinity(), SpeedRead::Ok);
+    const char* last = word.data() + word.size();
+    auto [end, ec] = std::from_chars(word.data() + 2, last, bits, 16);
+    return ec == std::errc() && end == last;
+}
+
+// nan, inf, -inf, or a decimal; T is float or double.
+template <typename T>
+SpeedRead ParseReal(std::string_view word, T& value) {
+    if (word == "nan") return (value = std::numeric_limits<T>::quiet_NaN(), SpeedRead::Ok);
+    if (word == "inf" || word == "+inf") {
+        return (value = std::numeric_limits<T>::infinity(), SpeedRead::Ok);
+    }
+    if (word == "-inf") return (value = -std::numeric_limits<T>::infinity(), SpeedRead::Ok);
     std::string_view digits = word;
     if (!digits.empty() && digits[0] == '+') digits.remove_prefix(1);
     if (digits.empty()) return SpeedRead::NotANumber;
@@ -113,11 +129,46 @@ SpeedRead ParseSpeed(std::string_view word, float& value) {
     if (end != last) return SpeedRead::NotANumber;
     if (ec == std::errc()) return SpeedRead::Ok;
     if (ec != std::errc::result_out_of_range) return SpeedRead::NotANumber;
-    // Out of range either way; strtod tells which (its result is 0 or tiny for an underflow).
+    // Out of range either way; strtod tells which (its result is 0 or tiny for an underflow, and
+    // infinite or huge for an overflow, which a double may also be).
     const std::string copy(digits);
-    if (std::fabs(std::strtod(copy.c_str(), nullptr)) > 1.0) return SpeedRead::TooLarge;
-    value = copy[0] == '-' ? -0.0f : 0.0f;
+    const double wide = std::strtod(copy.c_str(), nullptr);
+    if (std::fabs(wide) > 1.0) return SpeedRead::TooLarge;
+    value = copy[0] == '-' ? -T{0} : T{0};
     return SpeedRead::Ok;
 }
+
+template <typename T>
+std::string RealText(T value) {
+    if (!std::isfinite(value)) {
+        using Bits = std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>;
+        char text[2 + 2 * sizeof(T) + 1];
+        std::snprintf(text, sizeof text, "0x%0*llX", static_cast<int>(2 * sizeof(T)),
+                      static_cast<unsigned long long>(std::bit_cast<Bits>(value)));
+        return text;
+    }
+    char text[64];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+    return ec == std::errc() ? std::string(text, end) : std::string("nan");
+}
+
+}  // namespace
+
+SpeedRead ParseSpeed(std::string_view word, float& value) {
+    if (std::uint64_t bits = 0; HexBits(word, 2 * sizeof(float), bits)) {
+        return (value = std::bit_cast<float>(static_cast<std::uint32_t>(bits)), SpeedRead::Ok);
+    }
+    return ParseReal(word, value);
+}
+
+SpeedRead ParseDouble(std::string_view word, double& value) {
+    if (std::uint64_t bits = 0; HexBits(word, 2 * sizeof(double), bits)) {
+        return (value = std::bit_cast<double>(bits), SpeedRead::Ok);
+    }
+    return ParseReal(word, value);
+}
+
+std::string FloatText(float value) { return RealText(value); }
+std::string DoubleText(double value) { return RealText(value); }
 
 }  // namespace atshost

@@ -103,8 +103,16 @@ bool ParseInt(std::string_view word, std::int32_t& value);
 enum class SpeedRead { Ok, NotANumber, TooLarge };
 
 // A decimal to the nearest 32-bit float (a magnitude too small for one becomes 0 or the nearest
-// denormal), or nan, inf, -inf. Too large for a float is an error, not an infinity: it is far
+// denormal), or nan, inf, -inf, or 0x and exactly 8 hex digits: the float's bit pattern (any NaN,
+// with its sign and payload). Too large for a float is an error, not an infinity: it is far
 // likelier a slip of the keyboard than a way of asking for one.
 SpeedRead ParseSpeed(std::string_view word, float& value);
+// The same for a double, whose bit pattern is 0x and exactly 16 hex digits.
+SpeedRead ParseDouble(std::string_view word, double& value);
+
+// How a float or a double is written so that those two read it back to the same bits: the
+// shortest decimal that does, or where it is not finite, 0x and its bit pattern.
+std::string FloatText(float value);
+std::string DoubleText(double value);
 
 }  // namespace atshost

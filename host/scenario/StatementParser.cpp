@@ -1,5 +1,6 @@
 // Sections: the words of the calls and statements; one line to one statement (the verbs that make
-// no call, the calls, keys and doors, arguments and expectations).
+// no call, the calls, keys and doors, arguments and expectations). The statements of the vehicle
+// state and of the host's arrays are in StateStatements.cpp.
 #include "host/scenario/StatementParser.h"
 
 #include "abi/HostRecords.h"
@@ -11,16 +12,14 @@ namespace atshost {
 namespace {
 
 // The statements that make no host call of their own, after those that do (kCalls).
-constexpr const char* kOtherStatements[] = {"frame", "frames", "expect", "name", "include", "host"};
-// `key press K`: the key down and the key up of K, with no frame between.
-constexpr std::string_view kKeyPress = "press";
+constexpr const char* kOtherStatements[] = {"frame",  "frames", "preset",  "arrays",
+                                            "expect", "name",   "include", "host"};
 constexpr const char kExpectNames[] =
-    "brake, power, reverser, panel[I], sound[I] or version (or refused or invalid, alone)";
+    "brake, power, reverser, constant, panel[I], sound[I] or version (or refused or invalid, "
+    "alone)";
 // The names an expectation's NAME may be, for the nearest to a mistyped one.
-const std::vector<std::string_view> kExpectWords = {"brake", "power", "reverser",
-                                                    "panel", "sound", "version"};
-constexpr const char* kStartWords[kStartWordCount] = {"service", "emergency", "removed"};
-constexpr const char* kHornWords[kHornWordCount] = {"primary", "secondary", "music"};
+const std::vector<std::string_view> kExpectWords = {"brake",  "power", "reverser", "constant",
+                                                    "panel",  "sound", "version"};
 
 std::string_view FirstWord(std::string_view words) { return words.substr(0, words.find(' ')); }
 
@@ -106,6 +105,7 @@ void Parser::ResetStatement(atshost::Statement& s) {
     for (std::int32_t& a : s.args) a = 0;
     s.speedFrom = s.speedTo = 0.0f;
     s.hasSpeed = s.ramp = false;
+    s.state = ats::VehicleState{};
     s.expectations.clear();
     s.name.clear();
     s.word = -1;
@@ -165,7 +165,8 @@ bool Parser::Speed(const Word& w, float& value) {
             break;
     }
     return Fail(w.column, "bad speed " + Quote(w.text) +
-                              ": expected a decimal number of km/h, nan, inf or -inf");
+                              ": expected a decimal number of km/h, nan, inf, -inf or 0x and 8 "
+                              "hex digits (the float's bits)");
 }
 
 bool Parser::Count(std::size_t least, std::size_t most, const std::string& usage) {
@@ -200,6 +201,7 @@ bool Parser::Slot(const Word& w, int& slot, std::string_view shown) {
 
 bool Parser::Expect(const Word& w, Expectation& e) {
     const std::string_view word = w.text;
+    e.recorded = nullptr;
     if (word == "refused" || word == "invalid") {
         e.what = word == "refused" ? Expected::Refused : Expected::Invalid;
         e.text = std::string(word);
@@ -218,6 +220,8 @@ bool Parser::Expect(const Word& w, Expectation& e) {
         e.what = Expected::Power;
     } else if (name == "reverser") {
         e.what = Expected::Reverser;
+    } else if (name == "constant") {
+        e.what = Expected::Constant;
     } else if (name == "version") {
         e.what = Expected::Version;
     } else if ((name.starts_with("panel[") || name.starts_with("sound[")) && name.ends_with("]")) {
@@ -308,13 +312,7 @@ bool Parser::Statement(std::string_view line, atshost::Statement& s) {
         s.name.assign(w[1].text);
         return true;
     }
-    if (verb == "frame") {
-        s.op = Op::Frame;
-        if (!Count(1, 2, "frame T [V]")) return false;
-        bool ok = Int(w[1], s.args[0], "time");
-        s.hasSpeed = w.size() > 2;
-        return (!s.hasSpeed || Speed(w[2], s.speedFrom)) && ok;
-    }
+    if (verb == "frame") return Frame(s);
     if (verb == "frames") {
         s.op = Op::Frames;
         if (!Count(3, 5, "frames T1 T2 STEP [V1 [V2]]") || !Ints(1, 3, s.args, "time")) {
@@ -341,6 +339,8 @@ bool Parser::Statement(std::string_view line, atshost::Statement& s) {
         for (std::size_t i = 1; i < w.size(); ++i) ok = Expect(w[i], s.expectations[i - 1]) && ok;
         return ok;
     }
+    if (verb == "preset") return Preset(s);
+    if (verb == "arrays") return Arrays(s);
     if (verb == "name") return Name(line, s);
     if (verb == "include") return Include(line, s);
     return CallStatement(s);
@@ -384,7 +384,15 @@ bool Parser::CallStatement(atshost::Statement& s) {
             std::string usage = row->words;
             for (int i = 0; i < n; ++i)
                 usage += n == 1 ? std::string(" N") : std::string(" ") + static_cast<char>('A' + i);
-            return Count(n, n, usage) && Ints(1, n, s.args, "number");
+            if (!Count(n, n, usage)) return false;
+            bool ok = true;
+            for (int i = 0; i < n; ++i) {
+                const Word& word = w[static_cast<std::size_t>(i) + 1];
+                ok = ((row->floats >> i & 1) != 0 ? FloatArgument(word, s.args[i])
+                                                  : Int(word, s.args[i], "number")) &&
+                     ok;
+            }
+            return ok;
         }
     }
 }

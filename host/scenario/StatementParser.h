@@ -16,6 +16,13 @@
 
 namespace atshost {
 
+// The words a scenario writes for the start positions and horns, in the order of StartWord and
+// HornWord; each host sends its own number for them.
+inline constexpr const char* kStartWords[kStartWordCount] = {"service", "emergency", "removed"};
+inline constexpr const char* kHornWords[kHornWordCount] = {"primary", "secondary", "music"};
+// `key press K`: the key down and the key up of K, with no frame between.
+inline constexpr std::string_view kKeyPress = "press";
+
 class Parser {
   public:
     // Faults are named with fileName, and end with suffix (an included file's "(included from
@@ -50,6 +57,10 @@ class Parser {
     bool Int(const Word& w, std::int32_t& value, const char* what);
     bool Ints(std::size_t from, std::size_t n, std::int32_t* into, const char* what);
     bool Speed(const Word& w, float& value);
+    // A float or a double (isDouble) from value, a part of w, stored at into as its bits.
+    bool Real(const Word& w, std::string_view value, bool isDouble, unsigned char* into);
+    // A 32-bit float argument, its bits stored as the integer into.
+    bool FloatArgument(const Word& w, std::int32_t& into);
 
     // The number of arguments after the verb lies within least and most.
     bool Count(std::size_t least, std::size_t most, const std::string& usage);
@@ -61,6 +72,10 @@ class Parser {
     // statement's number is BVE 4's, for the word.
     bool HostWord(const Word& w, const char* const (&words)[kStartWordCount], const char* verb,
                   atshost::Statement& s);
+    // StateStatements.cpp: frame, preset, arrays.
+    bool Frame(atshost::Statement& s);
+    bool Preset(atshost::Statement& s);
+    bool Arrays(atshost::Statement& s);
     bool Name(std::string_view line, atshost::Statement& s);
     bool Include(std::string_view line, atshost::Statement& s);
     // The rest of the line from word first on, blanks inside kept as written.

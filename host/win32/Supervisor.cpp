@@ -140,8 +140,9 @@ void Supervisor::Ended() {
     if (!job_ || !job_->ok()) return;
     Watch(0);
     // A process just started may not be under way enough for its command line to be read (a
-    // new Wine process takes a moment): it gets a little while before it is ended.
-    constexpr DWORD kReadableWithinMs = 1000, kLookEveryMs = 20;
+    // new Wine process takes a moment, several on a loaded machine): it gets a while before it
+    // is ended. Only a plug-in that starts processes ever waits here.
+    constexpr DWORD kReadableWithinMs = 5000, kLookEveryMs = 20;
     for (const DWORD since = GetTickCount();
          job_->Unread() && GetTickCount() - since < kReadableWithinMs;) {
         Watch(kLookEveryMs);

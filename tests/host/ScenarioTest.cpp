@@ -89,7 +89,8 @@ TEST(ScenarioTest, SpeedsRoundToTheNearestFloat) {
 
 TEST(ScenarioTest, IntegersInHexAreAny32BitPattern) {
     const Parsed s = Parse(
-        "beacon 0xFFFFFFFF 0x80000000 -0x80000000 0x7fffffff\nbeacon -2147483648 +5 0 -0x1\n");
+        "vehicle 0xFFFFFFFF 0x80000000 -0x80000000 0x7fffffff 0\n"
+        "vehicle -2147483648 +5 0 -0x1 0\n");
     EXPECT_EQ(s.statements[0].args[0], -1);
     EXPECT_EQ(s.statements[0].args[1], INT32_MIN);
     EXPECT_EQ(s.statements[0].args[2], INT32_MIN);
@@ -227,7 +228,7 @@ TEST_F(IncludeTest, FaultsNameTheFileAndLineOfBoth) {
          names +
              ":1:1: unknown statement 'fly': expected load, dispose, reload, version, "
              "vehicle, start, power, brake, reverser, key, door, horn, signal, beacon, frame, "
-             "frames, expect, name, include or host" +
+             "frames, preset, arrays, expect, name, include or host" +
              from},
         {"include names.inc\nname panel 1 Other\n", "name panel 1 Lamp\n",
          main + ":2:1: panel[1] is already named at " + names + ":1"},
@@ -318,7 +319,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"load\nfly 3\n",
                 "bad.scenario:2:1: unknown statement 'fly': expected load, dispose, reload, "
                 "version, vehicle, start, power, brake, reverser, key, door, horn, signal, beacon, "
-                "frame, frames, expect, name, include or host"},
+                "frame, frames, preset, arrays, expect, name, include or host"},
         BadCase{"power x\n", "bad.scenario:1:7: bad number 'x': expected a 32-bit integer"},
         BadCase{"power 2147483648\n",
                 "bad.scenario:1:7: bad number '2147483648': expected a 32-bit integer"},
@@ -347,8 +348,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "bad.scenario:1:7: bad start '12x': expected service, emergency, removed or a "
                 "32-bit integer"},
         BadCase{"frame 0 fast\n",
-                "bad.scenario:1:9: bad speed 'fast': expected a decimal number of km/h, nan, inf "
-                "or -inf"},
+                "bad.scenario:1:9: bad speed 'fast': expected a decimal number of km/h, nan, inf, "
+                "-inf or 0x and 8 hex digits (the float's bits)"},
         BadCase{"frame 0 1e60\n",
                 "bad.scenario:1:9: bad speed '1e60': too large for a 32-bit float (write inf for "
                 "an infinite speed)"},
@@ -358,7 +359,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"expect brake\n", "bad.scenario:1:8: bad expectation 'brake': expected NAME=VALUE"},
         BadCase{"expect speed=3\n",
                 "bad.scenario:1:8: unknown name 'speed': expected brake, power, reverser, "
-                "panel[I], sound[I] or version (or refused or invalid, alone)"},
+                "constant, panel[I], sound[I] or version (or refused or invalid, alone)"},
         BadCase{"expect panel[256]=1\n",
                 "bad.scenario:1:14: bad slot in 'panel[256]=1': expected 0 to 255"},
         BadCase{"expect sound[-1]=1\n",
@@ -370,15 +371,15 @@ INSTANTIATE_TEST_SUITE_P(
                 "bad.scenario:1:14: bad expected value 'x': expected a 32-bit integer\n"
                 "bad.scenario:1:22: bad expected value 'y': expected a 32-bit integer\n"
                 "bad.scenario:2:7: bad time 'zero': expected a 32-bit integer\n"
-                "bad.scenario:2:12: bad speed '-': expected a decimal number of km/h, nan, inf "
-                "or -inf"},
+                "bad.scenario:2:12: bad speed '-': expected a decimal number of km/h, nan, inf, "
+                "-inf or 0x and 8 hex digits (the float's bits)"},
         // Columns count characters, not bytes; a byte-order mark is not one.
         BadCase{"\xEF\xBB\xBFname panel 1 Lamp \xC3\xA9t\xC3\xA9\nname  panel 1 Lamp\n",
                 "bad.scenario:2:1: panel[1] is already named on line 1"},
         BadCase{"# \xC3\xA9\n\xC3\xA9 x\n",
                 "bad.scenario:2:1: unknown statement '\xC3\xA9': expected load, dispose, reload, "
                 "version, vehicle, start, power, brake, reverser, key, door, horn, signal, beacon, "
-                "frame, frames, expect, name, include or host"},
+                "frame, frames, preset, arrays, expect, name, include or host"},
         BadCase{"name lamp 1 x\n",
                 "bad.scenario:1:6: bad slot kind 'lamp': expected panel or sound"},
         BadCase{"name sound 300 x\n", "bad.scenario:1:12: bad slot in '300': expected 0 to 255"},
@@ -390,12 +391,13 @@ INSTANTIATE_TEST_SUITE_P(
             kLongWord,
             "bad.scenario:1:1: unknown statement 'wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww...': "
             "expected load, dispose, reload, version, vehicle, start, power, brake, reverser, "
-            "key, door, horn, signal, beacon, frame, frames, expect, name, include or host"},
+            "key, door, horn, signal, beacon, frame, frames, preset, arrays, expect, name, include "
+            "or host"},
         BadCase{kLongLine,
                 "bad.scenario:1:1: the line is longer than 1048576 bytes\n"
                 "bad.scenario:2:1: unknown statement 'fly': expected load, dispose, reload, "
                 "version, vehicle, start, power, brake, reverser, key, door, horn, signal, beacon, "
-                "frame, frames, expect, name, include or host"},
+                "frame, frames, preset, arrays, expect, name, include or host"},
         BadCase{std::string("load\0\n", 6), "bad.scenario:1:5: a NUL byte in the line"}));
 
 }  // namespace

@@ -6,11 +6,21 @@
 #
 #   same HOST      SCENARIO played under HOST straight on PLUGIN, then through the recorder: both
 #                  runs end alike, with the same trace byte for byte, and the recording holds the
-#                  calls HOST makes of SCENARIO, with what came back.
+#                  calls HOST makes of SCENARIO, with what came back. Its replay writes the trace
+#                  of the run as the plug-in saw it (plugin_view.py), the scenario it imports as
+#                  writes the replay's trace, and atshost explain names HOST, with no differences.
+#   reload HOST    as same for a scenario that loads the plug-in again without Dispose, which
+#                  explain holds against HOST: no explain.
+#   bad HOST       as same, then the recording damaged: cut, of a newer format, copied as text,
+#                  an unknown record: replay, import and explain each refuse it with status 2 and
+#                  the byte where it breaks. And the replay's plug-in: another file is said to be
+#                  one, a recorded plug-in no longer there is said to be missing; and the options
+#                  that cannot apply to a replay are refused.
 #   long HOST      as same, for a run whose recording outgrows the first view of its file: no
 #                  traces (hundreds of megabytes), the calls compared as the check reads them.
 #   fault N        PLUGIN never returns from its Nth Elapse (it faults, or ends the process): the
-#                  run fails, and the recording holds every call before and that call's arguments.
+#                  run fails, and the recording holds every call before and that call's arguments;
+#                  its replay fails the same way (status 3) on the call the recording ends in.
 #   encoding ENC   PLUGIN in a folder with a Japanese name, named by a settings file in ENC (utf-8,
 #                  utf-8-bom, utf-16le, utf-16be or shift-jis): the recorder loads it and records.
 #   validate -     atshost validate of the recorder with PLUGIN (our DLL) behind it (SCENARIO is
@@ -22,6 +32,7 @@
 set -uo pipefail
 mode="$1" work="$2" check="$3" recorder="$4" plugin="$5" scenario="$6" arg="$7"
 shift 7
+here=$(cd "$(dirname "$0")" && pwd)
 failed=0
 fail() { echo "FAIL $*"; failed=1; }
 
@@ -48,8 +59,100 @@ play() {
 atshost=("$@")
 recording() { ls "$work/train/recordings/"*.atsrec 2>/dev/null | head -n 1; }
 
+# tool NAME ARGS...: atshost with ARGS; the status in $status, the output in WORK/NAME.out.
+tool() {
+    local name=$1
+    shift
+    status=0
+    "${atshost[@]}" "$@" >"$work/$name.txt" 2>&1 || status=$?
+    tr -d '\r' <"$work/$name.txt" >"$work/$name.out"
+}
+
+# replayed FILE HOST [explain]: the replay of the recording FILE writes the direct run's trace as
+# the plug-in saw it; its import, played, writes the replay's trace; explain names HOST.
+replayed() {
+    local file=$1 host=$2 explain=${3:-}
+    local skipped=()
+    [ "$host" = openbve ] && skipped=(--skipped-frames)  # openbve calls no Elapse then
+    tool replay run "$file" --trace "$work/replay.csv" --chart "$work/replay.svg" \
+        --html "$work/replay.html" --junit "$work/replay.xml" --json "$work/replay.json"
+    [ "$status" = 0 ] || fail "the replay ended with $status:"$'\n'"$(cat "$work/replay.out")"
+    [ -s "$work/replay.svg" ] && [ -s "$work/replay.html" ] &&
+        grep -q 'tests="1" failures="0" errors="0"' "$work/replay.xml" &&
+        grep -q '"name": "the answers as recorded", "held": [1-9][0-9]*, "failed": 0' "$work/replay.json" ||
+        fail "the replay's chart, page, JUnit or JSON report is missing or wrong"
+
+    grep -q '^replayed with: the same file' "$work/replay.out" ||
+        fail "the replay did not play the recorded plug-in:"$'\n'"$(cat "$work/replay.out")"
+    "$here/plugin_view.py" "$work/direct.csv" "${skipped[@]}" >"$work/direct-plugin.csv"
+    cmp -s "$work/direct-plugin.csv" "$work/replay.csv" ||
+        fail "the replay's trace differs from the run's as the plug-in saw it: $(cmp "$work/direct-plugin.csv" "$work/replay.csv" 2>&1)"
+    tool import import "$file" -o "$work/imported.scenario"
+    [ "$status" = 0 ] || fail "import ended with $status:"$'\n'"$(cat "$work/import.out")"
+    tool imported run "$work/imported.scenario" --plugin "$plugin" --trace "$work/imported.csv"
+    [ "$status" = 0 ] || fail "the imported scenario's run ended with $status:"$'\n'"$(head -n 20 "$work/imported.out")"
+    cmp -s "$work/replay.csv" "$work/imported.csv" ||
+        fail "the imported scenario's trace differs from the replay's: $(cmp "$work/replay.csv" "$work/imported.csv" 2>&1)"
+    [ -n "$explain" ] || return 0
+    tool explain explain "$file"
+    [ "$status" = 0 ] && grep -q "^match: $host, with no differences" "$work/explain.out" ||
+        fail "explain (status $status) does not name $host with no differences:"$'\n'"$(cat "$work/explain.out")"
+}
+
+# damaged FILE: copies of the recording FILE damaged four ways, each refused by replay, import and
+# explain with status 2 and the byte where it breaks.
+damaged() {
+    local file=$1 end
+    end=$("$check" show "$file" | sed -n 's/^end: .* at byte \([0-9]*\),.*/\1/p')
+    [ -n "$end" ] || { fail "recording_check does not say where $file ends"; return; }
+    head -c 40 "$file" >"$work/header.atsrec"
+    { head -c 8 "$file"; printf '\002'; tail -c +10 "$file"; } >"$work/newer.atsrec"
+    { head -c 6 "$file"; tail -c +8 "$file"; } >"$work/text.atsrec"
+    { head -c "$end" "$file"; printf '\177'; } >"$work/tag.atsrec"
+    head -c "$((end - 3))" "$file" >"$work/cut.atsrec"
+    local case expected command
+    for case in "header|byte 40: the recording's header is cut short" \
+        "newer|byte 8: a recording of format version 2, made by a newer recorder" \
+        "text|byte 0: the recording's line ends were changed" \
+        "tag|byte $end: unknown record tag 0x7F" \
+        "cut|byte [0-9]+: the [A-Za-z]+ record is cut short"; do
+        expected=${case#*|}
+        for command in run import explain; do
+            local args=("$command" "$work/${case%%|*}.atsrec")
+            [ "$command" = import ] && args+=(-o "$work/damaged.scenario")
+            tool damaged "${args[@]}"
+            [ "$status" = 2 ] && grep -Eq "${case%%|*}.atsrec: $expected" "$work/damaged.out" ||
+                fail "$command of a recording damaged ($case) ended with $status, not 2 with /$expected/:"$'\n'"$(cat "$work/damaged.out")"
+        done
+    done
+    [ ! -e "$work/damaged.scenario" ] || fail "import wrote a scenario of a damaged recording"
+}
+
+# replay_plugins FILE: the recording FILE replayed against another file of the plug-in (a byte
+# past its end), and without the one it names; with options no replay takes.
+replay_plugins() {
+    local file=$1 named="$work/train/plugins/$plugin_name"
+    cp "$plugin" "$work/other.dll" && printf 'x' >>"$work/other.dll"
+    tool other run "$file" --plugin "$work/other.dll"
+    [ "$status" = 0 ] && grep -q '^replayed with: another file (SHA-256 [0-9a-f]\{64\})$' "$work/other.out" ||
+        fail "the replay against another file (status $status) does not say so:"$'\n'"$(cat "$work/other.out")"
+    mv "$named" "$work/moved.dll"
+    tool missing run "$file"
+    mv "$work/moved.dll" "$named"
+    [ "$status" = 2 ] && grep -q "the recording's plug-in .*$plugin_name is not on this machine: name it, or another build of it, with --plugin" "$work/missing.out" ||
+        fail "the replay without its plug-in (status $status) does not say it is missing:"$'\n'"$(cat "$work/missing.out")"
+    local option
+    for option in "--host bve4|--host: a recording is replayed with the calls as its host made them" \
+        "--mark-unwritten|--mark-unwritten: a recording is replayed with the arrays as its host had them"; do
+        # shellcheck disable=SC2086
+        tool option run "$file" ${option%%|*}
+        [ "$status" = 2 ] && grep -qF -- "${option#*|}" "$work/option.out" ||
+            fail "run RECORDING ${option%%|*} ended with $status, not 2 saying why:"$'\n'"$(cat "$work/option.out")"
+    done
+}
+
 case "$mode" in
-    same)
+    same | reload | bad)
         play direct "$plugin" --host "$arg" --trace "$work/direct.csv"
         direct=$status
         play recorded "$work/train/AtsRecorder.dll" --host "$arg" --trace "$work/recorded.csv"
@@ -62,6 +165,11 @@ case "$mode" in
             fail "no recording in $work/train/recordings; the log says: $(cat "$work/train/AtsRecorder-log.txt" 2>&1)"
         else
             "$check" compare "$file" "$scenario" --host "$arg" --machine "$machine" || failed=1
+            replayed "$file" "$arg" "$([ "$mode" = same ] && echo explain)"
+            if [ "$mode" = bad ]; then
+                damaged "$file"
+                replay_plugins "$file"
+            fi
         fi
         ;;
     long)
@@ -83,7 +191,14 @@ case "$mode" in
             fail "no recording in $work/train/recordings"
         else
             "$check" compare "$file" "$scenario" --fault-at-elapse "$arg" --machine "$machine" || failed=1
-            "$check" show "$file" | grep -E '^(calls|end): ' || true
+            shown=$("$check" show "$file")
+            grep -E '^(calls|end): ' <<<"$shown" || true
+            # The replay plays the recorded plug-in up to the call the recording ends in, and
+            # fails as the run did, there.
+            call=$(sed -n 's/^end: .*, in call \([0-9]*\) (Elapse), which never returned$/\1/p' <<<"$shown")
+            tool replay run "$file" --timeout 10000
+            [ "$status" = 3 ] && [ -n "$call" ] && grep -qF "$file:$call: Elapse" "$work/replay.out" ||
+                fail "the replay (status $status) did not fail on call ${call:-?}, where the recording ends:"$'\n'"$(cat "$work/replay.out")"
         fi
         ;;
     encoding)

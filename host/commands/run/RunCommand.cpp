@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/commands/run/RecordingRun.h"
 #include "host/commands/run/RunCommandLine.h"
 #include "host/commands/run/RunResults.h"
 #include "host/commands/run/TrainForRun.h"
@@ -243,6 +244,10 @@ int RunCommand(int argc, char** argv) {
 #endif
     }
 
+    if (const std::string refused = ReplayRefusal(c, scenarios); !refused.empty()) {
+        return Unusable(refused);
+    }
+    c.plugin.recordedPlugin = RecordedPluginDefault(c, scenarios);
     std::unique_ptr<PluginHost> host = MakePluginHost(c.plugin, error);
     if (!host) return Unusable(error);
 
@@ -300,6 +305,9 @@ int RunCommand(int argc, char** argv) {
             caseLogs.push_back(
                 std::make_unique<ScratchFile>(!c.junit.empty() ? c.junit : c.json, "cases"));
             r.caseLog = caseLogs.back()->path();
+        }
+        if (scenarios[i].recording) {
+            std::fputs(RecordedPluginLines(scenarios[i], host->PluginFile()).c_str(), stdout);
         }
         PlayOne(*host, c, scenarios[i], out, r);
         // The cause first: a fault or a refusal before the summary of what the run got to, and

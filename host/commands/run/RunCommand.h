@@ -25,6 +25,8 @@ class PluginHost {
     virtual ~PluginHost() = default;
     // The plug-in as the summary's first line names it.
     virtual std::string Describe() const = 0;
+    // The plug-in's file; empty for the logic linked in.
+    virtual std::string PluginFile() const { return {}; }
     // Plays one checked scenario on a fresh load of the plug-in, with the outputs files names;
     // a fault, a hang or a plug-in that ends the process ends the run with report.fault set.
     virtual void Play(const Scenario& scenario, const RunOptions& options, const OutputFiles& files,
@@ -36,6 +38,9 @@ struct PluginRequest {
     int argc = 0;  // the command line as main received it, for advice that repeats it
     char** argv = nullptr;
     std::string pluginPath;
+    // Where no plug-in is named and a recording is replayed: the plug-in it names, to load if it is
+    // on this machine (a build that loads DLLs).
+    std::string recordedPlugin;
     std::uint32_t timeoutMs = kDefaultCallTimeoutMs;
     bool timeoutGiven = false;
 };

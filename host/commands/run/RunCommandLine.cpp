@@ -20,10 +20,12 @@ constexpr bool kLoadsDlls = false;
 #endif
 
 const char kUsage[] =
-    "usage: atshost run SCENARIO|FOLDER ... [options]\n"
+    "usage: atshost run SCENARIO|RECORDING|FOLDER ... [options]\n"
     "\n"
     "Plays each scenario (a folder: every *.scenario in it, in name order) on a fresh load of\n"
-    "the plug-in and prints a summary per scenario, and a total for several.\n";
+    "the plug-in and prints a summary per scenario, and a total for several. A recording made by\n"
+    "AtsRecorder.dll is replayed: its calls exactly as the simulator made them, each answer\n"
+    "compared with the recorded one.\n";
 
 const char kFooter[] =
     "--trace, --chart, --html and --golden need a single scenario. Every output is checked before "
@@ -80,7 +82,8 @@ int ParseCommandLine(const std::vector<std::string>& args, Command& c) {
     std::string host, timeout;
     line.Words(c.inputs);
     line.Value("--plugin", c.plugin.pluginPath, "PATH.dll",
-               "the plug-in to load (default: Halvern_ats.dll beside atshost.exe)", "a path",
+               "the plug-in to load (default: the one a recording names, else Halvern_ats.dll "
+               "beside atshost.exe)", "a path",
                !kLoadsDlls);
     line.Value("--timeout", timeout, "MS",
                "a call into the plug-in that takes longer has hung (default " +

@@ -45,9 +45,19 @@ std::string DefaultPlugin() {
            "Halvern_ats.dll";
 }
 
-std::string Describe(const std::string& path, bool chosen) {
-    return FullPath(path) +
-           (chosen ? "" : " (the default beside atshost.exe; --plugin names another)");
+// How the plug-in was chosen: named, or the one the recording names, or the default.
+enum class Chosen { kNamed, kRecorded, kDefault };
+
+std::string Describe(const std::string& path, Chosen chosen) {
+    switch (chosen) {
+        case Chosen::kNamed:
+            break;
+        case Chosen::kRecorded:
+            return FullPath(path) + " (the plug-in the recording names; --plugin names another)";
+        case Chosen::kDefault:
+            return FullPath(path) + " (the default beside atshost.exe; --plugin names another)";
+    }
+    return FullPath(path);
 }
 
 // ---- The report as it crosses the pipe ----
@@ -353,10 +363,11 @@ bool Scratch(const OutputFiles& files, const char* tag, const std::string& text,
 
 class SupervisedHost final : public PluginHost {
   public:
-    SupervisedHost(std::string path, bool chosen, std::uint32_t timeoutMs)
+    SupervisedHost(std::string path, Chosen chosen, std::uint32_t timeoutMs)
         : path_(std::move(path)), chosen_(chosen), timeoutMs_(timeoutMs) {}
 
     std::string Describe() const override { return atshost::Describe(path_, chosen_); }
+    std::string PluginFile() const override { return path_; }
 
     void Play(const Scenario& scenario, const RunOptions& options, const OutputFiles& files,
               RunReport& report) override {
@@ -481,7 +492,7 @@ class SupervisedHost final : public PluginHost {
     }
 
     std::string path_;
-    bool chosen_;
+    Chosen chosen_;
     std::uint32_t timeoutMs_;
 };
 
@@ -490,8 +501,18 @@ class SupervisedHost final : public PluginHost {
 // ---- The plug-in host this build makes ----
 
 std::unique_ptr<PluginHost> MakePluginHost(const PluginRequest& request, std::string& error) {
-    const bool chosen = !request.pluginPath.empty();
-    const std::string path = chosen ? request.pluginPath : DefaultPlugin();
+    const Chosen chosen = !request.pluginPath.empty()       ? Chosen::kNamed
+                          : !request.recordedPlugin.empty() ? Chosen::kRecorded
+                                                            : Chosen::kDefault;
+    const std::string path = chosen == Chosen::kNamed      ? request.pluginPath
+                             : chosen == Chosen::kRecorded ? request.recordedPlugin
+                                                           : DefaultPlugin();
+    if (chosen == Chosen::kRecorded &&
+        GetFileAttributesW(Wide(path).c_str()) == INVALID_FILE_ATTRIBUTES) {
+        error = "the recording's plug-in " + path +
+                " is not on this machine: name it, or another build of it, with --plugin";
+        return nullptr;
+    }
     if (!PluginMachineFits(path, request.argc, request.argv, error)) return nullptr;
     // A DLL that cannot be used at all is said before anything runs; loading it here, outside
     // any supervision, would let its DllMain take the tool down, so only the file is read.
