@@ -45,6 +45,7 @@ add_library(atshost_core STATIC
     host/scenario/Scenario.cpp
     host/scenario/ScenarioText.cpp
     host/scenario/StatementParser.cpp
+    host/scenario/TrainWords.cpp
     host/run/Run.cpp
     host/run/StatementCalls.cpp
     host/outputs/CaseLog.cpp

@@ -29,14 +29,20 @@ constexpr CallRow kCalls[kCallCount] = {
      }},
     {Call::Version, "version", "version", 0, CallGroup::Other,
      [](Plugin& p, const CallArguments&) -> Answer { return p.GetPluginVersion(); }},
-    {Call::Vehicle, "vehicle", "vehicle", 5, CallGroup::Other,
+    {Call::Vehicle, "vehicle", "vehicle", kVehicleSpecFields, CallGroup::Other,
      [](Plugin& p, const CallArguments& a) -> Answer {
+         p.SetTrainBrake({static_cast<BrakeSystem>(a[kVehicleBrakeSystem]), a[kVehicleBrakeDelay]});
          p.SetVehicleSpec({a[0], a[1], a[2], a[3], a[4]});
          return {};
      }},
     {Call::Start, "start", "start", 1, CallGroup::Other,
      [](Plugin& p, const CallArguments& a) -> Answer {
          p.Initialize(a[0]);
+         return {};
+     }},
+    {Call::Jump, "jump", "jump", 1, CallGroup::Other,
+     [](Plugin& p, const CallArguments& a) -> Answer {
+         p.Jump(a[0]);
          return {};
      }},
     {Call::Power, "power", "power", 1, CallGroup::Other,
