@@ -137,7 +137,7 @@ async function moveCursorTo(page, f) {
 async function checkCab(what, page, csvPath) {
   const csv = readCsv(csvPath);
   const fieldOf = { frame: "frame", time: "time", speed: "speed", brake: "brake",
-    power: "power", reverser: "reverser", reserved: "constantSpeed" };
+    power: "power", reverser: "reverser", constantSpeed: "constantSpeed" };
   const mismatches = [];
   const rows = pickRows(csv);
   for (const row of rows) {
