@@ -41,6 +41,9 @@ add_library(atshost_core STATIC
     host/hosts/HostProfile.cpp
     host/hosts/SoundModel.cpp
     host/hosts/ProfiledPlugin.cpp
+    host/hosts/ProfiledFrames.cpp
+    host/hosts/OpenBveTrain.cpp
+    host/hosts/ProfileText.cpp
     host/hosts/HostOutcome.cpp
     host/scenario/Scenario.cpp
     host/scenario/ScenarioText.cpp

@@ -24,6 +24,16 @@ std::string Summarize(const Scenario& scenario, const RunReport& report) {
         out +=
             "  and " + std::to_string(report.failed - report.failures.size()) + " more failures\n";
     }
+    if (report.warningCount > 0) {
+        std::snprintf(line, sizeof line, "warnings: %llu (none fails the run)\n",
+                      static_cast<unsigned long long>(report.warningCount));
+        out += line;
+        for (const std::string& warning : report.warnings) out += "  " + warning + "\n";
+        if (report.warningCount > report.warnings.size()) {
+            out += "  and " + std::to_string(report.warningCount - report.warnings.size()) +
+                   " more warnings\n";
+        }
+    }
     out += report.hostSummary;
     if (!report.sounds.empty()) {
         out += "sound commands, frames per slot:\n";

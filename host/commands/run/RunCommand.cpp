@@ -12,16 +12,17 @@
 #include "host/commands/run/RunCommandLine.h"
 #include "host/commands/run/RunResults.h"
 #include "host/hosts/HostProfile.h"
+#include "host/hosts/ProfileText.h"
 #include "host/outputs/CsvTrace.h"
 #include "host/outputs/GoldenTrace.h"
+#include "host/outputs/Markup.h"
 #include "host/outputs/Summary.h"
+#include "host/platform/AtomicFile.h"
 #include "host/platform/ExitStatus.h"
 #include "host/platform/Files.h"
-#include "host/platform/AtomicFile.h"
 #include "host/platform/Interrupts.h"
 #include "host/platform/OutputSet.h"
 #include "host/platform/Terminal.h"
-#include "host/outputs/Markup.h"
 
 namespace atshost {
 
@@ -188,6 +189,10 @@ int RunCommand(int argc, char** argv) {
         return status;
     }
     if (c.help) return (std::fputs(RunUsage(), stdout), kExitSuccess);
+    if (c.explain) {
+        const std::string text = ExplainProfile(c.host ? *c.host : DefaultHostProfile());
+        return (std::fputs(text.c_str(), stdout), kExitSuccess);
+    }
 
     std::vector<std::string> paths;
     std::string error;

@@ -26,9 +26,12 @@ const char kRunUsage[] =
     "  --golden FILE.csv   missing: the trace is recorded there; present: the trace must equal it\n"
     "  --junit FILE.xml    JUnit XML: a testsuite per scenario, a testcase per expect line\n"
     "  --json FILE.json    the same results as JSON\n"
-    "  --host NAME         call the plug-in as that simulator does: bve4 (the default), openbve,\n"
-    "                      bridge or multiplexer; a refusal or invalid mark fails the run unless\n"
-    "                      the scenario expects it (the command line wins over a host statement)\n"
+    "  --host NAME         call the plug-in as that simulator does: bve4 (the default), bve5,\n"
+    "                      bve6, openbve, openbve-proxy, bridge or multiplexer; a refusal fails\n"
+    "                      the run unless the scenario expects it, an invalid mark warns (the\n"
+    "                      command line wins over a host statement)\n"
+    "  --explain           print what that host does, behaviour by behaviour, with the source\n"
+    "                      of each (its code, by file and line, or unverified); plays nothing\n"
     "  --mark-unwritten    fill both arrays with 0x5EEDF00D before every frame; a slot still\n"
     "                      holding it was not written, and is left empty in the trace\n"
     "  --no-limit          allow runs over 100 million frames or traces over 10 GB\n"
@@ -133,6 +136,8 @@ int ParseCommandLine(int argc, char** argv, Command& c) {
                 return Unusable("--timeout needs a number of milliseconds above 0");
             }
             c.plugin.timeoutGiven = true;
+        } else if (arg == "--explain" && !hasValue) {
+            c.explain = true;
         } else if ((arg == "--mark-unwritten" || arg == "--no-limit") && !hasValue) {
             (arg == "--mark-unwritten" ? c.markUnwritten : c.noLimit) = true;
         } else if (arg == "--mark-unwritten" || arg == "--no-limit") {
@@ -142,6 +147,11 @@ int ParseCommandLine(int argc, char** argv, Command& c) {
         }
     }
     if (c.help) return kExitSuccess;
+    if (c.explain && !c.inputs.empty()) {
+        return Unusable(
+            "--explain plays nothing: give it no scenario (--host NAME chooses the host)");
+    }
+    if (c.explain) return kExitSuccess;
     if (c.inputs.empty()) return Unusable("which scenario? (atshost run --help)");
     if (!c.chart.empty() && !c.chart.ends_with(".svg")) {
         return Unusable("--chart " + c.chart + ": the chart is SVG; name it FILE.svg");

@@ -133,6 +133,12 @@ bool WriteJunit(const std::string& path, const std::string& plugin,
                          XmlEscaped(r.file).c_str(), XmlEscaped(first).c_str(),
                          XmlEscaped(all).c_str());
         }
+        // Warnings fail nothing: the suite's output lists them.
+        if (!r.report.warnings.empty()) {
+            std::string all;
+            for (const std::string& w : r.report.warnings) all += "warning: " + w + "\n";
+            std::fprintf(o, "    <system-out>%s</system-out>\n", XmlEscaped(all).c_str());
+        }
         std::fputs("  </testsuite>\n", o);
     }
     std::fputs("</testsuites>\n", o);
@@ -159,6 +165,11 @@ bool WriteJson(const std::string& path, const std::string& plugin,
             static_cast<unsigned long long>(r.report.failed));
         for (std::size_t i = 0; i < r.problems.size(); ++i) {
             std::fprintf(o, "%s%s", i ? ", " : "", JsonString(r.problems[i]).c_str());
+        }
+        std::fprintf(o, "],\n      \"warningCount\": %llu, \"warnings\": [",
+                     static_cast<unsigned long long>(r.report.warningCount));
+        for (std::size_t i = 0; i < r.report.warnings.size(); ++i) {
+            std::fprintf(o, "%s%s", i ? ", " : "", JsonString(r.report.warnings[i]).c_str());
         }
         std::fputs("],\n      \"cases\": [", o);
         const char* caseSep = "\n";
