@@ -284,6 +284,9 @@ std::string TableOfHosts() {
         out += "- `" + std::string(p.name) + "`: " + std::string(p.description) + "; based on " +
                std::string(p.basedOn) + ".\n";
     }
+    out += "\nThe code rows' lines are those of " + std::string(kOpenBveRepository) +
+           " at commit " + std::string(kOpenBveCommit) +
+           "; `atshost run --host openbve --explain` gives each file's path.\n";
     return out;
 }
 
