@@ -45,6 +45,9 @@ add_library(atshost_core STATIC
     host/hosts/HostProfile.cpp
     host/hosts/SoundModel.cpp
     host/hosts/ProfiledPlugin.cpp
+    host/hosts/ProfiledFrames.cpp
+    host/hosts/OpenBveTrain.cpp
+    host/hosts/ProfileText.cpp
     host/hosts/HostOutcome.cpp
     host/scenario/Scenario.cpp
     host/scenario/ScenarioText.cpp
@@ -52,6 +55,7 @@ add_library(atshost_core STATIC
     host/scenario/StateStatements.cpp
     host/scenario/StatementText.cpp
     host/scenario/RecordingStatements.cpp
+    host/scenario/TrainWords.cpp
     host/run/Run.cpp
     host/run/AnswerDifference.cpp
     host/run/StatementCalls.cpp

@@ -258,6 +258,21 @@ add_ordinary_plugin(ordinary_c OrdinaryC.c -static-libgcc)
 add_ordinary_plugin(ordinary_cxx OrdinaryCxx.cpp -static-libgcc -static-libstdc++)
 add_ordinary_plugin(ordinary_static_runtime OrdinaryCxx.cpp -static)
 add_ordinary_plugin(ordinary_own_handler OwnHandler.cpp -static-libgcc -static-libstdc++)
+# The recorder plug-in, for seeing how each host profile calls a plug-in, on both machines; a
+# second build of it answers the version check wrongly, a third lacks KeyUp.
+function(add_recorder_plugin name)
+    add_library(${name} SHARED tests/profiles/RecorderPlugin.cpp)
+    target_compile_definitions(${name} PRIVATE ${ARGN})
+    target_compile_options(${name} PRIVATE -O1 -ffreestanding -fno-exceptions -fno-rtti
+        -fno-asynchronous-unwind-tables)
+    target_link_options(${name} PRIVATE -nostdlib -nostartfiles -s ${HALVERN_DLL_ENTRY_LINK})
+    target_link_libraries(${name} PRIVATE halvern_options)
+    set_target_properties(${name} PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY
+        "${CMAKE_BINARY_DIR}/recorder" ARCHIVE_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/implib")
+endfunction()
+add_recorder_plugin(recorder_plugin)
+add_recorder_plugin(recorder_old_version RECORDER_VERSION=0x10000)
+add_recorder_plugin(recorder_no_keyup RECORDER_NO_KEYUP)
 
 # Small plug-ins with one deliberate fault each, for the tests of atshost validate. Arguments
 # after the fault are link options; LIBS names the system libraries the fault calls.
@@ -382,18 +397,3 @@ add_faulty_plugin(named_version FAULT_NONE -Wl,--kill-at)
 set_target_properties(named_version PROPERTIES OUTPUT_NAME version
     RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/faulty/named")
 
-# The recorder plug-in, for seeing how each host profile calls a plug-in; a second build of it
-# answers the version check wrongly.
-function(add_recorder_plugin name)
-    add_library(${name} SHARED tests/profiles/RecorderPlugin.cpp)
-    target_compile_definitions(${name} PRIVATE ${ARGN})
-    target_compile_options(${name} PRIVATE -O1 -ffreestanding -fno-exceptions -fno-rtti
-        -fno-asynchronous-unwind-tables)
-    target_link_options(${name} PRIVATE -nostdlib -nostartfiles -s -Wl,--entry,_DllEntry@12
-        -Wl,--kill-at)
-    target_link_libraries(${name} PRIVATE halvern_options)
-    set_target_properties(${name} PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY
-        "${CMAKE_BINARY_DIR}/recorder" ARCHIVE_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/implib")
-endfunction()
-add_recorder_plugin(recorder_plugin)
-add_recorder_plugin(recorder_old_version RECORDER_VERSION=0x10000)

@@ -34,8 +34,9 @@ constexpr CallRow kCalls[kCallCount] = {
     {Call::Version, "version", "version", 0, CallGroup::Other,
      [](Plugin& p, const CallArguments&) -> Answer { return p.GetPluginVersion(); },
      ats::kGetPluginVersion},
-    {Call::Vehicle, "vehicle", "vehicle", 5, CallGroup::Other,
+    {Call::Vehicle, "vehicle", "vehicle", kVehicleSpecFields, CallGroup::Other,
      [](Plugin& p, const CallArguments& a) -> Answer {
+         p.SetTrainBrake({static_cast<BrakeSystem>(a[kVehicleBrakeSystem]), a[kVehicleBrakeDelay]});
          p.SetVehicleSpec({a[0], a[1], a[2], a[3], a[4]});
          return {};
      },
@@ -46,6 +47,11 @@ constexpr CallRow kCalls[kCallCount] = {
          return {};
      },
      ats::kInitialize},
+    {Call::Jump, "jump", "jump", 1, CallGroup::Other,
+     [](Plugin& p, const CallArguments& a) -> Answer {
+         p.Jump(a[0]);
+         return {};
+     }},
     {Call::Power, "power", "power", 1, CallGroup::Other,
      [](Plugin& p, const CallArguments& a) -> Answer {
          p.SetPower(a[0]);

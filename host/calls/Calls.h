@@ -20,6 +20,7 @@ enum class Call : std::uint8_t {
     Version,
     Vehicle,
     Start,
+    Jump,  // no call of its own: the host's jump to a station, which makes the calls it makes
     Power,
     Brake,
     Reverser,
@@ -31,20 +32,24 @@ enum class Call : std::uint8_t {
     Signal,
     Beacon,
 };
-inline constexpr int kCallCount = 16;
+inline constexpr int kCallCount = 17;
 
 // The chart's marks for the calls between frames.
 enum class CallGroup : std::uint8_t { Key, Door, Other };
 
-// SetVehicleSpec's five fields are the most integers a call takes.
-inline constexpr int kMostCallArguments = 5;
+// SetVehicleSpec's five fields are the most integers a call takes; the vehicle statement's train
+// brake follows them (its BrakeSystem and delay), for the host profile alone.
+inline constexpr int kVehicleSpecFields = 5;
+inline constexpr int kVehicleBrakeSystem = kVehicleSpecFields;
+inline constexpr int kVehicleBrakeDelay = kVehicleSpecFields + 1;
+inline constexpr int kMostCallArguments = kVehicleSpecFields + 2;
 using CallArguments = std::int32_t[kMostCallArguments];
 
 struct CallRow {
     Call call;
     const char* words;  // as a scenario writes it and the page names it: "key down"
     const char* label;  // as the chart labels it: "doors open"
-    int argumentCount;  // the integers it takes, in the order written
+    int argumentCount;  // the integers it takes, in the order written (the call's own)
     CallGroup group;
     // Makes the call on plugin; the plug-in's answer, where the call has one (the version).
     std::optional<std::int32_t> (*make)(Plugin& plugin, const CallArguments& args);

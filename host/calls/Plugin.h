@@ -2,7 +2,8 @@
 // plug-in. One implementation calls the plug-in logic linked into the program, the other a DLL
 // loaded by path; code written against this interface drives both the same way. Its methods are
 // checked against the exports' list (abi/ExportList.h), and every other wrapper of a plug-in
-// (linked, loaded, guarded, profiled, benchmarked) overrides them all.
+// (linked, loaded, guarded, profiled, benchmarked) overrides them all; the two that are no export
+// only the host profile, the outermost wrapper, needs.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,18 @@
 #include "abi/HostRecords.h"
 
 namespace atshost {
+
+// The train's brake system, which decides the numbers a host sends for the brake handle.
+enum class BrakeSystem : std::int32_t {
+    Notched,       // 0 released, 1 to N service, N + 1 emergency
+    HoldBrake,     // notched with a hold brake: 0 released, 1 hold, 2 to N service, N + 1 emergency
+    AutomaticAir,  // 0 release, 1 lap, 2 service, 3 emergency
+};
+
+struct TrainBrake {
+    BrakeSystem system = BrakeSystem::Notched;
+    std::int32_t delayMs = 0;  // each brake notch takes this long to apply or release
+};
 
 class Plugin {
   public:
@@ -36,6 +49,13 @@ class Plugin {
 
     // Unload the plug-in and load it afresh, so that its state is back at its load values.
     virtual void Reload() = 0;
+
+    // Not exports: what a host knows beyond the calls, for a host profile to act on as its
+    // simulator does (host/hosts/ProfiledPlugin.h); a plug-in itself gets nothing of them.
+    // The train's brake, as the vehicle statement gives it.
+    virtual void SetTrainBrake(const TrainBrake& /*brake*/) {}
+    // The host moves the train to a station, its clock then reading time ms.
+    virtual void Jump(std::int32_t /*time*/) {}
 };
 
 // Whether a Plugin method can stand for an export of this signature: called with its arguments,

@@ -8,9 +8,17 @@ namespace {
 
 enum Result { kRefused, kInvalid };
 
-constexpr int kActionCount = static_cast<int>(SoundAction::NotACommand) + 1;
-constexpr const char* kActionWords[kActionCount] = {"started looping", "played once", "stopped",
-                                                    "changed volume", "not a sound command"};
+constexpr const char* kActionWords[kSoundActionCount] = {
+    "started looping",
+    "played once",
+    "stopped",
+    "changed volume",
+    "not a sound command",
+    "started nothing with the first frame's 0 (no change from the array's start)",
+    "had no sound to play (no name sound line gives the slot one)",
+    "set the volume of the sound played once, starting no loop",
+    "played once over the loop, which plays on",
+};
 
 }  // namespace
 
@@ -22,23 +30,38 @@ std::string HostOutcome::Where(int line, std::uint64_t frame) const {
 
 void HostOutcome::Take(ProfiledPlugin& host, int line, std::uint64_t frame) {
     for (HostNote& note : host.TakeNotes()) {
-        if (note.kind == HostNoteKind::Info) {
-            const auto [at, added] = infoIndex_.try_emplace(note.text, info_.size());
-            if (added) info_.emplace_back(note.text, Info{});
-            Info& info = info_[at->second].second;
-            if (info.count++ == 0) {
-                info.firstLine = line;
-                info.firstFrame = frame;
+        switch (note.kind) {
+            case HostNoteKind::Info: {
+                const auto [at, added] = infoIndex_.try_emplace(note.text, info_.size());
+                if (added) info_.emplace_back(note.text, Info{});
+                Info& info = info_[at->second].second;
+                if (info.count++ == 0) {
+                    info.firstLine = line;
+                    info.firstFrame = frame;
+                }
+                break;
             }
-            continue;
-        }
-        const int kind = note.kind == HostNoteKind::Refused ? kRefused : kInvalid;
-        if (kind == kRefused && refusedLine_ == 0) refusedLine_ = line;
-        seen_[kind] = true;
-        if (uncoveredCount_[kind]++ == 0) firstUncoveredLine_[kind] = line;
-        if (uncovered_.size() < kListedHostResults) {
-            uncovered_.push_back(Where(line, frame) + note.text);
-            uncoveredKind_.push_back(kind);
+            case HostNoteKind::Refused:
+                if (refusedLine_ == 0) refusedLine_ = line;
+                seen_[kRefused] = true;
+                if (uncoveredCount_++ == 0) firstUncoveredLine_ = line;
+                if (uncovered_.size() < kListedHostResults) {
+                    uncovered_.push_back(Where(line, frame) + note.text);
+                }
+                break;
+            case HostNoteKind::Invalid:
+                seen_[kInvalid] = true;
+                if (invalid_.size() < kListedHostResults) {
+                    invalid_.push_back(Where(line, frame) + note.text);
+                }
+                ++invalidCount_;
+                break;
+            case HostNoteKind::Warning:
+                if (warnings_.size() < kListedHostResults) {
+                    warnings_.push_back(Where(line, frame) + note.text);
+                }
+                ++warningCount_;
+                break;
         }
     }
 }
@@ -58,27 +81,21 @@ std::string HostOutcome::Check(bool refused) {
                std::string(profile_->name) + " " +
                (refused ? "did not refuse the plug-in" : "has not marked the plug-in invalid");
     }
-    coveredCount_ += uncoveredCount_[kind];
-    uncoveredCount_[kind] = 0;
-    firstUncoveredLine_[kind] = 0;
-    for (std::size_t i = 0; i < uncovered_.size();) {
-        if (uncoveredKind_[i] != kind) {
-            ++i;
-            continue;
-        }
-        if (covered_.size() < kListedHostResults) covered_.push_back(uncovered_[i]);
-        uncovered_.erase(uncovered_.begin() + static_cast<std::ptrdiff_t>(i));
-        uncoveredKind_.erase(uncoveredKind_.begin() + static_cast<std::ptrdiff_t>(i));
+    std::vector<std::string>& those = refused ? uncovered_ : invalid_;
+    coveredCount_ += refused ? uncoveredCount_ : invalidCount_;
+    (refused ? uncoveredCount_ : invalidCount_) = 0;
+    if (refused) firstUncoveredLine_ = 0;
+    for (std::string& text : those) {
+        if (covered_.size() < kListedHostResults) covered_.push_back(std::move(text));
     }
+    those.clear();
     return {};
 }
 
-std::vector<std::string> HostOutcome::uncovered(bool refused) const {
-    std::vector<std::string> those;
-    for (std::size_t i = 0; i < uncovered_.size(); ++i) {
-        if (uncoveredKind_[i] == (refused ? kRefused : kInvalid)) those.push_back(uncovered_[i]);
-    }
-    return those;
+std::vector<std::string> HostOutcome::warnings() const {
+    std::vector<std::string> all = warnings_;
+    all.insert(all.end(), invalid_.begin(), invalid_.end());
+    return all;
 }
 
 std::string HostOutcome::Summary(const bool* soundChanged) const {
@@ -100,7 +117,7 @@ std::string HostOutcome::Summary(const bool* soundChanged) const {
     // One line per slot; neighbouring slots with the same record share it, as a sequence does.
     auto record = [&](int slot) {
         std::string text;
-        for (int a = 0; a < kActionCount; ++a) {
+        for (int a = 0; a < kSoundActionCount; ++a) {
             const SoundTally& t = tally_[slot][a];
             if (t.count == 0) continue;
             if (!text.empty()) text += "; ";
@@ -130,7 +147,11 @@ std::string HostOutcome::Summary(const bool* soundChanged) const {
         slot = last + 1;
     }
     if (!sounds.empty()) {
-        out += "what " + std::string(profile_->name) + " did with the sounds:\n" + sounds;
+        out += "what " + std::string(profile_->name) + " did with the sounds" +
+               (soundsNamed_ ? ""
+                             : " (every slot taken to have a sound: no name sound line says "
+                               "which do)") +
+               ":\n" + sounds;
     }
     return out;
 }

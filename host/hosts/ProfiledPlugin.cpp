@@ -1,16 +1,18 @@
+// Sections: loading and the version; the train; starts and jumps; the driver's handles; the
+// calls that wait for a frame (beacons, doors, signals); the other calls.
 #include "host/hosts/ProfiledPlugin.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string_view>
 
 namespace atshost {
 
 namespace {
 
-enum Handle { kPower, kBrake, kReverser, kHandleCount };
-constexpr const char* kHandleNames[kHandleCount] = {"power", "brake", "reverser"};
-constexpr const char* kSetterNames[kHandleCount] = {"SetPower", "SetBrake", "SetReverser"};
+constexpr const char* kHandleNames[] = {"power", "brake", "reverser"};
+constexpr const char* kSetterNames[] = {"SetPower", "SetBrake", "SetReverser"};
+constexpr int kSetterExports[] = {ats::kSetPower, ats::kSetBrake, ats::kSetReverser};
+constexpr std::int32_t kReverserForward = 1;
 
 std::string Hex(std::int32_t v) {
     char text[16];
@@ -19,16 +21,18 @@ std::string Hex(std::int32_t v) {
     return text;
 }
 
-std::string Name(const HostProfile& profile) { return std::string(profile.name); }
+std::string Call(const char* name, std::int32_t value) {
+    return std::string(name) + "(" + std::to_string(value) + ")";
+}
 
 }  // namespace
 
-ProfiledPlugin::ProfiledPlugin(const HostProfile& profile, Plugin& plugin, bool hasIgnored,
-                               std::int32_t ignored)
+ProfiledPlugin::ProfiledPlugin(const HostProfile& profile, Plugin& plugin, const HostSetup& setup)
     : profile_(profile),
-      callsAsGiven_(CallsElapseAsGiven(profile)),
       plugin_(plugin),
-      sounds_(profile.sounds, hasIgnored, ignored) {}
+      missing_(setup.missingExports),
+      callsAsGiven_(CallsElapseAsGiven(profile) && setup.missingExports == 0),
+      sounds_(profile.sounds, setup.sounds) {}
 
 std::vector<HostNote> ProfiledPlugin::TakeNotes() {
     std::vector<HostNote> notes;
@@ -40,66 +44,135 @@ void ProfiledPlugin::Note(HostNoteKind kind, std::string text) {
     notes_.push_back({kind, std::move(text)});
 }
 
+// ---- Loading and the version ----
+
+void ProfiledPlugin::Loaded() {
+    // openBVE builds the train as it loads the plug-in: the driver's handles start at 0.
+    if (profile_.startHandles == StartHandles::PlacedByMode) {
+        for (std::int32_t& h : handle_) h = 0;
+    }
+    gotAny_ = false;
+    started_ = false;
+    clockSet_ = false;
+    beacons_.clear();
+    doorsHeld_ = doorsOpen_ = signalHeld_ = signalSent_ = false;
+}
+
 void ProfiledPlugin::Load() {
     if (!Live()) return;
-    plugin_.Load();
-    gotAny_ = false;
+    Loaded();
+    for (int e = 0; e < ats::kExportCount; ++e) {
+        if (!Missing(e)) continue;
+        Note(HostNoteKind::Warning,
+             "the plug-in has no " + std::string(ats::kExportNames[e]) + " export: " + Name() +
+                 " calls none that is missing (only GetPluginVersion is needed), where other "
+                 "hosts refuse the plug-in; atshost validate fails it");
+    }
+    if (!Missing(ats::kLoad)) plugin_.Load();
     if (profile_.version != VersionCheck::RefuseUnlessExact) return;
-    const std::int32_t version = plugin_.GetPluginVersion();
+    // A missing GetPluginVersion reads as 0 (AtsPluginProxy.cpp).
+    const std::int32_t version = Missing(ats::kGetPluginVersion) ? 0 : plugin_.GetPluginVersion();
     if (version == ats::kInterfaceVersion) return;
-    plugin_.Dispose();
+    if (!Missing(ats::kDispose)) plugin_.Dispose();
     refused_ = true;
     Note(HostNoteKind::Refused,
-         Name(profile_) + " refuses the plug-in: GetPluginVersion returned " + Hex(version) +
-             ", not " + Hex(ats::kInterfaceVersion) + "; it calls Dispose and nothing after");
+         Name() + " refuses the plug-in: GetPluginVersion returned " + Hex(version) + ", not " +
+             Hex(ats::kInterfaceVersion) +
+             "; it calls Dispose, unloads it and drives the train with its built-in safety "
+             "system instead, and the plug-in gets no further call");
 }
 
 void ProfiledPlugin::Reload() {
     // A fresh load of the DLL gets its chance again, and has been sent nothing yet.
     plugin_.Reload();
     refused_ = false;
-    gotAny_ = false;
-    haveFrame_ = false;
+    Loaded();
 }
 
 void ProfiledPlugin::Dispose() {
     if (!Live()) return;
     if (!profile_.callsDispose) {
-        Note(HostNoteKind::Info,
-             Name(profile_) + " never calls Dispose; it only unloads the plug-in");
+        Note(HostNoteKind::Info, Name() + " never calls Dispose; it only unloads the plug-in");
         return;
     }
-    plugin_.Dispose();
+    if (!Missing(ats::kDispose)) plugin_.Dispose();
 }
 
 std::int32_t ProfiledPlugin::GetPluginVersion() {
     if (profile_.version == VersionCheck::AnsweredByHost) {
-        Note(HostNoteKind::Info, Name(profile_) + " answers GetPluginVersion itself with " +
+        Note(HostNoteKind::Info, Name() + " answers GetPluginVersion itself with " +
                                      Hex(ats::kInterfaceVersion) + "; the plug-in is not asked");
         return ats::kInterfaceVersion;
     }
-    if (!Live()) return 0;
+    if (!Live() || Missing(ats::kGetPluginVersion)) return 0;
     return plugin_.GetPluginVersion();
 }
 
+// ---- The train ----
+
+void ProfiledPlugin::SetTrainBrake(const TrainBrake& brake) { train_.SetBrake(brake); }
+
 void ProfiledPlugin::SetVehicleSpec(const ats::VehicleSpec& spec) {
-    brakeNotches_ = spec.brakeNotches;
-    powerNotches_ = spec.powerNotches;
-    if (Live()) plugin_.SetVehicleSpec(spec);
+    train_.SetNotches(spec.brakeNotches, spec.powerNotches);
+    if (Live() && !Missing(ats::kSetVehicleSpec)) plugin_.SetVehicleSpec(spec);
+}
+
+// ---- Starts and jumps ----
+
+void ProfiledPlugin::Place(int handle, std::int32_t value, std::string& sent) {
+    if (handle_[handle] == value && profile_.setters == HandleSetters::OnlyChanged) return;
+    handle_[handle] = value;
+    Send(handle, value);
+    sent += (sent.empty() ? "" : ", ") + Call(kSetterNames[handle], value);
 }
 
 void ProfiledPlugin::Initialize(std::int32_t position) {
     if (!Live()) return;
-    plugin_.Initialize(position);
-    if (!profile_.sendsHandlesAfterStart) return;
+    start_ = position;
+    started_ = true;
+    if (!Missing(ats::kInitialize)) plugin_.Initialize(position);
+    if (profile_.startHandles != StartHandles::PlacedByMode) return;
+    // The train is placed for the start before the plug-in is loaded, and openBVE's memory of
+    // what it reported starts out of range, so all three follow Initialize.
+    const OpenBveTrain::Start placed = train_.Started(position);
+    handle_[kBrake] = placed.brake;
+    if (placed.reverserForward) handle_[kReverser] = kReverserForward;
     for (int h = 0; h < kHandleCount; ++h) Send(h, handle_[h]);
-    Note(HostNoteKind::Info, Name(profile_) + " follows Initialize with SetPower(" +
-                                 std::to_string(handle_[kPower]) + "), SetBrake(" +
-                                 std::to_string(handle_[kBrake]) + ") and SetReverser(" +
-                                 std::to_string(handle_[kReverser]) + ")");
+    Note(HostNoteKind::Info,
+         Name() + " places the handles for Initialize(" + std::to_string(position) + ") (" +
+             (placed.reverserForward ? "the service brake, the reverser forward"
+                                     : "the emergency brake") +
+             ") and follows it with " + Call("SetPower", handle_[kPower]) + ", " +
+             Call("SetBrake", handle_[kBrake]) + " and " + Call("SetReverser", handle_[kReverser]));
 }
 
+void ProfiledPlugin::Jump(std::int32_t time) {
+    if (!Live()) return;
+    const std::int32_t mode = started_ ? start_
+                              : profile_.knowsDefaultStart
+                                  ? profile_.defaultStart
+                                  : StartValue(profile_, StartWord::Service);
+    if (!Missing(ats::kInitialize)) plugin_.Initialize(mode);
+    if (profile_.jump == JumpRule::LikeStart) {
+        Note(HostNoteKind::Info, Name() + " jumps as it starts: Initialize(" +
+                                     std::to_string(mode) + ") (how it jumps is not known)");
+        return;
+    }
+    // The brake to its highest service notch unless the emergency brake is on, then no power;
+    // the reverser stays (TrainBase.cs, Jump).
+    std::string sent;
+    if (!train_.IsEmergency(handle_[kBrake])) Place(kBrake, train_.JumpBrake(), sent);
+    Place(kPower, ats::kPowerOff, sent);
+    clock_ = time;
+    Note(HostNoteKind::Info, Name() + " jumps: Initialize(" + std::to_string(mode) +
+                                 ") alone, then " + (sent.empty() ? "no handle moved" : sent) +
+                                 "; its clock now reads " + std::to_string(time) + " ms");
+}
+
+// ---- The driver's handles ----
+
 void ProfiledPlugin::Send(int handle, std::int32_t value) {
+    if (Missing(kSetterExports[handle])) return;
     switch (handle) {
         case kPower:
             plugin_.SetPower(value);
@@ -113,6 +186,17 @@ void ProfiledPlugin::Send(int handle, std::int32_t value) {
     }
 }
 
+void ProfiledPlugin::NoteOutOfRange(int handle, std::int32_t value) {
+    std::int64_t most = train_.powerNotches();
+    std::int64_t least = 0;
+    if (handle == kBrake) most = train_.Emergency();
+    if (handle == kReverser) least = -1, most = 1;
+    if (value >= least && value <= most) return;
+    Note(HostNoteKind::Info, Name() + "'s " + kHandleNames[handle] + " handle stops at " +
+                                 std::to_string(value < least ? least : most) +
+                                 ": it never sends " + Call(kSetterNames[handle], value));
+}
+
 void ProfiledPlugin::Move(int handle, std::int32_t value) {
     const bool moved = value != handle_[handle];
     handle_[handle] = value;
@@ -122,10 +206,11 @@ void ProfiledPlugin::Move(int handle, std::int32_t value) {
             Send(handle, value);
             break;
         case HandleSetters::OnlyChanged:
+            NoteOutOfRange(handle, value);
             if (moved) {
                 Send(handle, value);
             } else {
-                Note(HostNoteKind::Info, Name(profile_) + " does not call " + kSetterNames[handle] +
+                Note(HostNoteKind::Info, Name() + " does not call " + kSetterNames[handle] +
                                              ": the " + kHandleNames[handle] +
                                              " handle is already at " + std::to_string(value));
             }
@@ -145,109 +230,110 @@ void ProfiledPlugin::SendHeldHandles() {
         if (gotAny_ && got_[h] == handle_[h]) continue;
         got_[h] = handle_[h];
         Send(h, handle_[h]);
-        sent += std::string(sent.empty() ? "" : ", ") + kSetterNames[h] + "(" +
-                std::to_string(handle_[h]) + ")";
+        sent += std::string(sent.empty() ? "" : ", ") + Call(kSetterNames[h], handle_[h]);
     }
     gotAny_ = true;
     if (!sent.empty()) {
-        Note(HostNoteKind::Info, Name(profile_) + " sends the held handles before Elapse: " + sent);
+        Note(HostNoteKind::Info, Name() + " sends the held handles before Elapse: " + sent);
     }
 }
 
-void ProfiledPlugin::CheckHandles(ats::HandleCommand& command) {
-    // Any notch count may come from the scenario; the emergency notch of the largest is past it.
-    const std::int64_t emergency = std::int64_t{brakeNotches_} + 1;
-    std::string wrong;
-    if (command.brake < 0 || command.brake > emergency) {
-        wrong = "brake " + std::to_string(command.brake) + ", outside 0 to " +
-                std::to_string(emergency);
-    } else if (command.power < ats::kPowerOff || command.power > powerNotches_) {
-        wrong = "power " + std::to_string(command.power) + ", outside 0 to " +
-                std::to_string(powerNotches_) + " (the power notches `vehicle` gave)";
+// ---- The calls that wait for a frame ----
+
+void ProfiledPlugin::SetBeaconData(const ats::BeaconData& beacon) {
+    if (!Live()) return;
+    if (profile_.events == EventOrder::BeforeElapse) {
+        beacons_.push_back(beacon);
+        Note(HostNoteKind::Info, Name() + " passes a beacon at its next frame, just before Elapse");
+        return;
     }
-    if (wrong.empty()) return;
-    command = {handle_[kBrake], handle_[kPower], handle_[kReverser], 0};
-    Note(HostNoteKind::Invalid, Name(profile_) + " marks the plug-in invalid: Elapse returned " +
-                                    wrong + "; the driver's handles (brake " +
-                                    std::to_string(command.brake) + ", power " +
-                                    std::to_string(command.power) + ", reverser " +
-                                    std::to_string(command.reverser) + ") are used instead");
+    if (!Missing(ats::kSetBeaconData)) plugin_.SetBeaconData(beacon);
 }
 
-const ats::VehicleState& ProfiledPlugin::Passed(const ats::VehicleState& vehicle) {
-    const std::int32_t time = ElapseTime(profile_, vehicle.time);
-    if (time == vehicle.time && !profile_.sendsNoCurrent) return vehicle;
-    passed_ = vehicle;
-    passed_.time = time;
-    if (profile_.sendsNoCurrent) passed_.current = 0.0f;
-    return passed_;
+void ProfiledPlugin::SendDoors(bool open) {
+    if (profile_.doors == DoorRule::OnTransition) {
+        if (open == doorsOpen_) {
+            Note(HostNoteKind::Info,
+                 Name() + " does not call " + (open ? "DoorOpen" : "DoorClose") +
+                     ": the doors are " + (open ? "open" : "closed") +
+                     " already (they start closed, and only a change is a call)");
+            return;
+        }
+        doorsOpen_ = open;
+    }
+    const int e = open ? ats::kDoorOpen : ats::kDoorClose;
+    if (Missing(e)) return;
+    open ? plugin_.DoorOpen() : plugin_.DoorClose();
 }
 
-ats::HandleCommand ProfiledPlugin::Elapse(const ats::VehicleState& vehicle, std::int32_t* panel,
-                                          std::int32_t* sound) {
-    const ats::HandleCommand command = CallElapse(vehicle, panel, sound);
-    ReadSounds(sound, Compared::NotCompared);
-    return command;
+void ProfiledPlugin::DoorOpen() {
+    if (!Live()) return;
+    if (profile_.events != EventOrder::BeforeElapse) return SendDoors(true);
+    doorsHeld_ = true;
+    doorsWanted_ = true;
+    Note(HostNoteKind::Info, Name() + " reports the doors at its next frame, just before Elapse");
 }
 
-ats::HandleCommand ProfiledPlugin::CallAsProfiled(const ats::VehicleState& vehicle,
-                                                  std::int32_t* panel, std::int32_t* sound) {
-    if (profile_.skipsElapseWithoutTime && haveFrame_ && vehicle.time == lastTime_) {
+void ProfiledPlugin::DoorClose() {
+    if (!Live()) return;
+    if (profile_.events != EventOrder::BeforeElapse) return SendDoors(false);
+    doorsHeld_ = true;
+    doorsWanted_ = false;
+    Note(HostNoteKind::Info, Name() + " reports the doors at its next frame, just before Elapse");
+}
+
+void ProfiledPlugin::SendSignal(std::int32_t aspect) {
+    if (profile_.signals == SignalRule::OnAspectChange && signalSent_ && aspect == signal_) {
+        Note(HostNoteKind::Info, Name() + " does not call SetSignal(" + std::to_string(aspect) +
+                                     "): the current section's aspect has not changed");
+        return;
+    }
+    signalSent_ = true;
+    signal_ = aspect;
+    if (!Missing(ats::kSetSignal)) plugin_.SetSignal(aspect);
+}
+
+void ProfiledPlugin::SetSignal(std::int32_t signal) {
+    if (!Live()) return;
+    if (profile_.events != EventOrder::BeforeElapse) return SendSignal(signal);
+    // Only the aspect at the next frame counts.
+    signalHeld_ = true;
+    signalWanted_ = signal;
+    Note(HostNoteKind::Info,
+         Name() +
+             " reports the signal at its next frame, after beacons and doors, just before "
+             "Elapse");
+}
+
+void ProfiledPlugin::SendHeldEvents() {
+    for (const ats::BeaconData& b : beacons_) {
+        if (!Missing(ats::kSetBeaconData)) plugin_.SetBeaconData(b);
+    }
+    beacons_.clear();
+    if (doorsHeld_) SendDoors(doorsWanted_);
+    doorsHeld_ = false;
+    if (signalHeld_) {
+        SendSignal(signalWanted_);
+    } else if (!signalSent_ && profile_.signals == SignalRule::OnAspectChange) {
+        signalSent_ = true;
         Note(HostNoteKind::Info,
-             Name(profile_) + " does not call Elapse: no time has passed since the last frame");
-        return last_;
+             Name() +
+                 " calls SetSignal with the current section's aspect before its first "
+                 "Elapse; the scenario gives no signal before it, so none is sent");
     }
-    if (profile_.setters == HandleSetters::HeldUntilElapse) SendHeldHandles();
-
-    // Most hosts pass the state on as it is: a copy only where this one changes it.
-    const ats::VehicleState& state = Passed(vehicle);
-    ats::HandleCommand command;
-    if (profile_.arrays == Arrays::CopiedPerCall) {
-        // Two call arrays in turn, so that no call gets the address the previous one got.
-        std::int32_t* p = callPanel_[flip_];
-        std::int32_t* s = callSound_[flip_];
-        flip_ ^= 1;
-        std::memcpy(p, panel, sizeof callPanel_[0]);
-        std::memcpy(s, sound, sizeof callSound_[0]);
-        command = plugin_.Elapse(state, p, s);
-        std::memcpy(panel, p, sizeof callPanel_[0]);
-        std::memcpy(sound, s, sizeof callSound_[0]);
-    } else {
-        command = plugin_.Elapse(state, panel, sound);
-    }
-    return Called(command, vehicle.time);
+    signalHeld_ = false;
 }
 
-void ProfiledPlugin::NoteSoundValues() {
-    for (int i = 0; i < eventCount_; ++i) {
-        if (events_[i].action != SoundAction::NotACommand) continue;
-        Note(HostNoteKind::Invalid, Name(profile_) + " marks the plug-in invalid: sound[" +
-                                        std::to_string(events_[i].slot) +
-                                        "] = " + std::to_string(events_[i].volume) +
-                                        " is no sound command (-10000 to 0, 1 or 2)");
-    }
-}
+// ---- The other calls ----
 
 void ProfiledPlugin::KeyDown(std::int32_t keyCode) {
-    if (Live()) plugin_.KeyDown(keyCode);
+    if (Live() && !Missing(ats::kKeyDown)) plugin_.KeyDown(keyCode);
 }
 void ProfiledPlugin::KeyUp(std::int32_t keyCode) {
-    if (Live()) plugin_.KeyUp(keyCode);
+    if (Live() && !Missing(ats::kKeyUp)) plugin_.KeyUp(keyCode);
 }
 void ProfiledPlugin::HornBlow(std::int32_t horn) {
-    if (Live()) plugin_.HornBlow(horn);
-}
-void ProfiledPlugin::DoorOpen() {
-    if (Live()) plugin_.DoorOpen();
-}
-void ProfiledPlugin::DoorClose() {
-    if (Live()) plugin_.DoorClose();
-}
-void ProfiledPlugin::SetSignal(std::int32_t signal) {
-    if (Live()) plugin_.SetSignal(signal);
-}
-void ProfiledPlugin::SetBeaconData(const ats::BeaconData& beacon) {
-    if (Live()) plugin_.SetBeaconData(beacon);
+    if (Live() && !Missing(ats::kHornBlow)) plugin_.HornBlow(horn);
 }
 
 }  // namespace atshost

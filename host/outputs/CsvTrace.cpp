@@ -16,9 +16,9 @@
 
 #include "host/outputs/ScratchTraceReader.h"
 #include "host/platform/Files.h"
+#include "host/platform/PartWriter.h"
 #include "host/platform/Progress.h"
 #include "host/scenario/Scenario.h"
-#include "host/platform/PartWriter.h"
 
 namespace atshost {
 
@@ -270,7 +270,8 @@ bool WriteTrace(const std::string& scratchPath, const std::string& csvPath, bool
     const std::uint64_t frames = trailer.frames;
     bool column[kAllSlots];
     for (int slot = 0; slot < kAllSlots; ++slot) column[slot] = trailer.column[slot] != 0;
-    std::string header = "frame,time,speed,brake,power,reverser,reserved";
+    std::string header =
+        std::string("frame,time,speed,brake,power,reverser,") + kConstantSpeedColumn;
     for (int slot = 0; slot < kAllSlots; ++slot) {
         if (column[slot]) header += "," + SlotColumnName(slot);
     }

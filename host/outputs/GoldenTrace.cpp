@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/outputs/CsvTrace.h"
 #include "host/platform/Files.h"
 #include "host/text/Counted.h"
 
@@ -22,6 +23,11 @@ std::vector<std::string_view> Cells(std::string_view row) {
     }
 }
 
+// A column as compared: its old name counts as its new one.
+std::string_view SameColumn(std::string_view name) {
+    return name == kOldConstantSpeedColumn ? std::string_view(kConstantSpeedColumn) : name;
+}
+
 std::string ShownCell(std::string_view cell) {
     return cell.empty() ? std::string("(not written)") : std::string(cell);
 }
@@ -36,8 +42,10 @@ bool SameTrace(const std::string& goldenPath, const std::string& gotPath, std::s
     std::string header, gotHeader, g, t;
     ReadLine(golden.get(), header);
     ReadLine(got.get(), gotHeader);
-    const std::vector<std::string_view> columns = Cells(header);
-    const std::vector<std::string_view> gotColumns = Cells(gotHeader);
+    std::vector<std::string_view> columns = Cells(header);
+    std::vector<std::string_view> gotColumns = Cells(gotHeader);
+    for (std::string_view& c : columns) c = SameColumn(c);
+    for (std::string_view& c : gotColumns) c = SameColumn(c);
     if (columns != gotColumns) {
         std::size_t i = 0;
         while (i < columns.size() && i < gotColumns.size() && columns[i] == gotColumns[i]) ++i;

@@ -95,7 +95,7 @@ class TraceReader {
             std::uint8_t action;
             if (!Read(&e.slot, sizeof e.slot) || !Read(&action, sizeof action) ||
                 !Read(&e.volume, sizeof e.volume) || e.slot >= ats::kHostArraySize ||
-                action > static_cast<std::uint8_t>(SoundAction::NotACommand)) {
+                action >= kSoundActionCount) {
                 return (damaged_ = true, false);
             }
             e.action = static_cast<SoundAction>(action);

@@ -37,6 +37,18 @@ std::string Summarize(const Scenario& scenario, const RunReport& report) {
                "\n";
     }
     if (scenario.recording) out += "recording: " + scenario.recording->end + "\n";
+    if (report.warningCount > 0) {
+        std::snprintf(line, sizeof line, "warnings: %llu (none fails the run)\n",
+                      static_cast<unsigned long long>(report.warningCount));
+        out += line;
+        for (const std::string& warning : report.warnings) out += "  " + warning + "\n";
+        if (report.warningCount > report.warnings.size()) {
+            out += "  and " +
+                   Counted(report.warningCount - report.warnings.size(), "more warning",
+                           "more warnings") +
+                   "\n";
+        }
+    }
     out += report.hostSummary;
     if (!report.sounds.empty()) {
         out += "sound commands, frames per slot:\n";

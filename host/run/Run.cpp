@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/hosts/HostOutcome.h"
+#include "host/hosts/ProfileText.h"
 #include "host/hosts/ProfiledPlugin.h"
 #include "host/platform/Files.h"
 #include "host/platform/Interrupts.h"
@@ -29,9 +30,10 @@ class Player {
     Player(const Scenario& scenario, const HostProfile& profile, bool chosen, Plugin& plugin,
            const RunOptions& options, std::span<RunObserver* const> observers, RunReport& report)
         : scenario_(scenario),
-          host_(profile, plugin, options.markUnwritten, kUnwrittenMarker),
+          soundsNamed_(NamesSounds(scenario)),
+          host_(profile, plugin, Setup(scenario, options, soundDefined_)),
           plugin_(host_),
-          outcome_(profile, chosen, scenario.fileName),
+          outcome_(profile, chosen, scenario.fileName, soundsNamed_),
           options_(options),
           report_(report),
           observers_(observers.begin(), observers.end()),
@@ -41,6 +43,27 @@ class Player {
         // The host's arrays start at zero, wherever they lie.
         std::fill_n(panel_, kHostSlots, 0);
         std::fill_n(sound_, kHostSlots, 0);
+    }
+
+    // Whether the scenario names any sound slot: those named are the slots that have a sound.
+    static bool NamesSounds(const Scenario& scenario) {
+        for (int slot = 0; slot < kHostSlots; ++slot) {
+            if (!scenario.slotNames[kSoundBase + slot].empty()) return true;
+        }
+        return false;
+    }
+    static HostSetup Setup(const Scenario& scenario, const RunOptions& options, bool* defined) {
+        HostSetup setup;
+        setup.sounds.hasIgnored = options.markUnwritten;
+        setup.sounds.ignored = kUnwrittenMarker;
+        if (NamesSounds(scenario)) {
+            for (int slot = 0; slot < kHostSlots; ++slot) {
+                defined[slot] = !scenario.slotNames[kSoundBase + slot].empty();
+            }
+            setup.sounds.defined = defined;
+        }
+        setup.missingExports = options.missingExports;
+        return setup;
     }
 
     void Play(const Statement& s) {
@@ -99,6 +122,8 @@ class Player {
                         haveVersion_ = true;
                     }
                 }
+                // A jump sets the clock: the run's time moves on from there.
+                if (s.call == Call::Jump && report_.frames > 0) lastTime_ = s.args[0];
                 outcome_.Take(host_, s.line, 0);
                 return;
             }
@@ -114,14 +139,14 @@ class Player {
         }
         report_.failed += outcome_.uncoveredCount();
         std::vector<UncoveredResult> uncovered;
-        for (const bool refused : {true, false}) {
-            if (outcome_.uncoveredCount(refused) == 0) continue;
-            const std::string host(host_.profile().name);
-            uncovered.push_back({outcome_.firstUncoveredLine(refused),
-                                 refused ? host + " refuses the plug-in (no expect refused)"
-                                         : host + " marks the plug-in invalid (no expect invalid)",
-                                 outcome_.uncoveredCount(refused), outcome_.uncovered(refused)});
+        if (outcome_.uncoveredCount() > 0) {
+            uncovered.push_back(
+                {outcome_.firstUncoveredLine(),
+                 std::string(host_.profile().name) + " refuses the plug-in (no expect refused)",
+                 outcome_.uncoveredCount(), outcome_.uncovered()});
         }
+        report_.warnings = outcome_.warnings();
+        report_.warningCount = outcome_.warningCount();
         for (RunObserver* o : observers_) o->Ended(report_, uncovered);
         bool soundChanged[ats::kHostArraySize] = {};
         for (const auto& slot : report_.sounds) soundChanged[slot.first] = true;
@@ -138,7 +163,21 @@ class Player {
     }
 
   private:
+    // A frame of the scenario: as many Elapse calls as the host makes of it, each a frame of the
+    // outputs.
     void Frame(const ats::VehicleState& vehicle) {
+        if (host_.CallsAsGiven()) return Elapse(vehicle);
+        FrameTimes times;
+        const int n = host_.PlanFrame(vehicle.time, times);
+        if (host_.hasNotes()) outcome_.Take(host_, line_, n > 0 ? report_.frames + 1 : 0);
+        ats::VehicleState piece = vehicle;
+        for (int i = 0; i < n; ++i) {
+            piece.time = times[i];
+            Elapse(piece);
+        }
+    }
+
+    void Elapse(const ats::VehicleState& vehicle) {
         const std::int32_t time = vehicle.time;
         const float speed = vehicle.speed;
         const bool marked = options_.markUnwritten;
@@ -302,6 +341,8 @@ class Player {
     }
 
     const Scenario& scenario_;
+    bool soundDefined_[kHostSlots] = {};  // the slots that have a sound, where named
+    const bool soundsNamed_;
     ProfiledPlugin host_;  // every call goes through the host's profile
     Plugin& plugin_;
     HostOutcome outcome_;
@@ -354,7 +395,8 @@ bool PlayScenario(const Scenario& scenario, Plugin& plugin, const RunOptions& op
         report.interrupted = Interrupted();
         report.completed = statements.error().empty() && !report.interrupted;
     } catch (const PluginFault& fault) {
-        report.fault = scenario.fileName + ":" + std::to_string(player.line()) + ": " + fault.what;
+        report.fault = scenario.fileName + ":" + std::to_string(player.line()) + ": " + fault.what +
+                       (profile ? FaultConsequence(*profile) : std::string());
     }
     return player.Finish(statements);
 }

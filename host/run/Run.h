@@ -48,6 +48,9 @@ struct RunOptions {
     // inaccessible page after each); null: the run's own. The run zeroes them before it starts.
     std::int32_t* panel = nullptr;
     std::int32_t* sound = nullptr;
+    // The exports the plug-in lacks, a bit per ats::ExportIndex; a host that calls none that is
+    // missing plays it (openbve), the others cannot.
+    std::uint32_t missingExports = 0;
 };
 
 struct SoundCounts {
@@ -60,6 +63,10 @@ struct RunReport {
     std::uint64_t held = 0;
     std::uint64_t failed = 0;
     std::vector<std::string> failures;  // the first kMaxListedFailures, "FILE:LINE: expected ..."
+    // What the host marked or warned of that fails nothing (an invalid mark no expect invalid
+    // covered, a missing export it calls nothing for): the first kMaxListedFailures, and all.
+    std::vector<std::string> warnings;
+    std::uint64_t warningCount = 0;
     // Per sound slot the plug-in changed, from the sound counts output (SoundCounter); the host's
     // part of the summary names only these slots.
     std::vector<std::pair<int, SoundCounts>> sounds;

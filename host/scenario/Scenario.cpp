@@ -25,6 +25,8 @@ namespace {
 class ClockPlan {
   public:
     void Add(const Statement& s) {
+        // A jump sets the clock: the time moves on from there.
+        if (s.op == Op::Call && s.call == Call::Jump && !first_) last_ = s.args[0];
         const std::uint64_t n = FramesIn(s);
         if (n == 0) return;
         // Within one statement the clock only moves forward, so its ends are enough.

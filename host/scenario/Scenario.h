@@ -4,9 +4,11 @@
 //
 //   # comment                      blank lines are ignored; words are separated by blanks
 //   load | dispose | reload | version
-//   vehicle N [A B C D]            start service|emergency|removed|N
+//   vehicle N [A B C D] [air|hold] [delay MS]   the spec, then the train's brake for the host
+//   start service|emergency|removed|N             jump T (to a station, the clock then at T)
 //   power N | brake N | reverser N key down|up|press K        (K a number or S, A1 ... L)
-//   door open|close                horn primary|secondary|music|N | signal N | beacon A B C D
+//   door open|close                horn primary|secondary|music|N | signal N
+//   beacon A B C D | beacon atc-status N [S D] | beacon atc-limit KMH METRES [S D]
 //   frame T [V] [FIELD=VALUE ...]  frames T1 T2 STEP [V1 [V2]]   (FIELD: location, bc, ...)
 //   preset panel[I]=V sound[I]=V ...  the host's own values in its arrays, before the next frame
 //   arrays fresh                   the next frame's arrays lie elsewhere, the values copied over

@@ -363,15 +363,12 @@ bool Parser::CallStatement(atshost::Statement& s) {
     s.op = Op::Call;
     s.call = row->call;
     switch (row->call) {
-        case Call::Vehicle: {
-            const char* usage = "vehicle N or vehicle N A B C D";
-            if (!Count(1, 5, usage)) return false;
-            if (w.size() != 2 && w.size() != 6) {
-                return Fail(w[2].column, std::string("expected ") + usage + ", not " +
-                                             std::to_string(w.size() - 1) + " numbers");
-            }
-            return Ints(1, 5, s.args, "number");
-        }
+        case Call::Vehicle:
+            return VehicleStatement(s);
+        case Call::Beacon:
+            return BeaconStatement(s);
+        case Call::Jump:
+            return Count(1, 1, "jump T") && Int(w[1], s.args[0], "time");
         case Call::Start:
             return Count(1, 1, HostWordUsage("start", kStartWords)) &&
                    HostWord(w[1], kStartWords, "start", s);

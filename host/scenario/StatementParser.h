@@ -86,6 +86,10 @@ class Parser {
     // the words of a row of kCalls.
     bool CallStatement(atshost::Statement& s);
     bool KeyStatement(atshost::Statement& s);
+    // `vehicle N [A B C D] [air|hold] [delay MS]`: the spec, then the train's brake.
+    bool VehicleStatement(atshost::Statement& s);
+    // `beacon A B C D`, or one of openBVE's ATC beacons by its word.
+    bool BeaconStatement(atshost::Statement& s);
     bool DoorStatement(atshost::Statement& s);
     static std::string HostWordUsage(const char* verb, const char* const (&words)[kStartWordCount]);
 

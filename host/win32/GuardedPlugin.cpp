@@ -32,17 +32,22 @@ constexpr std::size_t kArrayBytes = sizeof(std::int32_t) * ats::kHostArraySize;
 
 }  // namespace
 
-bool GuardedPlugin::Open(std::string& error) {
+bool GuardedPlugin::Open(std::string& error, bool anyExports) {
+    anyExports_ = anyExports;
     module_ = LoadPluginModule(path_, error);  // timed by the supervisor as a call
     if (module_ == nullptr) return false;
     std::string missing;
+    missing_ = 0;
     for (int i = 0; i < kExportCount; ++i) {
         fn_[i] = reinterpret_cast<const void*>(
             GetProcAddress(static_cast<HMODULE>(module_), kExportNames[i]));
-        if (fn_[i] == nullptr)
-            missing += std::string(missing.empty() ? "" : ", ") + kExportNames[i];
+        if (fn_[i] != nullptr) continue;
+        missing += std::string(missing.empty() ? "" : ", ") + kExportNames[i];
+        missing_ |= 1u << i;
     }
-    if (!missing.empty()) return (error = path_ + ": missing exports: " + missing, false);
+    if (!missing.empty() && !anyExports) {
+        return (error = path_ + ": missing exports: " + missing, false);
+    }
     return true;
 }
 
@@ -75,11 +80,14 @@ void GuardedPlugin::Reload() {
     FreeLibrary(static_cast<HMODULE>(module_));
     ChildSide::EndCall();
     std::string error;
-    if (!Open(error)) throw PluginFault{"reload failed: " + error};
+    const std::uint32_t missing = missing_;
+    if (!Open(error, anyExports_)) throw PluginFault{"reload failed: " + error};
+    if (missing_ != missing) throw PluginFault{"reload failed: the DLL's exports changed"};
 }
 
 ats::HandleCommand GuardedPlugin::Elapse(const ats::VehicleState& vehicle, std::int32_t* panel,
                                          std::int32_t* sound) {
+    if (fn_[kElapse] == nullptr) throw PluginFault{"Elapse: the plug-in has no such export"};
     if (panel == home_[0].data() && sound == home_[1].data()) {
         return CallElapse(vehicle, panel, sound);
     }
@@ -180,6 +188,8 @@ void GuardedPlugin::Int(int index, const char* name, std::int32_t v) {
 }
 
 std::uint32_t GuardedPlugin::Call(int index, const void* args, const std::string& call) {
+    // The host profile calls none that is missing; a call of one would jump to address 0.
+    if (fn_[index] == nullptr) throw PluginFault{call + ": the plug-in has no such export"};
     if (position_) ChildSide::SetPosition(position_->line, kNoIndex);
     CallOutcome& o = runOutcome;
     GuardedCall(o, fn_[index], args, kExportArgBytes[index], call.c_str(), kRunCall);

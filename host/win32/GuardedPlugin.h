@@ -26,8 +26,10 @@ class GuardedPlugin final : public Plugin {
     ~GuardedPlugin() override = default;  // the child ends without unloading anything
 
     // Loads the DLL (the loader's call, named as one) and resolves every export; false with the
-    // reason in error.
-    bool Open(std::string& error);
+    // reason in error. With anyExports a plug-in that lacks some opens too (see missing()).
+    bool Open(std::string& error, bool anyExports = false);
+    // The exports the DLL lacks, a bit per ats::ExportIndex; a call of one is a fault.
+    std::uint32_t missing() const { return missing_; }
 
     // Where the run is, copied into the status block before each call for the supervisor to name
     // should the call never return.
@@ -83,6 +85,8 @@ class GuardedPlugin final : public Plugin {
                                                             const CallOutcome& o) const;
 
     std::string path_;
+    bool anyExports_ = false;
+    std::uint32_t missing_ = 0;
     void* module_ = nullptr;
     const void* fn_[kExportCount] = {};
     static constexpr GuardedArray::Against kAtEnd = GuardedArray::Against::kEnd;

@@ -80,7 +80,8 @@ function pickRows(csv) {
 export async function checkCab(check, what, page, csvPath) {
   const csv = readCsv(csvPath);
   const fieldOf = { frame: "frame", time: "time", speed: "speed", brake: "brake",
-    power: "power", reverser: "reverser", reserved: "constantSpeed" };
+    power: "power", reverser: "reverser", constantSpeed: "constantSpeed",
+    reserved: "constantSpeed" };
   const mismatches = [];
   const rows = pickRows(csv);
   for (const row of rows) {

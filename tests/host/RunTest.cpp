@@ -179,7 +179,7 @@ TEST_F(RunTest, TraceHasAColumnOnlyForSlotsThePluginChanged) {
     SparsePlugin plugin;
     RunReport report;
     EXPECT_EQ(PlayTraced("frames 0 48 16 131.99998474121094\nframe 40 nan\n", plugin, {}, report),
-              "frame,time,speed,brake,power,reverser,reserved,panel[3],sound[5]\n"
+              "frame,time,speed,brake,power,reverser,constantSpeed,panel[3],sound[5]\n"
               "1,0,131.99998,0,0,0,0,0,-10000\n"
               "2,16,131.99998,16,0,0,0,2,0\n"
               "3,32,131.99998,32,0,0,0,2,1\n"
@@ -218,14 +218,15 @@ TEST_F(RunTest, TraceSeesEveryChangeWhereverItLies) {
                            {{true, 255, 0}, {false, 200, 5}},
                            {{true, 255, 7}, {false, 17, 3}}});
     RunReport report;
-    EXPECT_EQ(PlayTraced("frames 0 80 16\n", plugin, {}, report),
-              "frame,time,speed,brake,power,reverser,reserved,panel[17],panel[200],sound[255]\n"
-              "1,0,0,0,0,0,0,0,5,7\n"
-              "2,16,0,0,0,0,0,0,0,7\n"
-              "3,32,0,0,0,0,0,0,5,7\n"
-              "4,48,0,0,0,0,0,0,5,7\n"
-              "5,64,0,0,0,0,0,0,5,0\n"
-              "6,80,0,0,0,0,0,3,5,7\n");
+    EXPECT_EQ(
+        PlayTraced("frames 0 80 16\n", plugin, {}, report),
+        "frame,time,speed,brake,power,reverser,constantSpeed,panel[17],panel[200],sound[255]\n"
+        "1,0,0,0,0,0,0,0,5,7\n"
+        "2,16,0,0,0,0,0,0,0,7\n"
+        "3,32,0,0,0,0,0,0,5,7\n"
+        "4,48,0,0,0,0,0,0,5,7\n"
+        "5,64,0,0,0,0,0,0,5,0\n"
+        "6,80,0,0,0,0,0,3,5,7\n");
 }
 
 #ifndef _WIN32
@@ -256,7 +257,7 @@ TEST_F(RunTest, MarkingUnwrittenSlotsLeavesTheirCellsEmpty) {
     SparsePlugin plugin;
     RunReport report;
     EXPECT_EQ(PlayTraced("frames 0 32 16 5\n", plugin, options, report),
-              "frame,time,speed,brake,power,reverser,reserved,panel[3],sound[5]\n"
+              "frame,time,speed,brake,power,reverser,constantSpeed,panel[3],sound[5]\n"
               "1,0,5,0,0,0,0,,-10000\n"
               "2,16,5,16,0,0,0,2,0\n"
               "3,32,5,32,0,0,0,,1\n");
@@ -311,7 +312,7 @@ class StretchPlugin final : public QuietPlugin {
 TEST_F(RunTest, ALongTraceHasEveryLineInOrder) {
     constexpr int kFrames = 200000;
     for (const bool mark : {false, true}) {
-        std::string expected = "frame,time,speed,brake,power,reverser,reserved,panel[0]\n";
+        std::string expected = "frame,time,speed,brake,power,reverser,constantSpeed,panel[0]\n";
         char line[96];
         for (int k = 1; k <= kFrames; ++k) {
             const int time = 16 * (k - 1);
@@ -405,7 +406,7 @@ TEST_F(RunTest, AFaultEndsTheRunAtItsLineAndWritesNoChart) {
 }
 
 TEST_F(RunTest, GoldenTracesNameTheFirstDifference) {
-    const std::string header = "frame,time,speed,brake,power,reverser,reserved,sound[9]\n";
+    const std::string header = "frame,time,speed,brake,power,reverser,constantSpeed,sound[9]\n";
     Write(dir_ / "golden.csv", header + "1,0,0,8,0,0,0,2\n2,16,0,8,0,0,0,1\n");
     struct Case {
         std::string got, difference;
@@ -419,7 +420,7 @@ TEST_F(RunTest, GoldenTracesNameTheFirstDifference) {
         {header + "1,0,0,8,0,0,0,2\n", "golden 2 frames, got 1"},
         {header + "1,0,0,8,0,0,0,2\n2,16,0,8,0,0,0,1\n3,32,0,8,0,0,0,2\n",
          "golden 2 frames, got 3"},
-        {"frame,time,speed,brake,power,reverser,reserved,sound[8]\n",
+        {"frame,time,speed,brake,power,reverser,constantSpeed,sound[8]\n",
          "column 8: golden sound[9], got sound[8] (the run changed other slots than the golden "
          "trace records)"},
     };

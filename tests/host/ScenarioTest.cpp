@@ -227,7 +227,7 @@ TEST_F(IncludeTest, FaultsNameTheFileAndLineOfBoth) {
         {"include names.inc\n", "fly\n",
          names +
              ":1:1: unknown statement 'fly': expected load, dispose, reload, version, "
-             "vehicle, start, power, brake, reverser, key, door, horn, signal, beacon, frame, "
+             "vehicle, start, jump, power, brake, reverser, key, door, horn, signal, beacon, frame, "
              "frames, preset, arrays, expect, name, include or host" +
              from},
         {"include names.inc\nname panel 1 Other\n", "name panel 1 Lamp\n",
@@ -318,7 +318,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadCase{"load\nfly 3\n",
                 "bad.scenario:2:1: unknown statement 'fly': expected load, dispose, reload, "
-                "version, vehicle, start, power, brake, reverser, key, door, horn, signal, beacon, "
+                "version, vehicle, start, jump, power, brake, reverser, key, door, horn, signal, beacon, "
                 "frame, frames, preset, arrays, expect, name, include or host"},
         BadCase{"power x\n", "bad.scenario:1:7: bad number 'x': expected a 32-bit integer"},
         BadCase{"power 2147483648\n",
@@ -378,7 +378,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "bad.scenario:2:1: panel[1] is already named on line 1"},
         BadCase{"# \xC3\xA9\n\xC3\xA9 x\n",
                 "bad.scenario:2:1: unknown statement '\xC3\xA9': expected load, dispose, reload, "
-                "version, vehicle, start, power, brake, reverser, key, door, horn, signal, beacon, "
+                "version, vehicle, start, jump, power, brake, reverser, key, door, horn, signal, beacon, "
                 "frame, frames, preset, arrays, expect, name, include or host"},
         BadCase{"name lamp 1 x\n",
                 "bad.scenario:1:6: bad slot kind 'lamp': expected panel or sound"},
@@ -390,13 +390,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{
             kLongWord,
             "bad.scenario:1:1: unknown statement 'wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww...': "
-            "expected load, dispose, reload, version, vehicle, start, power, brake, reverser, "
+            "expected load, dispose, reload, version, vehicle, start, jump, power, brake, reverser, "
             "key, door, horn, signal, beacon, frame, frames, preset, arrays, expect, name, include "
             "or host"},
         BadCase{kLongLine,
                 "bad.scenario:1:1: the line is longer than 1048576 bytes\n"
                 "bad.scenario:2:1: unknown statement 'fly': expected load, dispose, reload, "
-                "version, vehicle, start, power, brake, reverser, key, door, horn, signal, beacon, "
+                "version, vehicle, start, jump, power, brake, reverser, key, door, horn, signal, beacon, "
                 "frame, frames, preset, arrays, expect, name, include or host"},
         BadCase{std::string("load\0\n", 6), "bad.scenario:1:5: a NUL byte in the line"}));
 

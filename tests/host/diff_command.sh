@@ -11,7 +11,7 @@ awk -F, -v OFS=, 'NR == 1 { for (i = 1; i <= NF; ++i) if ($i == "panel[11]") c =
     NR == 1201 { $c = 1 - $c } { print }' demo.csv >changed.csv
 head -n 101 demo.csv >short.csv
 head -n 50 demo.csv >cut.csv && echo "50,784,0,8" >>cut.csv
-sed '1s/,reserved,/,spare,/' demo.csv >renamed.csv
+sed '1s/,constantSpeed,/,spare,/' demo.csv >renamed.csv
 before=$(cat demo.csv changed.csv | sha256sum)
 fail=0
 # case STATUS PATTERN ARGUMENTS...: atshost diff ARGUMENTS exits STATUS and prints PATTERN.
@@ -33,7 +33,7 @@ case_ 1 "the traces differ: 1 cell in 1 column, on 1 frame" demo.csv changed.csv
 case_ 1 "frames 101 to 3751: only in A" demo.csv short.csv
 case_ 1 "the traces differ: A has 3751 frames, B 100$" demo.csv short.csv
 case_ 2 "cut.csv:51: 4 cells where the first line names 34 columns" demo.csv cut.csv
-case_ 2 "renamed.csv:1: column 7 is 'spare', not 'reserved'" renamed.csv demo.csv
+case_ 2 "renamed.csv:1: column 7 is 'spare', not 'constantSpeed'" renamed.csv demo.csv
 case_ 2 "nowhere.csv: cannot read the trace" demo.csv nowhere.csv
 case_ 2 "demo.scenario:1: column 1 is .*not a trace written by atshost run" \
     "$source/scenarios/demo.scenario" demo.csv

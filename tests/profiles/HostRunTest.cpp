@@ -1,8 +1,10 @@
 // Playing a scenario under a chosen host: the reader's host words and statements, the choice of
 // the profile, refusals and invalid marks as results, and the trace's sound action columns.
 #include <gtest/gtest.h>
+
 #include <unistd.h>
 
+#include <bit>
 #include <cstdio>
 
 #include <filesystem>
@@ -60,15 +62,59 @@ TEST(HostScenario, StartAndHornWordsAreKeptForTheHostToTranslate) {
     EXPECT_EQ(Parse("name sound 7 bell\nhost bridge\n").host, "bridge");
 }
 
+TEST(HostScenario, TheTrainsBrakeJumpsAndAtcBeaconsAreWordsOfTheirStatements) {
+    struct Row {
+        const char* line;
+        std::vector<std::int32_t> args;  // as the call row takes them
+    };
+    const Row rows[] = {
+        {"vehicle 8", {8, 0, 0, 0, 0, 0, 0}},
+        {"vehicle 2 5 1 1 4 air", {2, 5, 1, 1, 4, 2, 0}},
+        {"vehicle 8 5 2 6 4 hold delay 1000", {8, 5, 2, 6, 4, 1, 1000}},
+        {"vehicle 8 delay 250 hold", {8, 0, 0, 0, 0, 1, 250}},
+        {"jump -5000", {-5000, 0, 0, 0, 0, 0, 0}},
+        {"beacon atc-status 2", {-16777215, 0, 0, 2, 0, 0, 0}},
+        // The distance is a float, carried as its bits.
+        {"beacon atc-status 0 3 -120",
+         {-16777215, 3, std::bit_cast<std::int32_t>(-120.0f), 0, 0, 0, 0}},
+        // 80 km/h from 1250 m: 80 | 1250 << 12; both capped as openBVE caps them.
+        {"beacon atc-limit 80 1250", {-16777214, 0, 0, 80 | 1250 << 12, 0, 0, 0}},
+        {"beacon atc-limit 9999 2000000 1 5",
+         {-16777214, 1, std::bit_cast<std::int32_t>(5.0f),
+          static_cast<std::int32_t>(4095u | 1048575u << 12), 0, 0, 0}},
+    };
+    for (const Row& r : rows) {
+        const std::vector<Statement> s = Statements(Parse(r.line));
+        ASSERT_EQ(s.size(), 1u) << r.line;
+        EXPECT_EQ(std::vector<std::int32_t>(std::begin(s[0].args), std::end(s[0].args)), r.args)
+            << r.line;
+    }
+}
+
 TEST(HostScenario, FaultsOfTheHostWords) {
     struct Row {
         const char* text;
         const char* error;
     };
     const Row rows[] = {
-        {"host bve5",
-         "t.scenario:1:6: unknown host 'bve5': expected bve4, openbve, bridge or "
-         "multiplexer"},
+        {"host bve7",
+         "t.scenario:1:6: unknown host 'bve7': expected bve4, bve5, bve6, openbve, "
+         "openbve-proxy, bridge or multiplexer"},
+        {"jump", "t.scenario:1:5: missing argument: jump T"},
+        {"jump soon", "t.scenario:1:6: bad time 'soon': expected a 32-bit integer"},
+        {"vehicle 8 5 0 0 0 steam",
+         "t.scenario:1:19: bad vehicle word 'steam': expected air (an automatic air brake), hold "
+         "(a hold brake) or delay MS (the brake's delay per notch)"},
+        {"vehicle 8 air hold", "t.scenario:1:15: the brake is already 'air'"},
+        {"vehicle 8 delay -5", "t.scenario:1:17: bad delay '-5': it must be 0 or more"},
+        {"vehicle 8 delay",
+         "t.scenario:1:16: missing argument: delay MS (the brake's delay per notch)"},
+        {"beacon atc-status 4", "t.scenario:1:19: bad ATC track status '4': expected 0 to 3"},
+        {"beacon atc-limit 80 -1", "t.scenario:1:21: bad position '-1': it must be 0 or more"},
+        {"beacon atc-limit 80",
+         "t.scenario:1:20: expected beacon A B C D, beacon atc-status N [SIGNAL DISTANCE] or "
+         "beacon atc-limit KMH METRES [SIGNAL DISTANCE]"},
+        {"beacon 1 2", "t.scenario:1:11: missing argument: beacon A B C D"},
         {"host bve4\nhost openbve", "t.scenario:2:1: the host is already chosen on line 1"},
         {"load\nhost openbve",
          "t.scenario:2:1: host must come before the first host call (line 1)"},
@@ -87,7 +133,7 @@ TEST(HostScenario, FaultsOfTheHostWords) {
 }
 
 TEST(HostScenario, SummaryListsEachSlotsActionsWithTheirFrames) {
-    HostOutcome outcome(DefaultHostProfile(), false, "t.scenario");
+    HostOutcome outcome(DefaultHostProfile(), false, "t.scenario", true);
     for (std::uint64_t frame = 1; frame <= 7; ++frame) {
         const SoundEvent events[] = {{3, SoundAction::PlayOnce, 0},
                                      {4, SoundAction::PlayOnce, 0},
@@ -157,8 +203,9 @@ class HostRun : public ::testing::Test {
 };
 
 TEST_F(HostRun, TheCommandLineWinsOverTheScenariosHost) {
-    const std::string text = "host openbve\nload\nvehicle 8\nstart service\nframe 0 0\n";
-    RunReport report = Play(text + "expect brake=0\n", linked_);  // openBVE's SetBrake(0)
+    const std::string text =
+        "host openbve\nload\nvehicle 8\nstart service\nframe 0 0\nframe 16 0\n";
+    RunReport report = Play(text + "expect brake=6\n", linked_);  // openBVE's SetBrake(6)
     EXPECT_EQ(report.failed, 0u) << report.failures[0];
     EXPECT_NE(Summarize(scenario_, report).find("host: openbve"), std::string::npos);
 
@@ -194,16 +241,15 @@ TEST_F(HostRun, ARefusalFailsTheRunUnlessExpected) {
     ASSERT_EQ(report.failed, 1u);
     EXPECT_EQ(report.failures[0],
               "t.scenario:1: openbve refuses the plug-in: GetPluginVersion returned 0x10000, not "
-              "0x20000; it calls Dispose and nothing after");
+              "0x20000; it calls Dispose, unloads it and drives the train with its built-in "
+              "safety system instead, and the plug-in gets no further call");
 
     report = Play(text + "expect refused\nexpect brake=8\n", plugin, "openbve");
     EXPECT_EQ(report.held, 1u);
     ASSERT_EQ(report.failed, 1u);
     EXPECT_EQ(report.failures[0],
               "t.scenario:6: expected brake=8, but openbve refused the plug-in on line 1");
-    EXPECT_NE(Summarize(scenario_, report)
-                  .find("not 0x20000; it calls Dispose and nothing after "
-                        "(expected)"),
+    EXPECT_NE(Summarize(scenario_, report).find("gets no further call (expected)"),
               std::string::npos);
 
     // BVE 4 does not check the version, and an expected refusal that does not come fails.
@@ -213,23 +259,51 @@ TEST_F(HostRun, ARefusalFailsTheRunUnlessExpected) {
               "t.scenario:5: expected refused, but bve4 did not refuse the plug-in");
 }
 
-TEST_F(HostRun, AnExpectInvalidCoversOnlyTheMarksBeforeIt) {
-    // A plug-in that answers every frame with a brake no vehicle of 8 notches has.
-    class BadBrake final : public QuietPlugin {
+TEST_F(HostRun, AnInvalidMarkWarnsAndAnExpectInvalidCoversOnlyTheMarksBeforeIt) {
+    // A plug-in that answers every frame with power 12, which no vehicle of `vehicle 8` has.
+    class BadPower final : public QuietPlugin {
       public:
         ats::HandleCommand Elapse(const ats::VehicleState&, std::int32_t*, std::int32_t*) override {
-            return {12, 0, 0, 0};
+            return {0, 12, 0, 0};
         }
     } plugin;
-    const RunReport report =
-        Play("load\nvehicle 8\nbrake 2\nframe 0 0\nexpect invalid brake=2\nframes 16 32 16\n",
-             plugin, "openbve");
+    const RunReport report = Play(
+        "load\nvehicle 8\npower 2\nframe 0 0\nframe 16 0\nexpect invalid power=2\nframes 32 48 "
+        "16\n",
+        plugin, "openbve");
     EXPECT_EQ(report.held, 2u);
-    ASSERT_EQ(report.failed, 2u);  // frames 2 and 3
-    EXPECT_EQ(report.failures[0],
-              "t.scenario:6: frame 2: openbve marks the plug-in invalid: Elapse returned brake 12, "
-              "outside 0 to 9; the driver's handles (brake 2, power 0, reverser 0) are used "
-              "instead");
+    EXPECT_EQ(report.failed, 0u);        // openBVE runs on: warnings, no failure
+    ASSERT_EQ(report.warningCount, 2u);  // frames 2 and 3
+    EXPECT_EQ(report.warnings[0],
+              "t.scenario:7: frame 2: openbve marks the plug-in invalid: Elapse returned power 12, "
+              "outside 0 to 0 (the vehicle's power notches); it uses the driver's value for such "
+              "a handle (brake 0, power 2, reverser 0) and the plug-in runs on: only its debug "
+              "overlay shows the plug-in's status as an error");
+    EXPECT_NE(Summarize(scenario_, report).find("warnings: 2 (none fails the run)"),
+              std::string::npos);
+}
+
+TEST_F(HostRun, AJumpMovesTheClockAndOnlyNamedSoundSlotsPlay) {
+    const RunReport report = Play(
+        "host openbve\nname sound 8 Traction on\nload\nvehicle 8 5 0 0 0\nstart service\n"
+        "frame 60000 0\nframe 60016 0\njump 30000\nframe 30016 0\nexpect brake=8\n"
+        "key press F\nframe 30032 0\nexpect sound[8]=1\n",
+        linked_);
+    EXPECT_EQ(report.failed, 0u) << report.failures[0];
+    EXPECT_EQ(report.frames, 3u);
+    // The first frame after loading is no Elapse, and the clock moves on from the jump's time.
+    EXPECT_EQ(report.simulatedMs, 32);
+    const std::string summary = Summarize(scenario_, report);
+    EXPECT_NE(summary.find("openbve jumps: Initialize(-1) alone, then SetBrake(8); its clock now "
+                           "reads 30000 ms"),
+              std::string::npos)
+        << summary;
+    // Slot 7 has no sound named: its stop plays nothing, and the host did nothing with it.
+    EXPECT_NE(summary.find("what openbve did with the sounds:\n  sound[8]: played once on frame 3; "
+                           "started nothing with the first frame's 0 (no change from the array's "
+                           "start) on frame 1\nsound commands"),
+              std::string::npos)
+        << summary;
 }
 
 TEST_F(HostRun, OnlyAChosenHostAddsSoundActionColumnsToTheTrace) {

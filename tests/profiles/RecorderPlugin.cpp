@@ -1,7 +1,9 @@
 // A BVE 4 ATS plug-in that records what its host sends it, for seeing how each host calls a
-// plug-in. Every frame shows the record in panel slots (see Slot). Two keys make it misbehave on
+// plug-in. Every frame shows the record in panel slots (see Slot). Keys make it misbehave on
 // purpose: kKeyBadBrake returns a brake no vehicle has, kKeyBadSound writes a value that is no
-// sound command. Built with RECORDER_VERSION it answers GetPluginVersion with that instead.
+// sound command, kKeyBadReverser, kKeyBadPower and kKeyBadConstantSpeed return a reverser, a
+// power and a constant-speed command out of any range. Built with RECORDER_VERSION it answers
+// GetPluginVersion with that instead; built with RECORDER_NO_KEYUP it has no KeyUp export.
 #include <cstdint>
 
 #include "abi/HostRecords.h"
@@ -32,12 +34,28 @@ enum Slot {
     kElapseTime,
     kArraysMoved,  // Elapse calls whose arrays were not where the previous call's were
     kSoundFound,   // what sound[kPlayOnceSlot] held when Elapse was called
+    kSignalCalls,
+    kSignalArgument,
+    kBeaconCalls,
+    kBeaconType,
+    kBeaconSignal,
+    kBeaconDistance,
+    kBeaconOptional,
+    kDoorOpenCalls,
+    kDoorCloseCalls,
+    kKeyCalls,  // KeyDown and KeyUp calls
     kSlotCount,
 };
 
 constexpr int kPlayOnceSlot = 0;  // the recorder plays this sound once on every frame
 constexpr std::int32_t kKeyBadBrake = 100;
 constexpr std::int32_t kKeyBadSound = 101;
+constexpr std::int32_t kKeyBadReverser = 102;
+constexpr std::int32_t kKeyBadPower = 103;
+constexpr std::int32_t kKeyBadConstantSpeed = 104;
+constexpr std::int32_t kNoReverser = 2;
+constexpr std::int32_t kNoVehiclesPower = 9;
+constexpr std::int32_t kNoConstantSpeedCommand = 7;
 constexpr int kBadSoundSlot = 1;
 constexpr std::int32_t kNotASoundCommand = 7;
 constexpr std::int32_t kNoVehiclesBrake = 1000;
@@ -46,6 +64,9 @@ std::int32_t record[kSlotCount] = {};
 const std::int32_t* lastPanel = nullptr;
 bool badBrake = false;
 bool badSound = false;
+bool badReverser = false;
+bool badPower = false;
+bool badConstantSpeed = false;
 
 }  // namespace
 
@@ -71,8 +92,10 @@ EXPORT ats::HandleCommand __stdcall Elapse(ats::VehicleState vehicle, std::int32
     for (int i = 0; i < kSlotCount; ++i) panel[i] = record[i];
     sound[kPlayOnceSlot] = ats::kSoundPlayOnce;
     if (badSound) sound[kBadSoundSlot] = kNotASoundCommand;
-    return {badBrake ? kNoVehiclesBrake : record[kBrakeArgument], record[kPowerArgument],
-            record[kReverserArgument], 0};
+    return {badBrake ? kNoVehiclesBrake : record[kBrakeArgument],
+            badPower ? kNoVehiclesPower : record[kPowerArgument],
+            badReverser ? kNoReverser : record[kReverserArgument],
+            badConstantSpeed ? kNoConstantSpeedCommand : ats::kConstantSpeedContinue};
 }
 
 EXPORT void __stdcall SetPower(std::int32_t notch) {
@@ -88,17 +111,32 @@ EXPORT void __stdcall SetReverser(std::int32_t position) {
     ++record[kSetReverserCalls];
 }
 EXPORT void __stdcall KeyDown(std::int32_t key) {
+    ++record[kKeyCalls];
     if (key == kKeyBadBrake) badBrake = true;
     if (key == kKeyBadSound) badSound = true;
+    if (key == kKeyBadReverser) badReverser = true;
+    if (key == kKeyBadPower) badPower = true;
+    if (key == kKeyBadConstantSpeed) badConstantSpeed = true;
 }
-EXPORT void __stdcall KeyUp(std::int32_t) {}
+#ifndef RECORDER_NO_KEYUP
+EXPORT void __stdcall KeyUp(std::int32_t) { ++record[kKeyCalls]; }
+#endif
 EXPORT void __stdcall HornBlow(std::int32_t horn) {
     record[kHornArgument] = horn;
     ++record[kHornCalls];
 }
-EXPORT void __stdcall DoorOpen() {}
-EXPORT void __stdcall DoorClose() {}
-EXPORT void __stdcall SetSignal(std::int32_t) {}
-EXPORT void __stdcall SetBeaconData(ats::BeaconData) {}
+EXPORT void __stdcall DoorOpen() { ++record[kDoorOpenCalls]; }
+EXPORT void __stdcall DoorClose() { ++record[kDoorCloseCalls]; }
+EXPORT void __stdcall SetSignal(std::int32_t signal) {
+    record[kSignalArgument] = signal;
+    ++record[kSignalCalls];
+}
+EXPORT void __stdcall SetBeaconData(ats::BeaconData beacon) {
+    record[kBeaconType] = beacon.type;
+    record[kBeaconSignal] = beacon.signal;
+    record[kBeaconDistance] = static_cast<std::int32_t>(beacon.distance);
+    record[kBeaconOptional] = beacon.optional;
+    ++record[kBeaconCalls];
+}
 
 extern "C" int __stdcall DllEntry(void*, unsigned long, void*) { return 1; }

@@ -21,7 +21,18 @@ struct Case {
 
 const Case kCases[] = {
     {"bve4: a first-frame 0 starts a loop", SoundRule::EveryFrame, {0, 2, 2}, {"loop", "", ""}},
-    {"openbve: a first-frame 0 is no change", SoundRule::OnChange, {0, 2, 2}, {"", "", ""}},
+    {"openbve: a first-frame 0 is no change",
+     SoundRule::OnChange,
+     {0, 2, 2},
+     {"0 unchanged: no loop", "", ""}},
+    {"openbve: a loop's command while the sound played once plays only sets its volume",
+     SoundRule::OnChange,
+     {1, -5000, 0, -10000, 0},
+     {"once", "volume 0.5 of once", "volume 1 of once", "stop", "loop"}},
+    {"openbve: a 1 over a loop plays a second sound, and a stop reaches only that one",
+     SoundRule::OnChange,
+     {-5000, 1, -10000, -10000},
+     {"loop 0.5", "once, loop plays on", "stop", ""}},
     {"bve4: a 1 left in place plays on every frame",
      SoundRule::EveryFrame,
      {1, 1, 2},
@@ -76,7 +87,7 @@ TEST(SoundModel, EachRuleFrameByFrame) {
     for (const bool runCompares : {false, true}) {
         for (const Case& c : kCases) {
             SCOPED_TRACE(std::string(c.name) + (runCompares ? ", compared by the run" : ""));
-            SoundModel model(c.rule);
+            SoundModel model(c.rule, {});
             std::int32_t sound[ats::kHostArraySize] = {};
             std::int32_t lastFrame[ats::kHostArraySize] = {};  // the host's arrays start at zero
             // The other slots hold a steady 2, so that only the slot under test acts.
@@ -97,7 +108,7 @@ TEST(SoundModel, EachRuleFrameByFrame) {
 }
 
 TEST(SoundModel, OnChangeSetsAPlayedOnceSlotBackBeforeTheNextFrame) {
-    SoundModel model(SoundRule::OnChange);
+    SoundModel model(SoundRule::OnChange, {});
     std::int32_t sound[ats::kHostArraySize] = {};
     sound[kSlot] = 1;
     EXPECT_EQ(Actions(model, sound), "once");
@@ -105,7 +116,7 @@ TEST(SoundModel, OnChangeSetsAPlayedOnceSlotBackBeforeTheNextFrame) {
     model.WriteBack(sound);
     EXPECT_EQ(sound[kSlot], 2);
 
-    SoundModel bve4(SoundRule::EveryFrame);
+    SoundModel bve4(SoundRule::EveryFrame, {});
     SoundEvent events[ats::kHostArraySize];
     sound[kSlot] = 1;
     bve4.Read(sound, events);
@@ -115,16 +126,40 @@ TEST(SoundModel, OnChangeSetsAPlayedOnceSlotBackBeforeTheNextFrame) {
 
 TEST(SoundModel, EveryFrameStartsEveryZeroSlotOnTheFirstFrame) {
     // The host's array starts at zero, so a slot the plug-in never writes loops as well.
-    SoundModel model(SoundRule::EveryFrame);
+    SoundModel model(SoundRule::EveryFrame, {});
     std::int32_t sound[ats::kHostArraySize] = {};
     SoundEvent events[ats::kHostArraySize];
     EXPECT_EQ(model.Read(sound, events), ats::kHostArraySize);
     EXPECT_EQ(model.Read(sound, events), 0);
 }
 
+TEST(SoundModel, OnlySlotsWithASoundPlay) {
+    bool defined[ats::kHostArraySize] = {};
+    defined[kSlot] = true;
+    for (const SoundRule rule : {SoundRule::EveryFrame, SoundRule::OnChange}) {
+        SCOPED_TRACE(rule == SoundRule::EveryFrame ? "bve4" : "openbve");
+        SoundModel model(rule, {.defined = defined});
+        std::int32_t sound[ats::kHostArraySize] = {};
+        SoundEvent events[ats::kHostArraySize];
+        // The first frame's zeros: only the slot with a sound loops (bve4) or stays silent.
+        const int first = model.Read(sound, events);
+        ASSERT_EQ(first, 1);
+        EXPECT_EQ(events[0].slot, kSlot);
+        // A command on a slot without one plays nothing, once per change; a 1 there is still set
+        // back to 2 by openBVE.
+        sound[kSlot + 1] = 1;
+        ASSERT_EQ(model.Read(sound, events), 1);
+        EXPECT_EQ(events[0].action, SoundAction::NoSound);
+        model.WriteBack(sound);
+        EXPECT_EQ(sound[kSlot + 1], rule == SoundRule::OnChange ? 2 : 1);
+        sound[kSlot + 1] = -10000;
+        EXPECT_EQ(model.Read(sound, events), 0);
+    }
+}
+
 TEST(SoundModel, IgnoredValueLeavesTheSlotAsItWas) {
     constexpr std::int32_t kMarker = 0x5EEDF00D;
-    SoundModel model(SoundRule::OnChange, true, kMarker);
+    SoundModel model(SoundRule::OnChange, {.hasIgnored = true, .ignored = kMarker});
     std::int32_t sound[ats::kHostArraySize] = {};
     for (std::int32_t& v : sound) v = kMarker;
     sound[kSlot] = -5000;
@@ -136,7 +171,7 @@ TEST(SoundModel, IgnoredValueLeavesTheSlotAsItWas) {
 
     // A 1 read is set back to 2 only where the array does not hold the ignored value.
     sound[kSlot] = 1;
-    EXPECT_EQ(Actions(model, sound), "once");
+    EXPECT_EQ(Actions(model, sound), "once, loop plays on");
     sound[kSlot] = kMarker;
     model.WriteBack(sound);
     EXPECT_EQ(sound[kSlot], kMarker);

@@ -11,6 +11,7 @@
 //   version resource        a host's VS_VERSIONINFO read for the line that names it
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -282,15 +283,27 @@ TEST(Explain, EachHostsRecordingMatchesItsOwnProfileAndNoOtherAsWell) {
         ASSERT_TRUE(ObserveRecording(path, b, error)) << error;
         const std::vector<ProfileFit> fits = FitProfiles(b, profiles);
         ASSERT_FALSE(fits.empty());
-        EXPECT_EQ(fits[0].profile, &p);
-        EXPECT_EQ(fits[0].differences, 0) << DescribeFits(fits);
-        // Any other without differences shows fewer of its rows in the recording.
-        if (fits.size() > 1 && fits[1].differences == 0) {
-            EXPECT_LT(fits[1].same, fits[0].same);
+        const auto own = std::find_if(fits.begin(), fits.end(),
+                                      [&](const ProfileFit& f) { return f.profile == &p; });
+        ASSERT_NE(own, fits.end());
+        EXPECT_EQ(own->differences, 0) << DescribeFits(fits);
+        // Another without differences either shows fewer of its rows in the recording or calls
+        // a plug-in the same way in every row a recording shows (bve5 and bve6 play as bve4).
+        const auto sameRows = [](const ProfileFit& a, const ProfileFit& b) {
+            for (std::size_t r = 0; r < a.rows.size(); ++r) {
+                if (a.rows[r].verdict != b.rows[r].verdict) return false;
+            }
+            return true;
+        };
+        for (const ProfileFit& f : fits) {
+            if (&f == &*own || f.differences != 0) continue;
+            EXPECT_TRUE(f.same < own->same || sameRows(f, *own)) << f.profile->name;
         }
-        EXPECT_NE(
-            DescribeFits(fits).find("\nmatch: " + std::string(p.name) + ", with no differences"),
-            std::string::npos);
+        const std::string described = DescribeFits(fits);
+        EXPECT_TRUE(described.find("\nmatch: " + std::string(p.name) + ", with no differences") !=
+                        std::string::npos ||
+                    described.find(" " + std::string(p.name) + " (") != std::string::npos)
+            << described;
         ++explained;
         std::filesystem::remove(path);
     }
@@ -340,7 +353,7 @@ TEST(Explain, WhatARecordingShowsIsHeldAgainstEachRowWithWhy) {
         "Initialize values: Initialize(5) once; openbve sends -1, 0 and 1 for the three start "
         "positions\n"
         "handles after a start: 1 of 1 Initialize calls were not followed at once by "
-        "SetPower, SetBrake and SetReverser; openbve sends the driver's handles after every "
+        "SetPower, SetBrake and SetReverser; openbve sends all three handles after every "
         "start\n"
         "version check: 1 of 1 Load calls were not followed by GetPluginVersion; openbve asks "
         "for it right after Load\n"

@@ -95,7 +95,8 @@ replayed() {
         fail "the imported scenario's trace differs from the replay's: $(cmp "$work/replay.csv" "$work/imported.csv" 2>&1)"
     [ -n "$explain" ] || return 0
     tool explain explain "$file"
-    [ "$status" = 0 ] && grep -q "^match: $host, with no differences" "$work/explain.out" ||
+    # A profile a recording cannot tell from another that comes first names it as alike.
+    [ "$status" = 0 ] && grep -Eq "^(match: $host, with no differences|as well, on the same rows .*[:,] $host \()" "$work/explain.out" ||
         fail "explain (status $status) does not name $host with no differences:"$'\n'"$(cat "$work/explain.out")"
 }
 

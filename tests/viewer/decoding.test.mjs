@@ -98,7 +98,7 @@ function cell(page, column, f) {
     case "time": return text(timeAt(page.clock, f));
     case "speed": return floatText(valueAt(page.speed, f));
     case "brake": case "power": case "reverser": return text(valueAt(page.handles[column], f));
-    case "reserved": return text(valueAt(page.handles.constantSpeed, f));
+    case "constantSpeed": return text(valueAt(page.handles.constantSpeed, f));
   }
   const hostColumn = column.endsWith(" host");
   const slot = page.slots.find(s => s.column === column.replace(/ host$/, ""));
@@ -110,7 +110,6 @@ function cell(page, column, f) {
 }
 
 // The cab view's value cells: data-field or data-slot, and data-value, the trace's text.
-const CAB_FIELDS = { reserved: "constantSpeed" };
 function cabCells(html) {
   const cells = {};
   const unescape = v => v.replace(/&lt;/g, "<").replace(/&gt;/g, ">").replace(/&quot;/g, '"')
@@ -164,7 +163,7 @@ for (const run of RUNS) {
       for (const row of rows) {
         const cells = cabCells(cabHtml(page, Number(row[0])));
         header.forEach((column, i) => {
-          const shown = cells[CAB_FIELDS[column] || column];
+          const shown = cells[column];
           if (shown !== row[i]) {
             mismatches.push(`frame ${row[0]} ${column}: cab view ${shown}, trace ${row[i]}`);
           }

@@ -55,18 +55,18 @@ Judged HandlesAfterStart(const HostBehaviour& b, const HostProfile& p) {
     for (const auto& [value, count] : b.starts) starts += count;
     if (starts == 0) return Unseen();
     const bool all = b.startsWithHandles == starts;
-    if (p.sendsHandlesAfterStart) {
+    if (p.startHandles == StartHandles::PlacedByMode) {
         if (all) return Same();
         return Differs(std::to_string(starts - b.startsWithHandles) + " of " +
                        std::to_string(starts) +
                        " Initialize calls were not followed at once by SetPower, SetBrake and "
                        "SetReverser; " +
-                       Name(p) + " sends the driver's handles after every start");
+                       Name(p) + " sends all three handles after every start");
     }
     if (all) {
         return Differs(
             "every Initialize was followed at once by SetPower, SetBrake and "
-            "SetReverser, as a host that sends the driver's handles after a start does");
+            "SetReverser, as a host that sends the handles after a start does");
     }
     return b.startsWithHandles == 0 ? Same() : Consistent();
 }
@@ -152,7 +152,7 @@ Judged HandleSetters(const HostBehaviour& b, const HostProfile& p) {
 Judged FramesWithoutTime(const HostBehaviour& b, const HostProfile& p) {
     if (b.steps == 0) return Unseen();
     if (b.zeroSteps.count == 0) return Consistent();
-    if (!p.skipsElapseWithoutTime) return Same();
+    if (p.frames != FrameClock::OpenBve) return Same();
     return Differs(Times(b.zeroSteps.count) + " a frame came with no time passed (the first: " +
                    b.zeroSteps.first + "); " + Name(p) + " calls no Elapse then");
 }
@@ -244,17 +244,17 @@ Judged NotInARecording(const HostBehaviour&, const HostProfile&) { return Unseen
 
 constexpr ProfileRow kRows[] = {
     {"Initialize values", "start", StartValues},
-    {"handles after a start", "sendsHandlesAfterStart", HandlesAfterStart},
+    {"handles after a start", "startHandles", HandlesAfterStart},
     {"version check", "version", VersionCalls},
     {"handle setters", "setters", HandleSetters},
-    {"frames with no time passed", "skipsElapseWithoutTime", FramesWithoutTime},
+    {"frames with no time passed", "frames", FramesWithoutTime},
     {"arrays kept or fresh", "arrays", ArraysKept},
     {"horn values", "horn", HornValues},
     {"Dispose", "callsDispose", DisposeCalls},
     {"time range", "timeModulus", TimeRange},
     {"current", "sendsNoCurrent", Current},
-    {"handles checked", "checksHandles", NotInARecording},
-    {"sound values checked", "checksSoundValues", NotInARecording},
+    {"handles checked", "handles", NotInARecording},
+    {"constant-speed command checked", "constantSpeed", NotInARecording},
     {"sound write-back", "sounds", SoundsRead},
 };
 
@@ -319,13 +319,19 @@ std::string DescribeFits(const std::vector<ProfileFit>& fits) {
     out += "\n";
     if (best.differences == 0) {
         out += "match: " + Name(*best.profile) + ", with no differences (" + counts(best) + ")\n";
-        std::string tied;
+        // Profiles alike in every row a recording shows (bve5 and bve6 play as bve4) tie: a
+        // recording cannot tell them apart, and says so.
+        std::string alike, fewer;
         for (std::size_t i = 1; i < fits.size() && fits[i].differences == 0; ++i) {
-            tied +=
-                (tied.empty() ? "" : ", ") + Name(*fits[i].profile) + " (" + counts(fits[i]) + ")";
+            std::string& list = fits[i].same == best.same ? alike : fewer;
+            list +=
+                (list.empty() ? "" : ", ") + Name(*fits[i].profile) + " (" + counts(fits[i]) + ")";
         }
-        if (!tied.empty()) {
-            out += "also without differences, on fewer rows the recording shows: " + tied + "\n";
+        if (!alike.empty()) {
+            out += "as well, on the same rows (a recording cannot tell them apart): " + alike + "\n";
+        }
+        if (!fewer.empty()) {
+            out += "also without differences, on fewer rows the recording shows: " + fewer + "\n";
         }
     } else {
         out += "no profile matches without differences; the closest: " + Name(*best.profile) + "\n";

@@ -15,6 +15,7 @@
 #include "host/commands/run/TrainForRun.h"
 #include "host/hosts/HostProfile.h"
 #include "host/outputs/ComparedPage.h"
+#include "host/hosts/ProfileText.h"
 #include "host/outputs/CsvTrace.h"
 #include "host/outputs/GoldenTrace.h"
 #include "host/outputs/Markup.h"
@@ -203,6 +204,10 @@ int RunCommand(int argc, char** argv) {
     const std::vector<std::string> args(argv + 2, argv + argc);
     if (const int status = ParseCommandLine(args, c); status != kExitSuccess || c.help) {
         return status;
+    }
+    if (c.explain) {
+        const std::string text = ExplainProfile(c.host ? *c.host : DefaultHostProfile());
+        return (std::fputs(text.c_str(), stdout), kExitSuccess);
     }
 
     std::vector<std::string> paths;

@@ -111,9 +111,12 @@ int ParseCommandLine(const std::vector<std::string>& args, Command& c) {
                "a folder");
     line.Value("--host", host, "NAME",
                "call the plug-in as that simulator does: " + HostChoices() +
-                   "; a refusal or invalid mark fails the run unless the scenario expects it (the "
-                   "command line wins over a host statement)",
+                   "; a refusal fails the run unless the scenario expects it, an invalid mark "
+                   "warns (the command line wins over a host statement)",
                std::string("a name: ") + HostProfileNames());
+    line.Flag("--explain", c.explain,
+              "print what that host does, behaviour by behaviour, with the source of each (its "
+              "code, by file and line, or unverified); plays nothing");
     line.Flag("--mark-unwritten", c.markUnwritten,
               "fill both arrays with 0x5EEDF00D before every frame; a slot still holding it was "
               "not written, and is left empty in the trace");
@@ -139,6 +142,11 @@ int ParseCommandLine(const std::vector<std::string>& args, Command& c) {
         }
         c.plugin.timeoutGiven = true;
     }
+    if (c.explain && !c.inputs.empty()) {
+        return line.Refuse(
+            "--explain plays nothing: give it no scenario (--host NAME chooses the host)");
+    }
+    if (c.explain) return kExitSuccess;
     if (c.inputs.empty()) return line.Refuse("which scenario? Name a scenario file or a folder");
     if (!c.chart.empty() && !c.chart.ends_with(".svg")) {
         return line.Refuse("--chart " + c.chart + ": the chart is SVG; name it FILE.svg");

@@ -17,6 +17,7 @@ struct Command {
     const HostProfile* host = nullptr;
     bool markUnwritten = false;
     bool noLimit = false;
+    bool explain = false;
     bool help = false;
 };
 

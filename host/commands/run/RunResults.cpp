@@ -128,6 +128,12 @@ bool WriteJunit(const std::string& path, const std::string& plugin,
             x.Text("error", {{"message", first}}, all);
             x.Close();
         }
+        // Warnings fail nothing: the suite's output lists them.
+        if (!r.report.warnings.empty()) {
+            std::string all;
+            for (const std::string& w : r.report.warnings) all += "warning: " + w + "\n";
+            x.Text("system-out", {}, all);
+        }
         x.Close();
     }
     x.Close();
@@ -154,6 +160,10 @@ bool WriteJson(const std::string& path, const std::string& plugin,
         j.Key("failed").Unsigned(r.report.failed);
         j.Break(6).Key("problems").Array();
         for (const std::string& p : r.problems) j.String(p);
+        j.End();
+        j.Break(6).Key("warningCount").Unsigned(r.report.warningCount);
+        j.Key("warnings").Array();
+        for (const std::string& w : r.report.warnings) j.String(w);
         j.End();
         j.Break(6).Key("cases").Array(JsonEmitter::Lines(8, 6));
         if (!r.caseLog.empty()) {

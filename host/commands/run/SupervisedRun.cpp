@@ -123,6 +123,8 @@ std::string Serialized(const RunReport& r) {
                std::to_string(c.other) + "\n";
     }
     for (const std::string& f : r.failures) out += "failure " + Escaped(f) + "\n";
+    out += "warnings " + std::to_string(r.warningCount) + "\n";
+    for (const std::string& w : r.warnings) out += "warning " + Escaped(w) + "\n";
     return out;
 }
 
@@ -145,6 +147,8 @@ void Deserialize(const std::string& m, RunReport& r) {
         if (key == "error") r.error = Unescaped(value);
         if (key == "host") r.hostSummary = Unescaped(value);
         if (key == "failure") r.failures.push_back(Unescaped(value));
+        if (key == "warning") r.warnings.push_back(Unescaped(value));
+        if (key == "warnings") r.warningCount = std::strtoull(value.c_str(), nullptr, 10);
         if (key == "sound") {
             int slot = 0;
             unsigned long long stop = 0, loop = 0, once = 0, other = 0;
@@ -228,7 +232,10 @@ void RunChildJob(void* context) {
     RunReport report;
     GuardedPlugin plugin(job.pluginPath);
     std::string error;
-    if (!plugin.Open(error)) {
+    // A host that calls no missing export (openBVE) plays a plug-in that lacks some.
+    const HostProfile* host = ChosenHost(job.scenario, job.options.host);
+    const bool anyExports = host && host->missingExports == MissingExports::CallsNothing;
+    if (!plugin.Open(error, anyExports)) {
         // A DLL that faults as it is loaded is a plug-in that faulted, not one that is missing.
         (LoadFailedOnFault() ? report.fault : report.error) =
             LoadFailedOnFault() ? job.scenario.fileName + ": " + error : error;
@@ -243,6 +250,7 @@ void RunChildJob(void* context) {
     job.options.position = &position;
     job.options.panel = plugin.panel();
     job.options.sound = plugin.sound();
+    job.options.missingExports = plugin.missing();
     plugin.Follow(&position);
     RunObserver* const sender[] = {&progress};
     PlayWithOutputs(job.scenario, plugin, job.options, job.files, report, sender);

@@ -6,14 +6,15 @@
 #include <utility>
 
 #include "host/hosts/SoundModel.h"
+#include "host/outputs/CsvTrace.h"
 
 namespace atshost::page {
 
 namespace {
 
 // The columns every trace starts with, in order.
-constexpr std::string_view kLeadingColumns[] = {"frame", "time",     "speed",   "brake",
-                                                "power", "reverser", "reserved"};
+constexpr std::string_view kLeadingColumns[] = {"frame", "time",     "speed",        "brake",
+                                                "power", "reverser", kConstantSpeedColumn};
 constexpr ColumnKind kLeadingKinds[] = {
     ColumnKind::Frame, ColumnKind::Time,     ColumnKind::Speed,        ColumnKind::Brake,
     ColumnKind::Power, ColumnKind::Reverser, ColumnKind::ConstantSpeed};
@@ -94,7 +95,10 @@ TraceRows::TraceRows(std::string path) : path_(std::move(path)), file_(OpenStrea
         const std::string_view name = cells[i];
         names_.emplace_back(name);
         if (i < std::size(kLeadingColumns)) {
-            if (name != kLeadingColumns[i]) {
+            // A trace written before the constant-speed column had its name calls it otherwise.
+            const bool older = kLeadingKinds[i] == ColumnKind::ConstantSpeed &&
+                               name == kOldConstantSpeedColumn;
+            if (name != kLeadingColumns[i] && !older) {
                 Fail("column " + std::to_string(i + 1) + " is '" + std::string(name) + "', not '" +
                      std::string(kLeadingColumns[i]) + "': not a trace written by atshost run");
                 return;

@@ -22,7 +22,7 @@ enum class ColumnKind : std::uint8_t {
     Brake,
     Power,
     Reverser,
-    ConstantSpeed,  // the trace's "reserved"
+    ConstantSpeed,  // the trace's "constantSpeed" (in older traces "reserved")
     Slot,           // panel[I] or sound[I]
     HostAction,     // "sound[I] host"
 };

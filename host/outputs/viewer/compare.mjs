@@ -91,8 +91,9 @@ export function theirCell(comparison, column, f) {
   const text = v => (v === null || v === undefined ? "" : String(v));
   if (column === "time") return t.clock ? text(timeAt(t.clock, f)) : undefined;
   if (column === "speed") return t.speed ? floatText(valueAt(t.speed, f)) : undefined;
+  // Traces older than the constant-speed column's name call it "reserved".
   const handle = { brake: "brake", power: "power", reverser: "reverser",
-    reserved: "constantSpeed" }[column];
+    constantSpeed: "constantSpeed", reserved: "constantSpeed" }[column];
   if (handle) return t.handles[handle] ? text(valueAt(t.handles[handle], f)) : undefined;
   const host = column.endsWith(" host");
   const slot = comparison.theirSlots.get(column.replace(/ host$/, ""));
