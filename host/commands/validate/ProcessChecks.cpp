@@ -1,7 +1,10 @@
 // What the plug-in did to the process and to the system while the other checks ran: the exception
 // handlers it registered, the processes it started, the files it wrote, and the calls that took
 // longer than a frame. Each is a warning: a host survives them, but a vehicle author should know.
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
+#include <string_view>
 
 #include "host/commands/validate/Checks.h"
 
@@ -58,9 +61,18 @@ void CheckFilesWritten(Context& c) {
                  "files written where the simulator runs or beside the plug-in");
 }
 
+// What a host calls while it loads the train, or a station after a jump, where no frame waits on
+// the call: taking longer than a frame there stalls nothing a driver sees.
+bool CalledWhileLoading(const std::string& name) {
+    static constexpr std::string_view kLoading[] = {"Load", "Dispose", "GetPluginVersion",
+                                                    "SetVehicleSpec", "Initialize"};
+    return std::find(std::begin(kLoading), std::end(kLoading), name) != std::end(kLoading);
+}
+
 void CheckSlowCalls(Context& c) {
     std::vector<Detail> slow;
     for (Detail d : c.Seen()) {
+        if (CalledWhileLoading(Field(d, "export"))) continue;
         const long n = std::atol(Field(d, "slow calls").c_str());
         const long calls = std::atol(Field(d, "calls").c_str());
         if (n < kLeastSlowCalls || n * kSlowShare < calls) continue;
@@ -68,7 +80,9 @@ void CheckSlowCalls(Context& c) {
                   Field(d, "export") + " took longer than a frame";
         slow.push_back(d);
     }
-    ConcludeSeen(c, slow, "every export returned within a frame at 60 Hz (16.7 ms)",
+    ConcludeSeen(c, slow,
+                 "every call made while the train runs returned within a frame at 60 Hz "
+                 "(16.7 ms)",
                  "a call takes longer than a frame at 60 Hz (16.7 ms): the simulator stalls",
                  "exports take longer than a frame at 60 Hz (16.7 ms): the simulator stalls");
 }

@@ -102,7 +102,7 @@ constexpr CheckRow kRows[] = {
      {"calls-return"}, kAnyMachine, kCalls, CheckArrayLifetime},
     {"plugin-threads", "host", "no thread the plug-in starts faults or outlives Dispose",
      {"calls-return"}, kAnyMachine, kCalls, CheckPluginThreads},
-    {"slow-calls", "host", "no call takes longer than a frame at 60 Hz (16.7 ms)",
+    {"slow-calls", "host", "no call made while the train runs takes longer than a 60 Hz frame",
      {"calls-return"}, kAnyMachine, kSeen, CheckSlowCalls},
 
     {"exception-handlers", "process",
