@@ -185,6 +185,7 @@ add_library(atshost_win32 STATIC
     host/win32/SideEffects.cpp
     host/win32/StaleTemporaries.cpp
     host/win32/Machine.cpp
+    host/win32/OwnProgram.cpp
     host/win32/GuardedCall.cpp
     host/win32/GuardedArray.cpp
     host/win32/GuardedPlugin.cpp

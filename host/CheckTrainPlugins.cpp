@@ -15,6 +15,7 @@
 #include "host/platform/Files.h"
 #include "host/platform/WideText.h"
 #include "host/win32/Machine.h"
+#include "host/win32/OwnProgram.h"
 
 namespace atshost {
 
@@ -25,35 +26,11 @@ constexpr const char* kValidatedFamilies[] = {"file", "exports"};
 // The validator supervises every call it makes; this bounds only a validator that never ends.
 constexpr DWORD kValidatorLimitMs = 600000;
 
-// An argument as Windows' command-line parser takes it back.
-std::string CommandWord(const std::string& arg) {
-    if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) return arg;
-    std::string out = "\"";
-    int slashes = 0;
-    for (const char c : arg) {
-        if (c == '\\') {
-            ++slashes;
-            continue;
-        }
-        out.append(c == '"' ? 2 * slashes + 1 : slashes, '\\');
-        slashes = 0;
-        out += c;
-    }
-    out.append(2 * slashes, '\\');
-    return out + "\"";
-}
-
-std::string OwnPath() {
-    std::wstring path(MAX_PATH * 4, L'\0');
-    path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
-    return Utf8(path);
-}
-
 // Runs this program again with args, its output discarded; false with the reason when it could
 // not be started or did not end in time.
 bool RunOwnProgram(const std::vector<std::string>& args, DWORD& exitCode, std::string& error) {
-    std::string command = CommandWord(OwnPath());
-    for (const std::string& a : args) command += " " + CommandWord(a);
+    std::string command = CommandLineWord(OwnProgramPath());
+    for (const std::string& a : args) command += " " + CommandLineWord(a);
     std::wstring wide = Wide(command);
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE nul = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
@@ -68,8 +45,8 @@ bool RunOwnProgram(const std::vector<std::string>& args, DWORD& exitCode, std::s
         CreateProcessW(nullptr, wide.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
     if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);
     if (!started) {
-        error =
-            "cannot start " + OwnPath() + " (Windows error " + std::to_string(GetLastError()) + ")";
+        error = "cannot start " + OwnProgramPath() + " (Windows error " +
+                std::to_string(GetLastError()) + ")";
         return false;
     }
     CloseHandle(pi.hThread);

@@ -4,8 +4,9 @@
 
 #include <cctype>
 
-#include "host/win32/PeFile.h"
 #include "host/platform/WideText.h"
+#include "host/win32/OwnProgram.h"
+#include "host/win32/PeFile.h"
 
 namespace atshost {
 
@@ -21,12 +22,6 @@ constexpr unsigned kThisMachine = kMachineX64;
 #else
 constexpr unsigned kThisMachine = kMachineI386;
 #endif
-
-std::string ModulePath() {
-    wchar_t path[MAX_PATH * 4] = {};
-    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH * 4);
-    return Utf8(std::wstring(path, n));
-}
 
 std::string Folder(const std::string& path) {
     const std::size_t slash = path.find_last_of("\\/");
@@ -51,7 +46,7 @@ bool SameText(const std::string& a, const std::string& b) {
 
 // The 32-bit program's sibling lives in its x64 folder; the 64-bit program's one folder up.
 std::string OtherProgram() {
-    const std::string self = ModulePath();
+    const std::string self = OwnProgramPath();
     const std::string folder = Folder(self);
     if (kThisMachine == kMachineI386)
         return folder + "\\" + kOtherProgramFolder + "\\" + FileName(self);
@@ -106,7 +101,7 @@ std::string Quoted(const std::string& arg) {
 }  // namespace
 
 std::string CommandAsTyped(bool other, const std::vector<std::string>& args) {
-    std::string program = AsTyped(other ? OtherProgram() : ModulePath());
+    std::string program = AsTyped(other ? OtherProgram() : OwnProgramPath());
     std::string command;
     if (UnderWine()) {
         // Typed in a Linux shell, and from the project's folder started the way its scripts do.

@@ -12,6 +12,7 @@
 #include "host/platform/WideText.h"
 #include "host/win32/JobObject.h"
 #include "host/win32/LoadedPlugin.h"
+#include "host/win32/OwnProgram.h"
 
 namespace atshost {
 
@@ -25,31 +26,6 @@ constexpr DWORD kPollMs = 10;
 // under a loaded Wine can: allow far more than one call's time before calling that a hang.
 constexpr DWORD kIdleFactor = 10;
 constexpr DWORD kLeastIdleMs = 30000;
-
-std::string Quoted(const std::string& arg) {
-    if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) return arg;
-    std::string out = "\"";
-    int slashes = 0;
-    for (char c : arg) {
-        if (c == '\\') {
-            ++slashes;
-            continue;
-        }
-        out.append(c == '"' ? 2 * slashes + 1 : slashes, '\\');
-        slashes = 0;
-        out += c;
-    }
-    out.append(2 * slashes, '\\');
-    return out + "\"";
-}
-
-std::string OwnPath() {
-    wchar_t path[MAX_PATH * 4] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH * 4);
-    char utf8[MAX_PATH * 12] = {};
-    WideCharToMultiByte(CP_UTF8, 0, path, -1, utf8, sizeof utf8 - 1, nullptr, nullptr);
-    return utf8;
-}
 
 // This process as a handle its children inherit and watch where they cannot run in a job object:
 // a child ends itself when its parent has ended, however that happened (under Wine a SIGTERM or
@@ -215,9 +191,10 @@ bool Supervisor::Start(const std::string& job, const std::vector<std::string>& a
                          std::to_string(reinterpret_cast<std::uintptr_t>(mapping_))};
     CommandLine handed(kChildCommand, {});
     DeclareChildHandles(handed, handles);
-    std::string command = Quoted(OwnPath()) + " " + kChildCommand + " " + Quoted(job);
-    for (const std::string& a : handed.Arguments()) command += " " + Quoted(a);
-    for (const std::string& a : args) command += " " + Quoted(a);
+    std::string command =
+        CommandLineWord(OwnProgramPath()) + " " + kChildCommand + " " + CommandLineWord(job);
+    for (const std::string& a : handed.Arguments()) command += " " + CommandLineWord(a);
+    for (const std::string& a : args) command += " " + CommandLineWord(a);
     // The files the options name: each --name=VALUE's value.
     std::vector<std::string> named;
     for (const std::string& a : args) {
@@ -286,7 +263,8 @@ bool Supervisor::Create(const std::wstring& command, bool inJob, std::string& er
     if (nothing != INVALID_HANDLE_VALUE) CloseHandle(nothing);
     if (!made) {
         CloseHandle(readEnd);
-        error = "cannot start " + OwnPath() + " as a child process (" + WindowsErrorText(why) + ")";
+        error = "cannot start " + OwnProgramPath() + " as a child process (" +
+                WindowsErrorText(why) + ")";
         return false;
     }
     if (inJob && !job_->Hold(pi.hProcess, error)) {

@@ -22,6 +22,7 @@
 #include "host/platform/Progress.h"
 #include "host/win32/LoadedPlugin.h"
 #include "host/win32/Machine.h"
+#include "host/win32/OwnProgram.h"
 
 #include "host/platform/WideText.h"
 #include "host/win32/ChildSide.h"
@@ -37,9 +38,7 @@ namespace atshost {
 namespace {
 
 std::string DefaultPlugin() {
-    wchar_t path[MAX_PATH * 4] = {};
-    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH * 4);
-    std::string exe = Utf8(std::wstring(path, n));
+    const std::string exe = OwnProgramPath();
     const std::size_t slash = exe.find_last_of("\\/");
     return (slash == std::string::npos ? std::string() : exe.substr(0, slash + 1)) +
            "Halvern_ats.dll";
