@@ -1,3 +1,8 @@
+// The kernel32 functions the recorder imports, made of POSIX calls, so that the bench's loader
+// can map AtsRecorder.dll on Linux and count its instructions with our DLL behind it.
+//
+// Sections: what the shim keeps (mapped views, loaded modules, names) and its helpers; the
+// functions, in the order of the recorder's import table; the table the loader binds them from.
 #include "bench/Kernel32Shim.h"
 
 #include <fcntl.h>

@@ -13,7 +13,12 @@
    faults) records only those, with no canaries, markers, fill or settings of its own, puts the
    floating-point state back the cheap way when the callee left no exception pending (fnstenv and
    fninit cost more than a frame's own work) and restores the MXCSR an earlier call saved. The
-   offsets below are those of ProbeResult in CallProbe64.h. */
+   offsets below are those of ProbeResult in CallProbe64.h.
+
+   Sections: the frame's layout and ProbeResult's offsets; ProbeCall (the full call: canaries,
+   markers, fill and settings, then the records); probeRestore (the kept registers and the
+   floating-point state put back); probeLeanCall and probeLeanRestore (a run's call); ProbeRecover
+   (where a caught fault resumes). */
 
     .set HOME_BYTES, 32
     .set CANARY_WORDS, 16
